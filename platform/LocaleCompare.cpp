@@ -1,0 +1,79 @@
+#include "LocaleCompare.h"
+
+#include <clocale>
+#include <cwchar>
+#include <cwctype>
+#include <locale.h>
+#include <vector>
+
+namespace pelmora {
+namespace {
+
+unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+bool IsAscii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+// The user's locale, read once from the environment without touching the process's locale.
+locale_t UserLocale()
+{
+    static const locale_t locale = [] {
+        locale_t l = newlocale(LC_ALL_MASK, "", locale_t(nullptr));
+        return l ? l : newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    }();
+    return locale;
+}
+
+// Decodes s into case-folded code points; an undecodable byte becomes a value no character
+// has, so it only ever equals the same byte.
+std::vector<wint_t> Fold(std::string_view s, locale_t locale)
+{
+    constexpr wint_t kRawByte = 0x110000;
+    std::vector<wint_t> out;
+    out.reserve(s.size());
+    std::mbstate_t state{};
+    size_t i = 0;
+    while (i < s.size()) {
+        wchar_t wc = 0;
+        const size_t n = std::mbrtowc(&wc, s.data() + i, s.size() - i, &state);
+        if (n == size_t(-1) || n == size_t(-2)) {
+            out.push_back(kRawByte + static_cast<unsigned char>(s[i]));
+            state = std::mbstate_t{};
+            ++i;
+        } else if (n == 0) {
+            out.push_back(0); // an embedded NUL byte
+            ++i;
+        } else {
+            out.push_back(towlower_l(towupper_l(wint_t(wc), locale), locale));
+            i += n;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool AnsiSameText(std::string_view a, std::string_view b)
+{
+    if (IsAscii(a) && IsAscii(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (AsciiLower(static_cast<unsigned char>(a[i])) !=
+                AsciiLower(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    }
+    const locale_t locale = UserLocale();
+    const locale_t previous = uselocale(locale);
+    const bool same = Fold(a, locale) == Fold(b, locale);
+    uselocale(previous);
+    return same;
+}
+
+} // namespace pelmora

@@ -1,0 +1,13 @@
+// Case-insensitive comparison of byte strings under the user's locale.
+#pragma once
+
+#include <string_view>
+
+namespace pelmora {
+
+// True when a and b are equal ignoring letter case by the rules of the user's locale (taken
+// from the environment). Pure ASCII is compared directly; bytes the locale cannot decode
+// compare exactly, so equal bytes are always equal.
+bool AnsiSameText(std::string_view a, std::string_view b);
+
+} // namespace pelmora

@@ -1,0 +1,156 @@
+#include "Streams.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelmora {
+
+int64_t TStream::Size()
+{
+    const int64_t here = Position();
+    const int64_t end = Seek(0, TSeekOrigin::soEnd);
+    Seek(here, TSeekOrigin::soBeginning);
+    return end;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count)
+{
+    auto* out = static_cast<char*>(buffer);
+    while (count > 0) {
+        const int64_t got = Read(out, count);
+        if (got <= 0)
+            throw EReadError();
+        out += got;
+        count -= got;
+    }
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count)
+{
+    if (count > 0 && Write(buffer, count) != count)
+        throw EWriteError();
+}
+
+THandleStream::THandleStream(int handle, bool ownsHandle)
+    : FHandle(handle), FOwnsHandle(ownsHandle) {}
+
+THandleStream::~THandleStream()
+{
+    if (FOwnsHandle && FHandle >= 0)
+        ::close(FHandle);
+}
+
+int64_t THandleStream::Read(void* buffer, int64_t count)
+{
+    auto* out = static_cast<char*>(buffer);
+    int64_t total = 0;
+    // A descriptor may deliver less than asked before the end; keep reading until it says 0.
+    while (total < count) {
+        const ssize_t got = ::read(FHandle, out + total, size_t(count - total));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EStreamError(std::string("Stream read error: ") + std::strerror(errno));
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+int64_t THandleStream::Write(const void* buffer, int64_t count)
+{
+    const auto* in = static_cast<const char*>(buffer);
+    int64_t total = 0;
+    while (total < count) {
+        const ssize_t put = ::write(FHandle, in + total, size_t(count - total));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (put == 0)
+            break;
+        total += put;
+    }
+    return total;
+}
+
+int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                     : origin == TSeekOrigin::soCurrent   ? SEEK_CUR
+                                                          : SEEK_END;
+    const off_t result = ::lseek(FHandle, off_t(offset), whence);
+    if (result < 0)
+        throw EStreamError(std::string("Stream seek error: ") + std::strerror(errno));
+    return int64_t(result);
+}
+
+TFileStream::TFileStream(const std::string& fileName) : FFileName(fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw EFOpenError(fileName);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw EFOpenError(fileName);
+    }
+    FHandle = fd;
+    FOwnsHandle = true;
+}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count)
+{
+    const int64_t available = std::max<int64_t>(0, int64_t(FData.size()) - FPosition);
+    const int64_t n = std::min(count, available);
+    if (n > 0) {
+        std::memcpy(buffer, FData.data() + FPosition, size_t(n));
+        FPosition += n;
+    }
+    return std::max<int64_t>(n, 0);
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    const size_t end = size_t(FPosition + count);
+    if (end > FData.size())
+        FData.resize(end);
+    std::memcpy(FData.data() + FPosition, buffer, size_t(count));
+    FPosition = int64_t(end);
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                       : origin == TSeekOrigin::soCurrent   ? FPosition
+                                                            : int64_t(FData.size());
+    const int64_t target = base + offset;
+    if (target < 0)
+        throw EStreamError("Stream seek error");
+    FPosition = target;
+    return FPosition;
+}
+
+std::string ReadFileBytes(const std::string& fileName)
+{
+    TFileStream file(fileName);
+    const int64_t size = file.Size();
+    std::string bytes(size_t(size), '\0');
+    bytes.resize(size_t(file.Read(bytes.data(), size)));
+    return bytes;
+}
+
+} // namespace pelmora

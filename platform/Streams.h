@@ -1,0 +1,88 @@
+// Byte streams: the one way the engine reads and writes bytes (files, memory, descriptors).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmora {
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A readable and writable sequence of bytes with a position.
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Reads up to count bytes; returns how many were delivered (0 at the end).
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    // Writes up to count bytes; returns how many were accepted.
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    // Moves the position; returns the new absolute position.
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    // Total length in bytes; by default found by seeking to the end and back.
+    virtual int64_t Size();
+
+    int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+    // Reads exactly count bytes or raises EReadError.
+    void ReadBuffer(void* buffer, int64_t count);
+    // Writes exactly count bytes or raises EWriteError.
+    void WriteBuffer(const void* buffer, int64_t count);
+    void WriteBuffer(const std::string& bytes) { WriteBuffer(bytes.data(), int64_t(bytes.size())); }
+};
+
+// A stream over a POSIX file descriptor.
+class THandleStream : public TStream {
+public:
+    // With ownsHandle the descriptor is closed by the destructor.
+    explicit THandleStream(int handle, bool ownsHandle = false);
+    ~THandleStream() override;
+    THandleStream(const THandleStream&) = delete;
+    THandleStream& operator=(const THandleStream&) = delete;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int Handle() const { return FHandle; }
+
+protected:
+    THandleStream() = default;
+    int FHandle = -1;
+    bool FOwnsHandle = false;
+};
+
+// An existing file opened for reading, not shared: while it is open an exclusive advisory
+// lock keeps every other opener of this kind out. Raises "Cannot open file %s".
+class TFileStream : public THandleStream {
+public:
+    explicit TFileStream(const std::string& fileName);
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+};
+
+// A stream over a growable block of memory.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string bytes) : FData(std::move(bytes)) {}
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return int64_t(FData.size()); }
+
+    const std::string& Bytes() const { return FData; }
+    void Clear() { FData.clear(); FPosition = 0; }
+
+private:
+    std::string FData;
+    int64_t FPosition = 0;
+};
+
+// Reads a whole file into memory; raises "Cannot open file %s".
+std::string ReadFileBytes(const std::string& fileName);
+
+} // namespace pelmora

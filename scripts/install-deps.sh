@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a set of Pelmora's targets needs, only those missing.
+# Usage: scripts/install-deps.sh [build|run|bench|fuzz]...   (default: build)
+set -euo pipefail
+
+declare -A sets=(
+    [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libcurl4-openssl-dev"
+    [run]="xvfb xauth"
+    [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
+    [fuzz]="clang-14 libclang-rt-14-dev"
+)
+
+wanted=()
+for set in "${@:-build}"; do
+    [[ -n "${sets[$set]+x}" ]] || { echo "install-deps: unknown set '$set'" >&2; exit 2; }
+    read -r -a pkgs <<<"${sets[$set]}"
+    wanted+=("${pkgs[@]}")
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "install-deps: installing ${missing[*]}"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,13 @@
+// Byte-exact output shared by the command-line tools.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelmora {
+
+// Backslash -> \\, TAB -> \t, LF -> \n, CR -> \r, other bytes 0x00-0x1F and 0x7F -> \xHH
+// (lowercase hex); every other byte as it is.
+std::string EscapeForOutput(std::string_view bytes);
+
+} // namespace pelmora

@@ -1,0 +1,75 @@
+// Cuts a byte stream into XML tokens: markup from "<" to ">", and the text between.
+#pragma once
+
+#include "platform/Streams.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pelmora {
+
+// Token kinds; no other values occur.
+enum TXMLToken : uint8_t {
+    xtEOF = 0,          // end of input
+    xtComment = 6,      // markup beginning "<!--"
+    xtInstruction = 8,  // markup beginning "<?xml" in any letter case
+    xtText = 9,         // character data between markup
+    xtStartTag = 10,    // any other markup
+    xtEndTag = 11,      // markup beginning "</" and not ending "/>"
+    xtEmptyTag = 12,    // markup ending "/>" that is neither instruction nor comment
+};
+
+// Reads the stream through a 4096-byte window that it refills as scanning goes on, so its
+// memory stays the same whatever the document's size; every line must fit into the window.
+class TXMLTokenizer {
+public:
+    static constexpr size_t kWindowSize = 4096;
+
+    // Starts reading at the stream's current position and reads the first token.
+    explicit TXMLTokenizer(TStream& stream);
+    // Moves the stream back to the first byte of the current token.
+    virtual ~TXMLTokenizer();
+    TXMLTokenizer(const TXMLTokenizer&) = delete;
+    TXMLTokenizer& operator=(const TXMLTokenizer&) = delete;
+
+    TXMLToken NextToken();
+    TXMLToken Token() const { return FToken; }
+    // The current token's bytes with CR LF and LF CR pairs removed and blank runs collapsed.
+    std::string TokenText() const;
+    int32_t SourceLine() const { return FSourceLine; }
+
+protected:
+    // The construction with a buffer of the given capacity in bytes.
+    TXMLTokenizer(TStream& stream, size_t capacity);
+
+private:
+    void Start();
+    void SkipBlanks();
+    void ReadBuffer();
+    void ScanMarkup();
+    void ScanText();
+    [[noreturn]] void Error(const std::string& message);
+
+    TStream& FStream;
+    std::unique_ptr<char[]> FBuffer;
+    size_t FCapacity = 0;
+    char* FDataEnd = nullptr;
+    char* FBufferEnd = nullptr;
+    char* FScanPos = nullptr;
+    char* FWindowEnd = nullptr;
+    char* FTokenStart = nullptr;
+    int32_t FSourceLine = 1;
+    char FSavedByte = 0;
+    TXMLToken FToken = xtEOF;
+};
+
+// The same tokenizer with a window as large as the whole stream, plus one byte for the
+// sentinel, so no line is ever too long.
+class TXMLLargeTokenizer : public TXMLTokenizer {
+public:
+    explicit TXMLLargeTokenizer(TStream& stream);
+};
+
+} // namespace pelmora
