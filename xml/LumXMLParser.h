@@ -171,6 +171,11 @@ public:
 private:
     friend class TXMLItem;
 
+    // BeforeSave's answer: true when the save may go on.
+    bool AllowSave();
+    // The head (declaration, style-sheet line) in one write, then the tree in a second.
+    void WriteDocument(TStream& stream, bool isStyleSheet);
+
     TXMLItem* FRoot;
     TNotifyEvent FOnSaved;
     TNotifyEvent FOnLoaded;

@@ -1,0 +1,494 @@
+#include "LumXMLParser.h"
+
+#include "platform/Exceptions.h"
+#include "platform/LocaleCompare.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace pelmora {
+namespace {
+
+bool IsTrimmedEmpty(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (c > 32)
+            return false;
+    return true;
+}
+
+std::string AsciiUpper(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return upper;
+}
+
+// Matches one of the five decoded forms at text[i]; gives its length and replacement.
+bool MatchEntity(std::string_view text, size_t i, size_t& length, std::string_view& replacement)
+{
+    const std::string_view rest = text.substr(i);
+    if (rest[0] == '<') {
+        if (rest.starts_with("<br/>")) {
+            length = 5;
+            replacement = "\r\n";
+            return true;
+        }
+        return false;
+    }
+    if (rest.starts_with("&lt;")) {
+        length = 4;
+        replacement = "<";
+    } else if (rest.starts_with("&gt;")) {
+        length = 4;
+        replacement = ">";
+    } else if (rest.starts_with("&quot;")) {
+        length = 6;
+        replacement = "\"";
+    } else if (rest.starts_with("&amp;")) {
+        length = 5;
+        replacement = "&";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Where the next "<" or "&" stands at or after from, or npos.
+size_t FindEntityStart(std::string_view text, size_t from)
+{
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] == '<' || text[i] == '&')
+            return i;
+    return std::string_view::npos;
+}
+
+// The length of the longest prefix of text made of whole lines (ending in CR or LF, or at the
+// text's end) that decoding leaves unchanged. No entity holds a CR or LF, so decoding works
+// line by line and such a prefix never needs decoding again.
+size_t StablePrefix(std::string_view text)
+{
+    size_t lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lineStart = i + 1;
+        } else if (c == '<' || c == '&') {
+            size_t length = 0;
+            std::string_view replacement;
+            if (MatchEntity(text, i, length, replacement))
+                return lineStart;
+        }
+    }
+    return text.size();
+}
+
+} // namespace
+
+std::string DecodeEntities(std::string_view text)
+{
+    // The five replacements in their order give the same result as one left-to-right pass:
+    // no replacement creates or breaks a later one's match.
+    std::string out;
+    size_t from = 0;
+    size_t i = FindEntityStart(text, 0);
+    if (i == std::string_view::npos)
+        return std::string(text);
+    out.reserve(text.size());
+    while (i != std::string_view::npos) {
+        size_t length = 0;
+        std::string_view replacement;
+        if (MatchEntity(text, i, length, replacement)) {
+            out.append(text.substr(from, i - from)).append(replacement);
+            from = i + length;
+            i = FindEntityStart(text, from);
+        } else {
+            i = FindEntityStart(text, i + 1);
+        }
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::string ExtractTagName(std::string_view tagText)
+{
+    if (tagText.empty())
+        return std::string();
+    const std::string_view rest = tagText.substr(1);
+    if (const size_t blank = rest.find(' '); blank != std::string_view::npos)
+        return std::string(rest.substr(0, blank));
+    if (const size_t slash = rest.find('/'); slash != std::string_view::npos)
+        return std::string(rest.substr(0, slash));
+    // Markup left open at the end of input has no ">" to drop.
+    if (!rest.empty() && rest.back() == '>')
+        return std::string(rest.substr(0, rest.size() - 1));
+    return std::string(rest);
+}
+
+void ParseAttributes(std::string_view tagText, TStringList& list)
+{
+    list.Clear();
+    const size_t blank = tagText.find(' ');
+    if (blank == std::string_view::npos)
+        return;
+    size_t end = tagText.size();
+    if (end > 0 && tagText[end - 1] == '>') {
+        --end;
+        if (end > blank + 1 && tagText[end - 1] == '/')
+            --end;
+    }
+    const std::string_view attributes =
+        end > blank + 1 ? tagText.substr(blank + 1, end - blank - 1) : std::string_view();
+
+    std::string lines;
+    lines.reserve(attributes.size() + 16);
+    bool inQuotes = false;
+    for (const char c : attributes) {
+        if (c == '"')
+            inQuotes = !inQuotes;
+        if (c == ' ' && !inQuotes)
+            lines.append("\r\n");
+        else
+            lines.push_back(c);
+    }
+    list.SetText(lines);
+
+    // Each line once; a removal before or at the current line leaves the index where it is.
+    int index = 0;
+    while (index < list.Count()) {
+        const std::string name = list.Names(index);
+        const int found = list.IndexOfName(name);
+        std::string value;
+        if (found >= 0) {
+            const std::string& line = list.Strings(found);
+            if (name.size() + 1 < line.size())
+                value = line.substr(name.size() + 1);
+        }
+        if (value.size() > 2) {
+            if (value.front() == '"')
+                value.erase(0, 1);
+            if (value.back() == '"')
+                value.pop_back();
+        }
+        value = DecodeEntities(value);
+        if (value.empty() && found >= 0) {
+            list.Delete(found);
+            if (found > index)
+                ++index;
+        } else {
+            list.SetValue(name, value);
+            ++index;
+        }
+    }
+}
+
+// ---- TXMLItem ----
+
+TXMLItem::TXMLItem() = default;
+
+TXMLItem::~TXMLItem()
+{
+    FNotify = false;
+    DestroyChildren();
+}
+
+void TXMLItem::DestroyChildren()
+{
+    // Without recursion, so that trees of any depth go: grandchildren move to the work list
+    // before their parent is deleted.
+    std::vector<TXMLItem*> work;
+    work.swap(FItems);
+    while (!work.empty()) {
+        TXMLItem* item = work.back();
+        work.pop_back();
+        work.insert(work.end(), item->FItems.begin(), item->FItems.end());
+        item->FItems.clear();
+        delete item;
+    }
+}
+
+void TXMLItem::Clear()
+{
+    FNotify = false;
+    DestroyChildren();
+    FAttributes.Clear();
+    FName.clear();
+    FText.clear();
+    FNotify = true;
+}
+
+TXMLItem* TXMLItem::New()
+{
+    auto child = std::make_unique<TXMLItem>();
+    child->SetParent(this);
+    TXMLItem* added = child.release();
+    added->SetParser(FParser);
+    Changed();
+    return added;
+}
+
+TXMLItem* TXMLItem::Items(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(index);
+    return FItems[size_t(index)];
+}
+
+void TXMLItem::Delete(int index)
+{
+    TXMLItem* child = Items(index);
+    delete child;
+    FItems.erase(FItems.begin() + index);
+    Changed();
+}
+
+void TXMLItem::Move(TXMLItem* item, int newIndex)
+{
+    const int current = IndexOf(item);
+    if (current == newIndex)
+        return;
+    if (newIndex < 0 || newIndex >= Count())
+        throw EListError(newIndex);
+    if (current < 0)
+        throw EListError(-1);
+    const auto from = FItems.begin() + current;
+    const auto to = FItems.begin() + newIndex;
+    if (current < newIndex)
+        std::rotate(from, from + 1, to + 1);
+    else
+        std::rotate(to, from, from + 1);
+}
+
+int TXMLItem::IndexOf(const TXMLItem* item) const
+{
+    const auto it = std::find(FItems.begin(), FItems.end(), item);
+    return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+int TXMLItem::IndexOfName(std::string_view name, int start) const
+{
+    if (start < 0)
+        throw EListError(start);
+    for (int i = start; i < Count(); ++i)
+        if (AnsiSameText(FItems[size_t(i)]->FName, name))
+            return i;
+    return -1;
+}
+
+TXMLItem* TXMLItem::ItemByName(std::string_view name)
+{
+    const int index = IndexOfName(name, 0);
+    if (index >= 0)
+        return FItems[size_t(index)];
+    TXMLItem* child = New();
+    child->SetName(std::string(name));
+    return child;
+}
+
+void TXMLItem::SetName(const std::string& name)
+{
+    FName = name;
+    Changed();
+}
+
+void TXMLItem::SetText(const std::string& text)
+{
+    FText = text;
+    Changed();
+}
+
+void TXMLItem::SetParent(TXMLItem* item)
+{
+    // Leaving the old list first keeps an item from ever standing in two places.
+    if (FParent) {
+        auto& siblings = FParent->FItems;
+        if (const auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
+            siblings.erase(it);
+    }
+    FParent = item;
+    if (item)
+        item->FItems.push_back(this);
+}
+
+void TXMLItem::SetParser(TLumXMLParser* parser)
+{
+    std::vector<TXMLItem*> work{this};
+    while (!work.empty()) {
+        TXMLItem* item = work.back();
+        work.pop_back();
+        item->FParser = parser;
+        work.insert(work.end(), item->FItems.rbegin(), item->FItems.rend());
+    }
+}
+
+void TXMLItem::Changed()
+{
+    if (FNotify && FParser && FParser->FXMLItemChanged) {
+        // A copy, so that a handler that replaces itself does not pull the rug out.
+        const TXMLItemChanged handler = FParser->FXMLItemChanged;
+        handler(FParser, this);
+    }
+}
+
+// ---- Loading ----
+
+void TXMLItem::LoadFromStream(TStream& stream) { Load<TXMLTokenizer>(stream); }
+
+void TXMLItem::LoadWholeStream(TStream& stream) { Load<TXMLLargeTokenizer>(stream); }
+
+template <class Tokenizer> void TXMLItem::Load(TStream& stream)
+{
+    TLumXMLParser* const parser = FParser;
+    if (parser == nullptr) {
+        // An item outside any component loads without events.
+        Tokenizer tokenizer(stream);
+        Parse(tokenizer);
+        return;
+    }
+    bool allow = true;
+    if (parser->FBeforeLoad)
+        parser->FBeforeLoad(parser, allow);
+    if (!allow)
+        return;
+
+    {
+        // Change events stay off for the load and come back on every path.
+        struct HandlerRestore {
+            TLumXMLParser* parser;
+            TXMLItemChanged saved;
+            ~HandlerRestore() { parser->FXMLItemChanged = std::move(saved); }
+        } restore{parser, std::move(parser->FXMLItemChanged)};
+        parser->FXMLItemChanged = nullptr;
+        Tokenizer tokenizer(stream);
+        Parse(tokenizer);
+    }
+    if (parser->FOnLoaded)
+        parser->FOnLoaded(parser);
+}
+
+void TXMLItem::Parse(TXMLTokenizer& tokenizer)
+{
+    Clear();
+    SetName(std::string());
+    TXMLItem* current = this;
+    // How much of current's text is already final (see StablePrefix); valid for joinedItem.
+    TXMLItem* joinedItem = nullptr;
+    size_t stable = 0;
+
+    for (TXMLToken token = tokenizer.Token(); token != xtEOF; token = tokenizer.NextToken()) {
+        switch (token) {
+        case xtInstruction: {
+            const std::string text = tokenizer.TokenText();
+            const std::string upper = AsciiUpper(text);
+            if (upper.find("XML-STYLESHEET") == std::string::npos)
+                break;
+            const size_t marker = upper.find("HREF=\"");
+            if (marker == std::string::npos || FParser == nullptr)
+                break;
+            std::string value = text.substr(marker + 6);
+            if (const size_t quote = value.find('"'); quote != std::string::npos)
+                value.resize(quote);
+            FParser->FStyleSheet = std::move(value);
+            break;
+        }
+        case xtText: {
+            if (current == nullptr)
+                break;
+            const std::string text = tokenizer.TokenText();
+            std::string& own = current->FText;
+            if (IsTrimmedEmpty(own)) {
+                own = DecodeEntities(text);
+                stable = StablePrefix(own);
+            } else {
+                // Decoding the joined text again only changes what follows the stable lines.
+                if (joinedItem != current)
+                    stable = 0;
+                std::string tail = own.substr(stable);
+                tail.append("\r\n").append(text);
+                const std::string decoded = DecodeEntities(tail);
+                own.resize(stable);
+                own.append(decoded);
+                stable += StablePrefix(decoded);
+            }
+            joinedItem = current;
+            current->Changed();
+            break;
+        }
+        case xtStartTag: {
+            if (current == nullptr)
+                break;
+            const std::string text = tokenizer.TokenText();
+            if (!IsTrimmedEmpty(current->FName))
+                current = current->New();
+            current->SetName(ExtractTagName(text));
+            ParseAttributes(text, current->FAttributes);
+            break;
+        }
+        case xtEndTag:
+            // Climbing never leaves the item being loaded.
+            if (current != nullptr)
+                current = current == this ? nullptr : current->FParent;
+            break;
+        case xtEmptyTag: {
+            if (current == nullptr)
+                break;
+            const std::string text = tokenizer.TokenText();
+            TXMLItem* child = current->New();
+            child->SetName(ExtractTagName(text));
+            ParseAttributes(text, child->FAttributes);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// ---- TLumXMLParser ----
+
+TLumXMLParser::TLumXMLParser(TComponent* owner) : TComponent(owner), FRoot(new TXMLItem)
+{
+    FRoot->SetParser(this);
+}
+
+TLumXMLParser::~TLumXMLParser() { delete FRoot; }
+
+int32_t TLumXMLParser::QueryInterface(const TGUID& iid, void** object)
+{
+    if (iid == IID_IXMLParser) {
+        *object = static_cast<IXMLParser*>(this);
+        return S_OK;
+    }
+    return TComponent::QueryInterface(iid, object);
+}
+
+void TLumXMLParser::Clear()
+{
+    bool allow = true;
+    if (FBeforeClear)
+        FBeforeClear(this, allow);
+    if (!allow)
+        return;
+    FRoot->Clear();
+    if (FOnCleared)
+        FOnCleared(this);
+}
+
+void TLumXMLParser::LoadFromStream(TStream& stream) { FRoot->LoadFromStream(stream); }
+
+void TLumXMLParser::LoadFromFile(const std::string& fileName)
+{
+    TFileStream file(fileName);
+    try {
+        LoadFromStream(file);
+    } catch (const EParserError&) {
+        // A line did not fit the window: load again with the whole file at once.
+        file.SetPosition(0);
+        FRoot->LoadWholeStream(file);
+    }
+}
+
+} // namespace pelmora
