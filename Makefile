@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test test-asan run bench fuzz clean
+.PHONY: all deps build test test-asan test-fuzz run bench fuzz clean
 
 all: build
 
@@ -17,7 +17,7 @@ build: deps
 
 # The engine, the tools and the feed code again under AddressSanitizer and UBSan (no window).
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DPELMORA_SANITIZE=ON -DPELMORA_GUI=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -28,6 +28,15 @@ test: build
 
 run: build
 	bash scripts/run-window.sh $(BUILD)
+
+# Loading and saving speed against other XML libraries, and the linear-cost figures.
+bench:
+	bash scripts/bench.sh
+
+# Every fuzz target for FUZZ_SECONDS each (default 60); fails on any crash, leak or timeout.
+FUZZ_SECONDS ?= 60
+fuzz:
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

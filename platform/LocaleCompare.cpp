@@ -1,6 +1,7 @@
 #include "LocaleCompare.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <locale.h>
@@ -56,7 +57,41 @@ std::vector<wint_t> Fold(std::string_view s, locale_t locale)
     return out;
 }
 
+// Runs f with the user's locale as this thread's locale.
+template <class F> auto WithUserLocale(F f)
+{
+    const locale_t locale = UserLocale();
+    const locale_t previous = uselocale(locale);
+    auto result = f(locale);
+    uselocale(previous);
+    return result;
+}
+
 } // namespace
+
+std::string AnsiFoldKey(std::string_view text)
+{
+    std::string key;
+    key.reserve(text.size());
+    if (IsAscii(text)) {
+        for (unsigned char c : text)
+            key.push_back(char(AsciiLower(c)));
+        return key;
+    }
+    const std::vector<wint_t> folded = WithUserLocale([&](locale_t l) { return Fold(text, l); });
+    // ASCII code points stay single bytes, so that a folded non-ASCII letter meets its ASCII
+    // equal; any other code point is 0x80 and four bytes.
+    for (const wint_t c : folded) {
+        if (c < 0x80) {
+            key.push_back(char(c));
+            continue;
+        }
+        key.push_back(char(0x80));
+        for (int shift = 0; shift < 32; shift += 8)
+            key.push_back(char((uint32_t(c) >> shift) & 0xFF));
+    }
+    return key;
+}
 
 bool AnsiSameText(std::string_view a, std::string_view b)
 {
@@ -69,11 +104,7 @@ bool AnsiSameText(std::string_view a, std::string_view b)
                 return false;
         return true;
     }
-    const locale_t locale = UserLocale();
-    const locale_t previous = uselocale(locale);
-    const bool same = Fold(a, locale) == Fold(b, locale);
-    uselocale(previous);
-    return same;
+    return WithUserLocale([&](locale_t l) { return Fold(a, l) == Fold(b, l); });
 }
 
 } // namespace pelmora

@@ -1,6 +1,7 @@
 // Case-insensitive comparison of byte strings under the user's locale.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace pelmora {
@@ -9,5 +10,8 @@ namespace pelmora {
 // from the environment). Pure ASCII is compared directly; bytes the locale cannot decode
 // compare exactly, so equal bytes are always equal.
 bool AnsiSameText(std::string_view a, std::string_view b);
+
+// A key for hashing: equal for two strings exactly when AnsiSameText holds for them.
+std::string AnsiFoldKey(std::string_view text);
 
 } // namespace pelmora

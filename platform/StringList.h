@@ -33,6 +33,8 @@ public:
     std::string Text() const;
 
     const std::vector<std::string>& Lines() const { return FLines; }
+    // Replaces all lines at once (for bulk rewrites that keep their own index).
+    void SetLines(std::vector<std::string> lines) { FLines = std::move(lines); }
 
 private:
     void CheckIndex(int index) const;

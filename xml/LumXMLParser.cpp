@@ -1,9 +1,12 @@
 #include "LumXMLParser.h"
 
+#include "xml/AttributeIndex.h"
+
 #include "platform/Exceptions.h"
 #include "platform/LocaleCompare.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -128,6 +131,76 @@ std::string ExtractTagName(std::string_view tagText)
     return std::string(rest);
 }
 
+namespace {
+
+// The attribute value that name finds at line found: quotes dropped when it is longer than two
+// bytes, entities decoded.
+std::string CleanValue(const std::string& line, size_t nameLength)
+{
+    std::string value = nameLength + 1 < line.size() ? line.substr(nameLength + 1) : std::string();
+    if (value.size() > 2) {
+        if (value.front() == '"')
+            value.erase(0, 1);
+        if (value.back() == '"')
+            value.pop_back();
+    }
+    return DecodeEntities(value);
+}
+
+// Treats each line once: the value its name finds is cleaned and written back under this
+// line's name, or the line found is removed when the value ends up empty. A removal before or
+// at the current line leaves the index where it is.
+void CleanAttributeValues(TStringList& list)
+{
+    int index = 0;
+    while (index < list.Count()) {
+        const std::string name = list.Names(index);
+        const int found = list.IndexOfName(name);
+        const std::string value = found >= 0 ? CleanValue(list.Strings(found), name.size())
+                                             : std::string();
+        if (value.empty() && found >= 0) {
+            list.Delete(found);
+            if (found > index)
+                ++index;
+        } else {
+            list.SetValue(name, value);
+            ++index;
+        }
+    }
+}
+
+// The same pass over a long list: removals are marked and the list compacted at the end, which
+// treats the same lines in the same order.
+void CleanAttributeValuesIndexed(TStringList& list)
+{
+    std::vector<std::string> lines = list.Lines();
+    TAttributeIndex index(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (index.Removed(int(i)))
+            continue;
+        const size_t eq = lines[i].find('=');
+        const std::string name = eq == std::string::npos ? std::string() : lines[i].substr(0, eq);
+        const int found = index.Find(name);
+        if (found < 0)
+            continue;  // nothing found: the value is empty and there is no line to remove
+        std::string value = CleanValue(lines[size_t(found)], name.size());
+        if (value.empty()) {
+            index.Remove(found);
+        } else {
+            std::string& target = lines[size_t(found)];
+            target.assign(name).append(1, '=').append(value);
+        }
+    }
+    std::vector<std::string> kept;
+    kept.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!index.Removed(int(i)))
+            kept.push_back(std::move(lines[i]));
+    list.SetLines(std::move(kept));
+}
+
+} // namespace
+
 void ParseAttributes(std::string_view tagText, TStringList& list)
 {
     list.Clear();
@@ -156,33 +229,10 @@ void ParseAttributes(std::string_view tagText, TStringList& list)
     }
     list.SetText(lines);
 
-    // Each line once; a removal before or at the current line leaves the index where it is.
-    int index = 0;
-    while (index < list.Count()) {
-        const std::string name = list.Names(index);
-        const int found = list.IndexOfName(name);
-        std::string value;
-        if (found >= 0) {
-            const std::string& line = list.Strings(found);
-            if (name.size() + 1 < line.size())
-                value = line.substr(name.size() + 1);
-        }
-        if (value.size() > 2) {
-            if (value.front() == '"')
-                value.erase(0, 1);
-            if (value.back() == '"')
-                value.pop_back();
-        }
-        value = DecodeEntities(value);
-        if (value.empty() && found >= 0) {
-            list.Delete(found);
-            if (found > index)
-                ++index;
-        } else {
-            list.SetValue(name, value);
-            ++index;
-        }
-    }
+    if (list.Count() > kIndexedAttributeLines)
+        CleanAttributeValuesIndexed(list);
+    else
+        CleanAttributeValues(list);
 }
 
 // ---- TXMLItem ----
@@ -217,6 +267,7 @@ void TXMLItem::Clear()
     FAttributes.Clear();
     FName.clear();
     FText.clear();
+    FDecodedPrefix = 0;
     FNotify = true;
 }
 
@@ -297,6 +348,27 @@ void TXMLItem::SetName(const std::string& name)
 void TXMLItem::SetText(const std::string& text)
 {
     FText = text;
+    FDecodedPrefix = 0;
+    Changed();
+}
+
+void TXMLItem::JoinText(const std::string& piece)
+{
+    // Decoding works line by line (no entity holds a CR or LF), so decoding the joined text
+    // again only changes what follows the lines known to be final.
+    size_t stable = 0;
+    if (IsTrimmedEmpty(FText)) {
+        FText = DecodeEntities(piece);
+    } else {
+        stable = FDecodedPrefix;
+        std::string tail = FText.substr(stable);
+        tail.append("\r\n").append(piece);
+        const std::string decoded = DecodeEntities(tail);
+        FText.resize(stable);
+        FText.append(decoded);
+    }
+    stable += StablePrefix(std::string_view(FText).substr(stable));
+    FDecodedPrefix = stable <= UINT32_MAX ? uint32_t(stable) : 0;
     Changed();
 }
 
@@ -374,10 +446,6 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
     Clear();
     SetName(std::string());
     TXMLItem* current = this;
-    // How much of current's text is already final (see StablePrefix); valid for joinedItem.
-    TXMLItem* joinedItem = nullptr;
-    size_t stable = 0;
-
     for (TXMLToken token = tokenizer.Token(); token != xtEOF; token = tokenizer.NextToken()) {
         switch (token) {
         case xtInstruction: {
@@ -397,24 +465,7 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
         case xtText: {
             if (current == nullptr)
                 break;
-            const std::string text = tokenizer.TokenText();
-            std::string& own = current->FText;
-            if (IsTrimmedEmpty(own)) {
-                own = DecodeEntities(text);
-                stable = StablePrefix(own);
-            } else {
-                // Decoding the joined text again only changes what follows the stable lines.
-                if (joinedItem != current)
-                    stable = 0;
-                std::string tail = own.substr(stable);
-                tail.append("\r\n").append(text);
-                const std::string decoded = DecodeEntities(tail);
-                own.resize(stable);
-                own.append(decoded);
-                stable += StablePrefix(decoded);
-            }
-            joinedItem = current;
-            current->Changed();
+            current->JoinText(tokenizer.TokenText());
             break;
         }
         case xtStartTag: {

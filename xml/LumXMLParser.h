@@ -93,6 +93,8 @@ public:
 private:
     template <class Tokenizer> void Load(TStream& stream);
     void DestroyChildren();
+    // The text of a load: decoded on its own, or joined to the text before with CR LF.
+    void JoinText(const std::string& piece);
 
     std::string FText;
     std::string FName;
@@ -102,6 +104,9 @@ private:
     TLumXMLParser* FParser = nullptr;
     bool FNotify = true;
     bool FCrLfInAsString = true;
+    // How many leading bytes of FText a load has decoded for good (whole lines that decoding
+    // leaves unchanged), so joining text pieces does not decode the whole text again.
+    uint32_t FDecodedPrefix = 0;
 };
 
 // The identifier of IXMLParser.

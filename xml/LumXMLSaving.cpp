@@ -1,6 +1,8 @@
 // Writing the tree as XML: entity encoding, tag texts, the indented element tree, the files.
 #include "LumXMLParser.h"
 
+#include "xml/AttributeIndex.h"
+
 #include "platform/Exceptions.h"
 
 #include <cerrno>
@@ -186,10 +188,27 @@ std::string EncodeEntities(std::string_view text)
 std::string TXMLItem::GetTagText() const
 {
     std::string out = FName;
-    for (int i = 0; i < FAttributes.Count(); ++i) {
-        const std::string name = FAttributes.Names(i);
+    const int count = FAttributes.Count();
+    if (count <= kIndexedAttributeLines) {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = FAttributes.Names(i);
+            out.append(" ").append(name).append("=\"");
+            AppendEncoded(out, FAttributes.Values(name));
+            out.append("\"");
+        }
+        return out;
+    }
+    // Long lists: each name's first line comes from an index instead of a scan.
+    const std::vector<std::string>& lines = FAttributes.Lines();
+    TAttributeIndex index(lines);
+    for (const std::string& line : lines) {
+        const size_t eq = line.find('=');
+        const std::string_view name =
+            eq == std::string::npos ? std::string_view() : std::string_view(line).substr(0, eq);
+        const int found = index.Find(name);
         out.append(" ").append(name).append("=\"");
-        AppendEncoded(out, FAttributes.Values(name));
+        if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
+            AppendEncoded(out, std::string_view(lines[size_t(found)]).substr(name.size() + 1));
         out.append("\"");
     }
     return out;
