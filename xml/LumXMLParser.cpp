@@ -276,7 +276,7 @@ TXMLItem* TXMLItem::New()
     auto child = std::make_unique<TXMLItem>();
     child->SetParent(this);
     TXMLItem* added = child.release();
-    added->SetParser(FParser);
+    added->FParser = FParser;  // a fresh item has no subtree to pass it on to
     Changed();
     return added;
 }
