@@ -23,8 +23,9 @@ TDownloadLimits DefaultDownloadLimits();
 void SetDefaultDownloadLimits(const TDownloadLimits& limits);
 
 // Fetches url (http, https or file) into fileName. The body goes to a new temporary file beside
-// fileName, renamed over it only when the transfer succeeded. Never raises; on failure returns
-// false, leaves fileName as it was and, when error is given, says why there.
+// fileName, renamed over it only when the transfer succeeded, so the file ends up readable by
+// its owner only. Never raises; on failure returns false, leaves fileName as it was and, when
+// error is given, says why there (cleared on success).
 bool DownloadToFile(const std::string& url, const std::string& fileName,
                     const TDownloadLimits& limits, std::string* error = nullptr);
 bool DownloadToFile(const std::string& url, const std::string& fileName,

@@ -1,0 +1,369 @@
+#include "tests/support/TestHttpServer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/time.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace pelmora::testsupport {
+
+namespace {
+
+// Bounds that keep a misbehaving client from holding the server thread for long.
+constexpr int kReadTimeoutMs = 5000;
+constexpr int kStallLimitMs = 30000;
+constexpr size_t kMaxRequestHead = 64 * 1024;
+constexpr size_t kStallShortfall = 1000;
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw std::runtime_error("test HTTP server: " + what + ": " + std::strerror(errno));
+}
+
+// Closes a descriptor when it goes out of scope.
+class TDescriptor {
+public:
+    explicit TDescriptor(int handle) : FHandle(handle) {}
+    ~TDescriptor()
+    {
+        if (FHandle >= 0)
+            close(FHandle);
+    }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Get() const { return FHandle; }
+
+private:
+    int FHandle;
+};
+
+sockaddr_in LoopbackAddress(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A TCP socket bound to an ephemeral port of 127.0.0.1; returns the port through port.
+int BindLoopbackSocket(uint16_t& port)
+{
+    int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (handle < 0)
+        Fail("socket");
+    sockaddr_in address = LoopbackAddress(0);
+    socklen_t length = sizeof address;
+    if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(handle);
+        Fail("bind");
+    }
+    port = ntohs(address.sin_port);
+    return handle;
+}
+
+bool SendAll(int client, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t sent = send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix(size_t(sent));
+    }
+    return true;
+}
+
+// Waits until client or wake is readable; false on time-out or when the server is stopping.
+bool WaitForClient(int client, int wake, int timeoutMs)
+{
+    pollfd fds[2] = {{client, POLLIN, 0}, {wake, POLLIN, 0}};
+    int ready = poll(fds, 2, timeoutMs);
+    return ready > 0 && fds[1].revents == 0;
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(),
+                         [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+std::string_view ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+std::string TrimBlanks(std::string_view text)
+{
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    size_t last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The request line and header fields of a head ending in an empty line.
+THttpRequest ParseRequestHead(const std::string& head)
+{
+    THttpRequest request;
+    size_t lineEnd = head.find("\r\n");
+    std::string_view requestLine(head.data(), lineEnd);
+    size_t firstBlank = requestLine.find(' ');
+    size_t secondBlank = requestLine.find(' ', firstBlank + 1);
+    if (firstBlank != std::string_view::npos && secondBlank != std::string_view::npos) {
+        request.Method = std::string(requestLine.substr(0, firstBlank));
+        request.Target =
+            std::string(requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1));
+    }
+    size_t lineStart = lineEnd + 2;
+    while (lineStart < head.size()) {
+        lineEnd = head.find("\r\n", lineStart);
+        if (lineEnd == std::string::npos || lineEnd == lineStart)
+            break;
+        std::string_view line(head.data() + lineStart, lineEnd - lineStart);
+        size_t colon = line.find(':');
+        if (colon != std::string_view::npos)
+            request.Headers.emplace_back(std::string(line.substr(0, colon)),
+                                         TrimBlanks(line.substr(colon + 1)));
+        lineStart = lineEnd + 2;
+    }
+    return request;
+}
+
+std::string FormatResponseHead(const THttpResponse& response)
+{
+    std::string head = "HTTP/1.1 " + std::to_string(response.Status) + " ";
+    head += ReasonPhrase(response.Status);
+    head += "\r\n";
+    if (response.Stall)
+        head += "Content-Length: " + std::to_string(response.Body.size() + kStallShortfall)
+                + "\r\n";
+    else if (response.SendLength)
+        head += "Content-Length: " + std::to_string(response.Body.size()) + "\r\n";
+    // One request per connection keeps the server a simple loop.
+    head += "Connection: close\r\n";
+    for (const auto& [name, value] : response.Headers)
+        head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    return head;
+}
+
+} // namespace
+
+std::string THttpRequest::Header(std::string_view name) const
+{
+    for (const auto& [field, value] : Headers)
+        if (EqualIgnoringCase(field, name))
+            return value;
+    return {};
+}
+
+std::string Compress(std::string_view bytes, TContentCoding coding)
+{
+    z_stream stream{};
+    const int windowBits = coding == TContentCoding::Gzip ? 15 + 16 : 15; // +16: gzip wrapper
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&stream, uLong(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("deflate did not finish");
+    return out;
+}
+
+TTestHttpServer::TTestHttpServer()
+{
+    FListener = BindLoopbackSocket(FPort);
+    int wake[2];
+    if (listen(FListener, 16) != 0 || pipe2(wake, O_CLOEXEC) != 0) {
+        close(FListener);
+        Fail("listen");
+    }
+    FWakeRead = wake[0];
+    FWakeWrite = wake[1];
+    FThread = std::thread([this] { Run(); });
+}
+
+TTestHttpServer::~TTestHttpServer()
+{
+    const char stop = 's';
+    while (write(FWakeWrite, &stop, 1) < 0 && errno == EINTR) {
+    }
+    FThread.join();
+    close(FListener);
+    close(FWakeRead);
+    close(FWakeWrite);
+}
+
+std::string TTestHttpServer::Url(std::string_view path) const
+{
+    return "http://127.0.0.1:" + std::to_string(FPort) + std::string(path);
+}
+
+void TTestHttpServer::Serve(const std::string& path, THttpResponse response)
+{
+    std::lock_guard lock(FMutex);
+    FRoutes[path] = std::move(response);
+}
+
+void TTestHttpServer::ServeBody(const std::string& path, std::string body, int status)
+{
+    THttpResponse response;
+    response.Status = status;
+    response.Headers = {{"Content-Type", "application/rss+xml"}};
+    response.Body = std::move(body);
+    Serve(path, std::move(response));
+}
+
+void TTestHttpServer::ServeRedirect(const std::string& path, const std::string& location,
+                                    int status)
+{
+    THttpResponse response;
+    response.Status = status;
+    response.Headers = {{"Location", location}};
+    Serve(path, std::move(response));
+}
+
+void TTestHttpServer::ServeCompressed(const std::string& path, std::string_view body,
+                                      TContentCoding coding)
+{
+    THttpResponse response;
+    response.Headers = {{"Content-Type", "application/rss+xml"},
+                        {"Content-Encoding", coding == TContentCoding::Gzip ? "gzip" : "deflate"}};
+    response.Body = Compress(body, coding);
+    Serve(path, std::move(response));
+}
+
+void TTestHttpServer::ServeStall(const std::string& path, std::string prefix)
+{
+    THttpResponse response;
+    response.Body = std::move(prefix);
+    response.Stall = true;
+    Serve(path, std::move(response));
+}
+
+std::vector<THttpRequest> TTestHttpServer::Requests() const
+{
+    std::lock_guard lock(FMutex);
+    return FRequests;
+}
+
+void TTestHttpServer::Run()
+{
+    for (;;) {
+        pollfd fds[2] = {{FListener, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
+        int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || fds[1].revents != 0)
+            return;
+        int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0)
+            HandleConnection(client);
+        else if (errno != EINTR && errno != ECONNABORTED)
+            return; // out of descriptors or worse: stop rather than spin
+    }
+}
+
+void TTestHttpServer::HandleConnection(int client)
+{
+    TDescriptor guard(client);
+    // A client that stops reading must not hold the server in send().
+    timeval sendTimeout{kReadTimeoutMs / 1000, 0};
+    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    std::string head;
+    if (!ReadRequestHead(client, head))
+        return;
+    THttpRequest request = ParseRequestHead(head);
+    {
+        std::lock_guard lock(FMutex);
+        FRequests.push_back(request);
+    }
+    THttpResponse response = ResponseFor(request.Target);
+    if (!SendAll(client, FormatResponseHead(response)) || !SendAll(client, response.Body))
+        return;
+    if (response.Stall)
+        WaitUntilClosed(client);
+}
+
+// Reads up to the empty line that ends the head; false when the client fails to send one.
+bool TTestHttpServer::ReadRequestHead(int client, std::string& head)
+{
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        if (head.size() > kMaxRequestHead || !WaitForClient(client, FWakeRead, kReadTimeoutMs))
+            return false;
+        char buffer[4096];
+        ssize_t received = recv(client, buffer, sizeof buffer, 0);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+            return false;
+        head.append(buffer, size_t(received));
+    }
+    return true;
+}
+
+// Holds a stalled connection open until the client hangs up, the server stops, or the bound.
+void TTestHttpServer::WaitUntilClosed(int client)
+{
+    char buffer[256];
+    while (WaitForClient(client, FWakeRead, kStallLimitMs)) {
+        ssize_t received = recv(client, buffer, sizeof buffer, 0);
+        if (received == 0 || (received < 0 && errno != EINTR))
+            return;
+    }
+}
+
+THttpResponse TTestHttpServer::ResponseFor(const std::string& target) const
+{
+    std::lock_guard lock(FMutex);
+    auto route = FRoutes.find(target);
+    if (route != FRoutes.end())
+        return route->second;
+    THttpResponse notFound;
+    notFound.Status = 404;
+    notFound.Body = "not found\n";
+    return notFound;
+}
+
+TRefusingPort::TRefusingPort() : FSocket(BindLoopbackSocket(FPort)) {}
+
+TRefusingPort::~TRefusingPort()
+{
+    close(FSocket);
+}
+
+} // namespace pelmora::testsupport

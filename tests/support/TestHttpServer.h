@@ -1,0 +1,98 @@
+// A tiny HTTP/1.1 server on 127.0.0.1 for tests: canned answers, served one connection at a
+// time by a thread of the test process; it stops by itself when destroyed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pelmora::testsupport {
+
+using THeaders = std::vector<std::pair<std::string, std::string>>;
+
+// One canned answer.
+struct THttpResponse {
+    int Status = 200;
+    THeaders Headers;
+    std::string Body;
+    // Without a length the body ends when the server closes the connection.
+    bool SendLength = true;
+    // Announces more than Body, sends Body, then sends nothing until the client gives up.
+    bool Stall = false;
+};
+
+// What a client asked for, as the server read it.
+struct THttpRequest {
+    std::string Method;
+    std::string Target;
+    THeaders Headers;
+    // The value of the first header of that name (ignoring case); empty when none.
+    std::string Header(std::string_view name) const;
+};
+
+enum class TContentCoding { Gzip, Deflate };
+
+// The bytes compressed with zlib, in the gzip or the zlib ("deflate") format.
+std::string Compress(std::string_view bytes, TContentCoding coding);
+
+class TTestHttpServer {
+public:
+    // Listens on an ephemeral port of 127.0.0.1; unknown paths get 404.
+    TTestHttpServer();
+    ~TTestHttpServer();
+    TTestHttpServer(const TTestHttpServer&) = delete;
+    TTestHttpServer& operator=(const TTestHttpServer&) = delete;
+
+    uint16_t Port() const { return FPort; }
+    // "http://127.0.0.1:<port>" followed by path, which starts with "/".
+    std::string Url(std::string_view path) const;
+
+    void Serve(const std::string& path, THttpResponse response);
+    void ServeBody(const std::string& path, std::string body, int status = 200);
+    void ServeRedirect(const std::string& path, const std::string& location, int status = 302);
+    // The body compressed, with the matching Content-Encoding.
+    void ServeCompressed(const std::string& path, std::string_view body, TContentCoding coding);
+    // Sends the headers and prefix, then stalls.
+    void ServeStall(const std::string& path, std::string prefix);
+
+    // Every request read so far, in order.
+    std::vector<THttpRequest> Requests() const;
+
+private:
+    void Run();
+    void HandleConnection(int client);
+    bool ReadRequestHead(int client, std::string& head);
+    void WaitUntilClosed(int client);
+    THttpResponse ResponseFor(const std::string& target) const;
+
+    int FListener = -1;
+    int FWakeRead = -1;
+    int FWakeWrite = -1;
+    uint16_t FPort = 0;
+    mutable std::mutex FMutex;
+    std::map<std::string, THttpResponse> FRoutes;
+    std::vector<THttpRequest> FRequests;
+    std::thread FThread;
+};
+
+// A port of 127.0.0.1 that refuses connections: bound but never listening, held while alive.
+class TRefusingPort {
+public:
+    TRefusingPort();
+    ~TRefusingPort();
+    TRefusingPort(const TRefusingPort&) = delete;
+    TRefusingPort& operator=(const TRefusingPort&) = delete;
+
+    uint16_t Port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    uint16_t FPort = 0;
+};
+
+} // namespace pelmora::testsupport
