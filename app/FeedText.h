@@ -1,0 +1,36 @@
+// Shows the engine's bytes as text: decoded in the character set the document declares.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace pelmora {
+
+// The encoding named by an XML declaration at the start of head (after an optional UTF-8 byte
+// order mark); empty when head starts with no declaration or the declaration names none.
+std::string DeclaredCharset(std::string_view head);
+
+// DeclaredCharset of the file's first bytes; empty when the file cannot be read.
+std::string ReadDeclaredCharset(const std::string& fileName);
+
+// Decodes byte strings of one document. UTF-8 when no charset is named, the locale's
+// character set when the named one is unknown; an undecodable byte becomes U+FFFD.
+class TFeedTextDecoder {
+public:
+    explicit TFeedTextDecoder(std::string_view charset);
+    ~TFeedTextDecoder();
+    TFeedTextDecoder(const TFeedTextDecoder&) = delete;
+    TFeedTextDecoder& operator=(const TFeedTextDecoder&) = delete;
+
+    QString Decode(std::string_view bytes) const;
+    // The charset used: the named one, the locale's, or "UTF-8".
+    const std::string& Charset() const { return FCharset; }
+
+private:
+    std::string FCharset;
+    void* FConverter = nullptr;  // the iconv descriptor; none for UTF-8
+};
+
+} // namespace pelmora

@@ -1,0 +1,66 @@
+// The main window: the feed address, the OK button, the clock lines and the list of entries.
+#pragma once
+
+#include "app/ListView.h"
+#include "xml/LumXMLParser.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Where Time_procedure reads the local date and time; tests set their own.
+    using TClock = std::function<QDateTime()>;
+
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // An empty clock restores the computer's.
+    void SetClock(TClock clock);
+
+    // The window's components, each owned by the window.
+    pelmora::TListView* ListView1;
+    std::unique_ptr<pelmora::TLumXMLParser> LumXMLParser1;
+    QLabel* Label1;
+    QStatusBar* StatusBar1;
+    QComboBox* ComboBox1;
+    QFrame* Bevel1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QTimer* Timer1;
+    QPushButton* Button1;
+
+public slots:
+    void FormCreate();
+    void ListView1DblClick();
+    void Time_procedure();
+    void Timer1Timer();
+    void Button1Click();
+
+private:
+    void AppendRow(const QStringList& cells);
+
+    std::unique_ptr<Ui::TForm1> FUi;
+    TClock FClock;
+};
+
+// The one main window while it exists.
+extern TForm1* Form1;
+
+// Fetches URL into FileName; true when the download completed, false otherwise. Never raises.
+bool DownloadFile(const std::string& URL, const std::string& FileName);

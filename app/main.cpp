@@ -1,0 +1,13 @@
+// The program: the application object, the main window, the event loop.
+#include "app/Application.h"
+#include "app/Unit1.h"
+
+int main(int, char** argv)
+{
+    // The program reads no command line; the toolkit sees the program's name only.
+    int toolkitArgc = 1;
+    pelmora::TApplication application(toolkitArgc, argv);
+    TForm1 window;
+    window.show();
+    return application.exec();
+}

@@ -1,0 +1,63 @@
+// What the window tests share: recorders that stand in for the message box and the opener.
+#pragma once
+
+#include "app/ErrorDisplay.h"
+#include "platform/ShellOpen.h"
+
+#include <QApplication>
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+#include <utility>
+
+namespace pelmora::testapp {
+
+// Takes the error display's place for its lifetime and keeps what would have been shown.
+class TShownErrors {
+public:
+    TShownErrors()
+        : FPrevious(ReplaceErrorDisplay([this](const QString& title, const QString& text) {
+              Titles.append(title);
+              Texts.append(text);
+              BusyWhenShown.append(QApplication::overrideCursor() != nullptr);
+          }))
+    {
+    }
+    ~TShownErrors() { ReplaceErrorDisplay(std::move(FPrevious)); }
+    TShownErrors(const TShownErrors&) = delete;
+    TShownErrors& operator=(const TShownErrors&) = delete;
+
+    QStringList Titles;
+    QStringList Texts;
+    // Whether the busy cursor was still up as each error was shown.
+    QList<bool> BusyWhenShown;
+
+private:
+    TErrorDisplay FPrevious;
+};
+
+// Takes the desktop opener's place for its lifetime and keeps the URLs it was given.
+class TOpenedUrls {
+public:
+    TOpenedUrls()
+        : FPrevious(ReplaceUrlOpener([this](const QUrl& url) {
+              Urls.append(url);
+              if (FailWith)
+                  FailWith();
+          }))
+    {
+    }
+    ~TOpenedUrls() { ReplaceUrlOpener(std::move(FPrevious)); }
+    TOpenedUrls(const TOpenedUrls&) = delete;
+    TOpenedUrls& operator=(const TOpenedUrls&) = delete;
+
+    QList<QUrl> Urls;
+    // When set, runs after recording the URL, to make the opener raise.
+    std::function<void()> FailWith;
+
+private:
+    TUrlOpener FPrevious;
+};
+
+} // namespace pelmora::testapp
