@@ -5,7 +5,7 @@ set -euo pipefail
 
 declare -A sets=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libcurl4-openssl-dev zlib1g-dev"
-    [run]="xvfb xauth"
+    [run]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"
 )
