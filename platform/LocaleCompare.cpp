@@ -95,6 +95,8 @@ std::string AnsiFoldKey(std::string_view text)
 
 bool AnsiSameText(std::string_view a, std::string_view b)
 {
+    if (a == b)
+        return true;
     if (IsAscii(a) && IsAscii(b)) {
         if (a.size() != b.size())
             return false;

@@ -1,6 +1,7 @@
 #include "LumXMLParser.h"
 
 #include "xml/AttributeIndex.h"
+#include "xml/ByteScan.h"
 
 #include "platform/Exceptions.h"
 #include "platform/LocaleCompare.h"
@@ -63,10 +64,9 @@ bool MatchEntity(std::string_view text, size_t i, size_t& length, std::string_vi
 // Where the next "<" or "&" stands at or after from, or npos.
 size_t FindEntityStart(std::string_view text, size_t from)
 {
-    for (size_t i = from; i < text.size(); ++i)
-        if (text[i] == '<' || text[i] == '&')
-            return i;
-    return std::string_view::npos;
+    const char* const end = text.data() + text.size();
+    const char* found = bytescan::FindEither(text.data() + from, end, '<', '&');
+    return found == end ? std::string_view::npos : size_t(found - text.data());
 }
 
 // The length of the longest prefix of text made of whole lines (ending in CR or LF, or at the
@@ -74,16 +74,13 @@ size_t FindEntityStart(std::string_view text, size_t from)
 // line by line and such a prefix never needs decoding again.
 size_t StablePrefix(std::string_view text)
 {
-    size_t lineStart = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lineStart = i + 1;
-        } else if (c == '<' || c == '&') {
-            size_t length = 0;
-            std::string_view replacement;
-            if (MatchEntity(text, i, length, replacement))
-                return lineStart;
+    for (size_t i = FindEntityStart(text, 0); i != std::string_view::npos;
+         i = FindEntityStart(text, i + 1)) {
+        size_t length = 0;
+        std::string_view replacement;
+        if (MatchEntity(text, i, length, replacement)) {
+            const size_t lineEnd = text.find_last_of("\r\n", i);
+            return lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
         }
     }
     return text.size();
@@ -352,23 +349,24 @@ void TXMLItem::SetText(const std::string& text)
     Changed();
 }
 
-void TXMLItem::JoinText(const std::string& piece)
+void TXMLItem::JoinText(std::string_view piece)
 {
     // Decoding works line by line (no entity holds a CR or LF), so decoding the joined text
     // again only changes what follows the lines known to be final.
-    size_t stable = 0;
+    // A text of one piece, the common case, is not searched: its first join decodes it again.
     if (IsTrimmedEmpty(FText)) {
         FText = DecodeEntities(piece);
+        FDecodedPrefix = 0;
     } else {
-        stable = FDecodedPrefix;
+        size_t stable = FDecodedPrefix;
         std::string tail = FText.substr(stable);
         tail.append("\r\n").append(piece);
         const std::string decoded = DecodeEntities(tail);
         FText.resize(stable);
         FText.append(decoded);
+        stable += StablePrefix(decoded);
+        FDecodedPrefix = stable <= UINT32_MAX ? uint32_t(stable) : 0;
     }
-    stable += StablePrefix(std::string_view(FText).substr(stable));
-    FDecodedPrefix = stable <= UINT32_MAX ? uint32_t(stable) : 0;
     Changed();
 }
 
@@ -465,16 +463,17 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
         case xtText: {
             if (current == nullptr)
                 break;
-            current->JoinText(tokenizer.TokenText());
+            current->JoinText(tokenizer.TokenTextView());
             break;
         }
         case xtStartTag: {
             if (current == nullptr)
                 break;
-            const std::string text = tokenizer.TokenText();
+            const std::string_view text = tokenizer.TokenTextView();
             if (!IsTrimmedEmpty(current->FName))
                 current = current->New();
-            current->SetName(ExtractTagName(text));
+            current->FName = ExtractTagName(text);
+            current->Changed();
             ParseAttributes(text, current->FAttributes);
             break;
         }
@@ -486,9 +485,10 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
         case xtEmptyTag: {
             if (current == nullptr)
                 break;
-            const std::string text = tokenizer.TokenText();
+            const std::string_view text = tokenizer.TokenTextView();
             TXMLItem* child = current->New();
-            child->SetName(ExtractTagName(text));
+            child->FName = ExtractTagName(text);
+            child->Changed();
             ParseAttributes(text, child->FAttributes);
             break;
         }

@@ -94,7 +94,7 @@ private:
     template <class Tokenizer> void Load(TStream& stream);
     void DestroyChildren();
     // The text of a load: decoded on its own, or joined to the text before with CR LF.
-    void JoinText(const std::string& piece);
+    void JoinText(std::string_view piece);
 
     std::string FText;
     std::string FName;

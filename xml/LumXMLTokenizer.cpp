@@ -1,9 +1,9 @@
 #include "LumXMLTokenizer.h"
 
 #include "platform/Exceptions.h"
+#include "xml/ByteScan.h"
 
 #include <cstring>
-#include <strings.h>
 
 namespace pelmora {
 namespace {
@@ -33,7 +33,8 @@ inline uint8_t ClassOf(char c) { return kClasses.table[static_cast<unsigned char
 
 TXMLToken ClassifyMarkup(const char* text, size_t length)
 {
-    if (length >= 5 && strncasecmp(text, "<?xml", 5) == 0)
+    if (length >= 5 && text[1] == '?' && (text[2] | 0x20) == 'x' && (text[3] | 0x20) == 'm' &&
+        (text[4] | 0x20) == 'l')
         return xtInstruction;
     if (length >= 4 && std::memcmp(text, "<!--", 4) == 0)
         return xtComment;
@@ -57,6 +58,32 @@ void DeletePairs(std::string& text, char first, char second)
         text[out++] = text[i++];
     }
     text.resize(out);
+}
+
+// True when the text holds a CR, a LF or two blanks in a row: most tokens hold none.
+bool NeedsCleaning(std::string_view text)
+{
+    using namespace bytescan;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    uint64_t previousBlank = 0;  // the high bit of byte 0 when the byte before p was a blank
+    while (end - p >= 8) {
+        const uint64_t word = Load8(p);
+        if ((EqualBytes(word, '\r') | EqualBytes(word, '\n')) != 0)
+            return true;
+        const uint64_t blanks = EqualBytes(word, ' ');
+        if ((blanks & ((blanks << 8) | previousBlank)) != 0)
+            return true;
+        previousBlank = blanks >> 63 << 7;
+        p += 8;
+    }
+    bool blank = previousBlank != 0;
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n' || (*p == ' ' && blank))
+            return true;
+        blank = *p == ' ';
+    }
+    return false;
 }
 
 void CollapseBlanks(std::string& text)
@@ -194,17 +221,13 @@ void TXMLTokenizer::ScanMarkup()
 
 void TXMLTokenizer::ScanText()
 {
-    const char* p = FScanPos;
-    const char* lastNonBlank = p;
-    for (;;) {
-        const uint8_t cls = ClassOf(*p);
-        if (cls == kStop)
-            break;
-        if (cls == kOther)
-            lastNonBlank = p;
-        ++p;
-    }
-    FScanPos = const_cast<char*>(lastNonBlank) + 1;
+    // Text ends at "<" or a 0 byte; the sentinel at the window's end is such a byte.
+    const char* stop = bytescan::FindEither(FScanPos, FWindowEnd + 1, '<', 0);
+    // The token ends at its last non-blank byte; the first byte is never a blank.
+    const char* last = stop - 1;
+    while (static_cast<unsigned char>(*last) <= 32)
+        --last;
+    FScanPos = const_cast<char*>(last) + 1;
     FToken = xtText;
 }
 
@@ -222,16 +245,16 @@ TXMLToken TXMLTokenizer::NextToken()
     return FToken;
 }
 
-std::string TXMLTokenizer::TokenText() const
+std::string_view TXMLTokenizer::TokenTextView() const
 {
-    std::string text(FTokenStart, FScanPos);
-    if (text.find_first_of("\r\n") != std::string::npos) {
-        DeletePairs(text, '\r', '\n');
-        DeletePairs(text, '\n', '\r');
-    }
-    if (text.find("  ") != std::string::npos)
-        CollapseBlanks(text);
-    return text;
+    const std::string_view raw(FTokenStart, size_t(FScanPos - FTokenStart));
+    if (!NeedsCleaning(raw))
+        return raw;
+    FCleaned.assign(raw);
+    DeletePairs(FCleaned, '\r', '\n');
+    DeletePairs(FCleaned, '\n', '\r');
+    CollapseBlanks(FCleaned);
+    return FCleaned;
 }
 
 } // namespace pelmora

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace pelmora {
 
@@ -37,7 +38,9 @@ public:
     TXMLToken NextToken();
     TXMLToken Token() const { return FToken; }
     // The current token's bytes with CR LF and LF CR pairs removed and blank runs collapsed.
-    std::string TokenText() const;
+    std::string TokenText() const { return std::string(TokenTextView()); }
+    // The same text without a copy where it needs no cleaning; valid until the next NextToken.
+    std::string_view TokenTextView() const;
     int32_t SourceLine() const { return FSourceLine; }
 
 protected:
@@ -63,6 +66,7 @@ private:
     int32_t FSourceLine = 1;
     char FSavedByte = 0;
     TXMLToken FToken = xtEOF;
+    mutable std::string FCleaned;  // TokenTextView's bytes when the token needed cleaning
 };
 
 // The same tokenizer with a window as large as the whole stream, plus one byte for the

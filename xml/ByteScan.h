@@ -1,0 +1,48 @@
+// Word-at-a-time byte searches for the hot loops of loading (eight bytes per step).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace pelmora::bytescan {
+
+inline constexpr uint64_t kOnes = 0x0101010101010101ull;
+inline constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+
+inline uint64_t Load8(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// The high bit of each byte of word that equals c, and of no other byte (exact, no borrows).
+inline uint64_t EqualBytes(uint64_t word, unsigned char c)
+{
+    const uint64_t x = word ^ (kOnes * c);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The index of the first byte flagged in a mask made by EqualBytes (little-endian order).
+inline size_t FirstFlagged(uint64_t mask)
+{
+    return size_t(__builtin_ctzll(mask)) / 8;
+}
+
+// The first byte in [p, end) equal to a or b, or end.
+inline const char* FindEither(const char* p, const char* end, unsigned char a, unsigned char b)
+{
+    while (end - p >= 8) {
+        const uint64_t word = Load8(p);
+        const uint64_t mask = EqualBytes(word, a) | EqualBytes(word, b);
+        if (mask != 0)
+            return p + FirstFlagged(mask);
+        p += 8;
+    }
+    while (p < end && static_cast<unsigned char>(*p) != a && static_cast<unsigned char>(*p) != b)
+        ++p;
+    return p;
+}
+
+} // namespace pelmora::bytescan
