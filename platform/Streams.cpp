@@ -125,9 +125,15 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
     if (count <= 0)
         return 0;
     const size_t end = size_t(FPosition + count);
-    if (end > FData.size())
-        FData.resize(end);
-    std::memcpy(FData.data() + FPosition, buffer, size_t(count));
+    if (size_t(FPosition) >= FData.size()) {
+        // Writing at or past the end, the usual case: append without filling first.
+        FData.resize(size_t(FPosition));
+        FData.append(static_cast<const char*>(buffer), size_t(count));
+    } else {
+        if (end > FData.size())
+            FData.resize(end);
+        std::memcpy(FData.data() + FPosition, buffer, size_t(count));
+    }
     FPosition = int64_t(end);
     return count;
 }

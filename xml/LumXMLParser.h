@@ -89,6 +89,8 @@ public:
     void WriteTo(std::string& out, int indent);
     // The name followed by the attributes as name="value".
     std::string GetTagText() const;
+    // Appends GetTagText() to out.
+    void AppendTagText(std::string& out) const;
 
 private:
     template <class Tokenizer> void Load(TStream& stream);

@@ -31,12 +31,26 @@ void AppendBlanks(std::string& out, int count)
         out.append(size_t(count), ' ');
 }
 
+// Bytes that encoding may replace: "&", "<", ">", the double quote, and CR (before LF).
+struct SpecialBytes {
+    bool table[256];
+    constexpr SpecialBytes() : table()
+    {
+        table[int('&')] = table[int('<')] = table[int('>')] = table[int('"')] = true;
+        table[int('\r')] = true;
+    }
+};
+constexpr SpecialBytes kSpecial;
+
 // The five replacements in their order give the same result as one pass: none of them
 // inserts text that a later one would match.
 void AppendEncoded(std::string& out, std::string_view text)
 {
+    const size_t n = text.size();
     size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
+        if (!kSpecial.table[static_cast<unsigned char>(text[i])])
+            continue;
         std::string_view replacement;
         size_t length = 1;
         switch (text[i]) {
@@ -44,21 +58,20 @@ void AppendEncoded(std::string& out, std::string_view text)
         case '<': replacement = "&lt;"; break;
         case '>': replacement = "&gt;"; break;
         case '"': replacement = "&quot;"; break;
-        case '\r':
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
+        default:
+            if (i + 1 < n && text[i + 1] == '\n') {
                 replacement = "<br/>";
                 length = 2;
             }
             break;
-        default: break;
         }
         if (replacement.empty())
             continue;
-        out.append(text.substr(from, i - from)).append(replacement);
+        out.append(text.data() + from, i - from).append(replacement);
         from = i + length;
         i += length - 1;
     }
-    out.append(text.substr(from));
+    out.append(text.data() + from, n - from);
 }
 
 // What the extension test of SaveToFile sees: from the last "." on, unless a backslash or a
@@ -187,7 +200,14 @@ std::string EncodeEntities(std::string_view text)
 
 std::string TXMLItem::GetTagText() const
 {
-    std::string out = FName;
+    std::string out;
+    AppendTagText(out);
+    return out;
+}
+
+void TXMLItem::AppendTagText(std::string& out) const
+{
+    out.append(FName);
     const int count = FAttributes.Count();
     if (count <= kIndexedAttributeLines) {
         for (int i = 0; i < count; ++i) {
@@ -196,7 +216,7 @@ std::string TXMLItem::GetTagText() const
             AppendEncoded(out, FAttributes.Values(name));
             out.append("\"");
         }
-        return out;
+        return;
     }
     // Long lists: each name's first line comes from an index instead of a scan.
     const std::vector<std::string>& lines = FAttributes.Lines();
@@ -211,7 +231,6 @@ std::string TXMLItem::GetTagText() const
             AppendEncoded(out, std::string_view(lines[size_t(found)]).substr(name.size() + 1));
         out.append("\"");
     }
-    return out;
 }
 
 std::string TXMLItem::AsString(int indent)
@@ -228,7 +247,8 @@ void TXMLItem::WriteTo(std::string& out, int indent)
         const std::string_view separator = item->FCrLfInAsString ? "\r\n" : "";
         const bool noText = IsTrimmedEmpty(item->FText);
         AppendBlanks(out, n);
-        out.append("<").append(item->GetTagText());
+        out.push_back('<');
+        item->AppendTagText(out);
         if (noText && item->FItems.empty()) {
             out.append("/>").append(separator);
             return false;
