@@ -196,6 +196,61 @@ void CleanAttributeValuesIndexed(TStringList& list)
     list.SetLines(std::move(kept));
 }
 
+// The usual attribute text (a few name="value" pairs with different names, one blank apart, no
+// line breaks) straight into the list. Gives false, with the list untouched, for anything else,
+// which the general pass below handles.
+bool ParseSimpleAttributes(std::string_view attributes, TStringList& list)
+{
+    constexpr size_t kMaxLines = 8;
+    std::string_view lines[kMaxLines];
+    size_t nameLengths[kMaxLines];
+    size_t count = 0;
+    size_t start = 0;
+    bool inQuotes = false;
+    for (size_t i = 0; i <= attributes.size(); ++i) {
+        const bool atEnd = i == attributes.size();
+        if (!atEnd && (attributes[i] != ' ' || inQuotes)) {
+            const char c = attributes[i];
+            if (c == '"')
+                inQuotes = !inQuotes;
+            else if (c == '\r' || c == '\n' || c == 0)
+                return false;
+            continue;
+        }
+        const std::string_view line = attributes.substr(start, i - start);
+        start = i + 1;
+        if (atEnd && line.empty())
+            break;  // a break at the very end adds no line
+        const size_t eq = line.find('=');
+        if (line.empty() || eq == std::string_view::npos || count == kMaxLines)
+            return false;
+        for (size_t j = 0; j < count; ++j)
+            if (AnsiSameText(line.substr(0, eq), lines[j].substr(0, nameLengths[j])))
+                return false;
+        lines[count] = line;
+        nameLengths[count] = eq;
+        ++count;
+    }
+    // Every name finds its own line, so each line is cleaned on its own.
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view value = lines[i].substr(nameLengths[i] + 1);
+        if (value.size() > 2) {
+            if (value.front() == '"')
+                value.remove_prefix(1);
+            if (value.back() == '"')
+                value.remove_suffix(1);
+        }
+        std::string line(lines[i].substr(0, nameLengths[i] + 1));
+        if (value.find_first_of("&<") == std::string_view::npos)
+            line.append(value);
+        else
+            line.append(DecodeEntities(value));
+        if (line.size() > nameLengths[i] + 1)
+            list.Add(std::move(line));
+    }
+    return true;
+}
+
 } // namespace
 
 void ParseAttributes(std::string_view tagText, TStringList& list)
@@ -212,6 +267,8 @@ void ParseAttributes(std::string_view tagText, TStringList& list)
     }
     const std::string_view attributes =
         end > blank + 1 ? tagText.substr(blank + 1, end - blank - 1) : std::string_view();
+    if (ParseSimpleAttributes(attributes, list))
+        return;
 
     std::string lines;
     lines.reserve(attributes.size() + 16);
