@@ -2,6 +2,7 @@
 
 #include "xml/AttributeIndex.h"
 #include "xml/ByteScan.h"
+#include "xml/ItemPool.h"
 
 #include "platform/Exceptions.h"
 #include "platform/LocaleCompare.h"
@@ -293,6 +294,13 @@ void ParseAttributes(std::string_view tagText, TStringList& list)
 
 TXMLItem::TXMLItem() = default;
 
+void* TXMLItem::operator new(size_t size) { return TItemPool::Allocate(size); }
+
+void TXMLItem::operator delete(void* block, size_t size) noexcept
+{
+    TItemPool::Release(block, size);
+}
+
 TXMLItem::~TXMLItem()
 {
     FNotify = false;
@@ -436,8 +444,12 @@ void TXMLItem::SetParent(TXMLItem* item)
             siblings.erase(it);
     }
     FParent = item;
-    if (item)
+    if (item) {
+        // Elements with children mostly have several: skip the smallest steps of growth.
+        if (item->FItems.capacity() == 0)
+            item->FItems.reserve(4);
         item->FItems.push_back(this);
+    }
 }
 
 void TXMLItem::SetParser(TLumXMLParser* parser)

@@ -41,6 +41,10 @@ public:
     TXMLItem(const TXMLItem&) = delete;
     TXMLItem& operator=(const TXMLItem&) = delete;
 
+    // Items come from a pool of blocks of their size.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
+
     const std::string& Name() const { return FName; }
     const std::string& Text() const { return FText; }
     TXMLItem* Parent() const { return FParent; }
