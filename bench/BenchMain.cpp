@@ -1,0 +1,111 @@
+// pelmora-bench: measures our engine against the usual C++ XML libraries on the same files and
+// prints one table. Usage: pelmora-bench --data DIR [--child PATH] [--skip-memory]
+// [--skip-stream] [--skip-scaling] [--stream-bytes N] [Google Benchmark flags]
+#include "bench/Children.h"
+#include "bench/FeedGen.h"
+#include "bench/Loaders.h"
+#include "bench/Measure.h"
+#include "bench/Table.h"
+#include "bench/Throughput.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+using namespace pelmora::bench;
+
+namespace {
+
+struct TOptions {
+    std::string DataDir;
+    std::string Child = PELMORA_BENCH_CHILD;
+    bool Memory = true;
+    bool Stream = true;
+    bool Scaling = true;
+    int64_t StreamBytes = 1'000'000'000;
+};
+
+bool ParseOptions(int argc, char** argv, TOptions& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--data" && hasValue)
+            options.DataDir = argv[++i];
+        else if (arg == "--child" && hasValue)
+            options.Child = argv[++i];
+        else if (arg == "--stream-bytes" && hasValue)
+            options.StreamBytes = std::strtoll(argv[++i], nullptr, 10);
+        else if (arg == "--skip-memory")
+            options.Memory = false;
+        else if (arg == "--skip-stream")
+            options.Stream = false;
+        else if (arg == "--skip-scaling")
+            options.Scaling = false;
+        else
+            return false;
+    }
+    return !options.DataDir.empty();
+}
+
+bool FilesExist(const std::string& directory)
+{
+    std::vector<TDataFile> files = FeedDataFiles();
+    for (const TDataFile& file : ScaleDataFiles())
+        files.push_back(file);
+    for (const TDataFile& file : files) {
+        struct stat info {};
+        if (::stat((directory + "/" + file.Name).c_str(), &info) != 0) {
+            std::fprintf(stderr, "pelmora-bench: %s/%s is missing; run pelmora-feedgen all %s\n",
+                         directory.c_str(), file.Name.c_str(), directory.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Freed memory stays in the process, so "reused" runs really reuse it and "fresh" runs
+    // get new pages only through the explicit trim between their iterations.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+    benchmark::Initialize(&argc, argv);
+    TOptions options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fputs("usage: pelmora-bench --data DIR [--child PATH] [--skip-memory]"
+                   " [--skip-stream] [--skip-scaling] [--stream-bytes N]"
+                   " [--benchmark_... flags]\n",
+                   stderr);
+        return 2;
+    }
+    if (!FilesExist(options.DataDir))
+        return 1;
+    InitLoaders();
+
+    // Memory first, while this process is small and nothing else has churned the machine.
+    TChildMeasurements children;
+    if (options.Memory)
+        children.Memory = MeasureMemory(options.Child, options.DataDir);
+
+    TResults results;
+    RegisterThroughputBenchmarks(options.DataDir, results);
+    TProgressReporter reporter(results);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    if (options.Stream)
+        children.Stream = MeasureStream(options.Child, options.StreamBytes);
+    if (options.Scaling)
+        children.Scaling = MeasureScaling(options.Child, options.DataDir);
+    PrintTable(results, children);
+    return 0;
+}

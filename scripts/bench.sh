@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the benchmark, writes its data files and prints the table (what `make bench` runs).
+# Usage: scripts/bench.sh [pelmora-bench options, e.g. --skip-scaling --benchmark_filter=10MB]
+# BENCH_REPETITIONS (default 5) sets how many runs each median is taken over.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build-bench"
+data="$root/bench/data"
+repetitions=${BENCH_REPETITIONS:-5}
+
+bash "$root/scripts/install-deps.sh" build bench
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON \
+    -DPELMORA_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target pelmora-feedgen pelmora-bench-child pelmora-bench
+
+mkdir -p "$data"
+echo "Writing the data files into $data"
+"$build/bench/pelmora-feedgen" all "$data" >/dev/null
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+memory=$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
+compiler=$(c++ --version | head -n1)
+echo
+echo "Machine: $cpu, $(nproc) cores, $memory; $(uname -sr); $compiler; $(date -u '+%Y-%m-%d %H:%M UTC')"
+
+# One core: the runs and their child processes stay on the last CPU.
+pin=()
+if command -v taskset >/dev/null; then
+    pin=(taskset -c "$(($(nproc) - 1))")
+fi
+"${pin[@]}" "$build/bench/pelmora-bench" --data "$data" \
+    --benchmark_repetitions="$repetitions" "$@"
