@@ -1,0 +1,149 @@
+// Helpers shared by the engine's tests: temporary directories, files, tree dumps, event logs.
+#pragma once
+
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "xml/LumXMLParser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+using namespace std::string_literals;
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pelmora-engine-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed for " + pattern);
+        FPath = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(FPath, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    std::string File(const std::string& name) const { return FPath + "/" + name; }
+
+    // The names of the entries in the directory, sorted; symbolic links are not followed.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(FPath))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string FPath;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The lines joined, each followed by CR LF: how documents are written in these tests.
+inline std::string CrLfLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// One line per item in pre-order: depth, <name>, text, then " @line" per attribute line.
+inline void DumpInto(const pelmora::TXMLItem& item, int depth, std::vector<std::string>& out)
+{
+    std::string line = std::to_string(depth) + "<" + item.Name() + ">" + item.Text();
+    for (const auto& attribute : item.Attributes().Lines())
+        line += " @" + attribute;
+    out.push_back(line);
+    for (int i = 0; i < item.Count(); ++i)
+        DumpInto(*item.Items(i), depth + 1, out);
+}
+
+inline std::vector<std::string> Dump(const pelmora::TXMLItem& item)
+{
+    std::vector<std::string> out;
+    DumpInto(item, 0, out);
+    return out;
+}
+
+// Records the component's events by name, checking that each comes from the component.
+struct EventLog {
+    std::vector<std::string> events;
+
+    void Attach(pelmora::TLumXMLParser& parser)
+    {
+        pelmora::TObject* self = &parser;
+        auto note = [this, self](pelmora::TObject* sender, const char* name) {
+            EXPECT_EQ(sender, self) << name;
+            events.push_back(name);
+        };
+        parser.SetBeforeLoad([note](pelmora::TObject* s, bool& allow) {
+            EXPECT_TRUE(allow);
+            note(s, "BeforeLoad");
+        });
+        parser.SetOnLoaded([note](pelmora::TObject* s) { note(s, "OnLoaded"); });
+        parser.SetBeforeSave([note](pelmora::TObject* s, bool& allow) {
+            EXPECT_TRUE(allow);
+            note(s, "BeforeSave");
+        });
+        parser.SetOnSaved([note](pelmora::TObject* s) { note(s, "OnSaved"); });
+        parser.SetBeforeClear([note](pelmora::TObject* s, bool& allow) {
+            EXPECT_TRUE(allow);
+            note(s, "BeforeClear");
+        });
+        parser.SetOnCleared([note](pelmora::TObject* s) { note(s, "OnCleared"); });
+        parser.SetXMLItemChanged([note](pelmora::TObject* s, pelmora::TXMLItem*) {
+            note(s, "XMLItemChanged");
+        });
+    }
+};
+
+// The message of the exception of type E that action raises; fails the test when none comes.
+template <class E>
+std::string MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const E& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no exception was raised";
+    return {};
+}
+
+} // namespace enginetest

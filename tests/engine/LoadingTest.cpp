@@ -1,0 +1,589 @@
+// Document loading: text routines, the tree builder, load events, the whole-file retry.
+#include "xml/LumXMLParser.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using namespace pelmora;
+using enginetest::CrLfLines;
+using enginetest::Dump;
+using enginetest::EventLog;
+using enginetest::MessageOf;
+using enginetest::TempDir;
+using enginetest::WriteFile;
+
+using Lines = std::vector<std::string>;
+
+// --- DecodeEntities ----------------------------------------------------------------------
+
+struct TextCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+    friend void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DecodeEntitiesTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(DecodeEntitiesTest, ReplacesTheFiveInOrder)
+{
+    EXPECT_EQ(DecodeEntities(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecodeEntitiesTest,
+    ::testing::Values(
+        TextCase{"Empty", "", ""},
+        TextCase{"Plain", "no entities", "no entities"},
+        TextCase{"Break", "a<br/>b<br/>", "a\r\nb\r\n"},
+        TextCase{"AllFour", "&lt;&gt;&quot;&amp;", "<>\"&"},
+        TextCase{"AmpersandComesLast", "&amp;lt;", "&lt;"},
+        TextCase{"AmpersandOfAmpersand", "&amp;amp;", "&amp;"},
+        TextCase{"ReplacedTextIsNotScannedAgain", "&lt;br/>", "<br/>"},
+        TextCase{"CaseSensitive", "&LT;&Amp;<BR/>", "&LT;&Amp;<BR/>"},
+        TextCase{"NumericStays", "&#60;&#x3C;&apos;", "&#60;&#x3C;&apos;"},
+        TextCase{"SpacedBreakStays", "<br />", "<br />"},
+        TextCase{"BareAmpersand", "&&lt;", "&<"},
+        TextCase{"Adjacent", "&lt;&lt;x&gt;&gt;", "<<x>>"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+// --- ExtractTagName ----------------------------------------------------------------------
+
+class ExtractTagNameTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ExtractTagNameTest, TakesTheNameFromTheTag)
+{
+    EXPECT_EQ(ExtractTagName(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, ExtractTagNameTest,
+    ::testing::Values(
+        TextCase{"Plain", "<item>", "item"},
+        TextCase{"BlankEndsName", "<a href=\"x/y\">", "a"},
+        TextCase{"SlashEndsName", "<br/>", "br"},
+        TextCase{"BlankBeforeSlash", "<br />", "br"},
+        TextCase{"BlankRuleComesFirst", "<a/b c>", "a/b"},
+        TextCase{"EmptyName", "<>", ""},
+        TextCase{"TabDoesNotEndName", "<a\tx=\"1\">", "a\tx=\"1\""},
+        TextCase{"TabThenSlash", "<a\thref=\"x/y\">", "a\thref=\"x"},
+        TextCase{"LineFeedDoesNotEndName", "<a\nb>", "a\nb"},
+        TextCase{"Doctype", "<!DOCTYPE rss>", "!DOCTYPE"},
+        TextCase{"OtherInstruction", "<?php x?>", "?php"},
+        TextCase{"UnclosedAtEnd", "<abc", "abc"},
+        TextCase{"UnclosedSlash", "<a/", "a"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+// --- ParseAttributes ---------------------------------------------------------------------
+
+struct AttributeCase {
+    const char* name;
+    std::string tag;
+    Lines lines;
+    friend void PrintTo(const AttributeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ParseAttributesTest : public ::testing::TestWithParam<AttributeCase> {};
+
+TEST_P(ParseAttributesTest, FillsOneLinePerAttribute)
+{
+    TStringList list;
+    list.Add("stale=1");
+    ParseAttributes(GetParam().tag, list);
+    EXPECT_EQ(list.Lines(), GetParam().lines);
+}
+
+// Lists of different lengths may be treated in different ways: any number of attributes in
+// front of the case's own must change nothing in how those are treated.
+TEST_P(ParseAttributesTest, PaddedListGivesTheSame)
+{
+    const std::string& tag = GetParam().tag;
+    const size_t blank = tag.find(' ');
+    if (blank == std::string::npos)
+        GTEST_SKIP() << "a tag without attributes";
+    for (const int fillers : {1, 3, 7, 10, 14, 20, 40}) {
+        SCOPED_TRACE(std::to_string(fillers) + " attributes in front");
+        std::string padding;
+        Lines lines;
+        for (int i = 0; i < fillers; ++i) {
+            padding += " fill" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+            lines.push_back("fill" + std::to_string(i) + "=" + std::to_string(i));
+        }
+        lines.insert(lines.end(), GetParam().lines.begin(), GetParam().lines.end());
+        TStringList list;
+        ParseAttributes(tag.substr(0, blank) + padding + tag.substr(blank), list);
+        EXPECT_EQ(list.Lines(), lines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, ParseAttributesTest,
+    ::testing::Values(
+        AttributeCase{"NoAttributes", "<a>", {}},
+        AttributeCase{"TabIsNoSeparator", "<a\tx=\"1\">", {}},
+        AttributeCase{"Quoted", "<a a=\"1\" b=\"x y\">", {"a=1", "b=x y"}},
+        AttributeCase{"Unquoted", "<a a=1>", {"a=1"}},
+        AttributeCase{"EntitiesDecoded", "<a a=\"&lt;b&gt;\">", {"a=<b>"}},
+        AttributeCase{"DecodedOnce", "<a v=\"&amp;lt;\">", {"v=&lt;"}},
+        AttributeCase{"QuoteEntity", "<a v=\"&quot;\">", {"v=\""}},
+        AttributeCase{"BreakInValue", "<a v=\"x<br/>y\">", {"v=x\r\ny"}},
+        AttributeCase{"EmptyTag", "<x a=\"1\"/>", {"a=1"}},
+        AttributeCase{"EmptyTagWithBlank", "<x a=\"1\" />", {"a=1"}},
+        AttributeCase{"OnlyOneSlashDropped", "<x a=1//>", {"a=1/"}},
+        AttributeCase{"TwoByteValueStays", "<a a=\"\">", {"a=\"\""}},
+        AttributeCase{"TwoByteHalfQuotedStays", "<a v=\"x>", {"v=\"x"}},
+        AttributeCase{"OnlyOpeningQuote", "<a v=\"xy>", {"v=xy"}},
+        AttributeCase{"EqualsInQuotedValue", "<a href=\"x=y\">", {"href=x=y"}},
+        AttributeCase{"NoValue", "<o selected>", {"selected"}},
+        AttributeCase{"DuplicateInOtherCase", "<a a=\"1\" A=\"2\">", {"A=1", "A=\"2\""}},
+        AttributeCase{"SingleQuotesDoNotProtect", "<a a='x y'>", {"a='x", "y'"}},
+        AttributeCase{"EmptyValueLastIsDropped", "<e x=\"1\" a=>", {"x=1"}},
+        AttributeCase{"EmptyValueFirst", "<e b= c=\"1\">", {"c=1"}},
+        AttributeCase{"EmptyValueInTheMiddle", "<e a=\"1\" b= c=\"2\" d=\"3\">",
+                      {"a=1", "c=2", "d=3"}},
+        AttributeCase{"LoneEquals", "<e x = \"1\">", {"x", "\"1\""}},
+        AttributeCase{"LaterEmptyValueTakesTheFirstValue", "<e k=\"v\" K=>", {"K=v", "K="}},
+        AttributeCase{"EmptyValueFirstInOtherCase", "<e k= K=\"x\">", {"K=x"}},
+        AttributeCase{"LeadingEqualsRemoved", "<e = x>", {"x"}},
+        AttributeCase{"LineWithoutEqualsFindsALaterEmptyName", "<e x =\"q\" y>",
+                      {"x", "=q", "y"}},
+        AttributeCase{"OtherCaseTwice", "<e Ab=\"1\" aB=\"2\" AB=\"3\">",
+                      {"AB=1", "aB=\"2\"", "AB=\"3\""}},
+        AttributeCase{"UnclosedSlashStays", "<x a=1/", {"a=1/"}},
+        AttributeCase{"UnclosedQuoted", "<x a=\"1\"", {"a=1"}}),
+    [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
+
+// --- The tree builder --------------------------------------------------------------------
+
+struct LoadCase {
+    const char* name;
+    std::string document;
+    Lines tree;
+    friend void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class LoadTableTest : public ::testing::TestWithParam<LoadCase> {
+protected:
+    void ExpectLoad(bool whole)
+    {
+        TLumXMLParser parser(nullptr);
+        EventLog log;
+        log.Attach(parser);
+        TMemoryStream stream(GetParam().document);
+        if (whole)
+            parser.Root()->LoadWholeStream(stream);
+        else
+            parser.LoadFromStream(stream);
+        EXPECT_EQ(Dump(*parser.Root()), GetParam().tree);
+        EXPECT_EQ(log.events, (Lines{"BeforeLoad", "OnLoaded"}));
+    }
+};
+
+TEST_P(LoadTableTest, WindowTokenizer) { ExpectLoad(false); }
+
+TEST_P(LoadTableTest, WholeStreamTokenizer) { ExpectLoad(true); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, LoadTableTest,
+    ::testing::Values(
+        LoadCase{"Empty", "", {"0<>"}},
+        LoadCase{"TopElementNamesTheRoot", "<a></a>", {"0<a>"}},
+        LoadCase{"LoneEmptyTagIsAChild", "<a/>", {"0<>", "1<a>"}},
+        LoadCase{"TwoEmptyTags", "<a/><b/>", {"0<>", "1<a>", "1<b>"}},
+        LoadCase{"TextAroundAChild", "<a>x<b/>y</a>", {"0<a>x\r\ny", "1<b>"}},
+        LoadCase{"CommentJoinsText", "<a>one<!-- c -->two</a>", {"0<a>one\r\ntwo"}},
+        LoadCase{"JoinDecodesAgain", "<a>&amp;lt;<b/>z</a>", {"0<a><\r\nz", "1<b>"}},
+        LoadCase{"SinglePieceDecodedOnce", "<a>&amp;lt;</a>", {"0<a>&lt;"}},
+        LoadCase{"EveryJoinDecodesAgain", "<a>&amp;amp;lt;<b/>x<c/>y</a>",
+                 {"0<a><\r\nx\r\ny", "1<b>", "1<c>"}},
+        LoadCase{"LaterPieceDecodedAgain", "<a>plain<b/>&amp;lt;<c/>q</a>",
+                 {"0<a>plain\r\n<\r\nq", "1<b>", "1<c>"}},
+        LoadCase{"DecodedBreakMarkupBecomesABreak", "<a>&amp;lt;br/><b/>z<c/>w</a>",
+                 {"0<a>\r\n\r\nz\r\nw", "1<b>", "1<c>"}},
+        LoadCase{"PartialEntitiesNeverMeet", "<a>x&amp;<br/>lt;y</a>",
+                 {"0<a>x&\r\nlt;y", "1<br>"}},
+        LoadCase{"LineBreakInTextIsLost", "<a>line1\r\nline2</a>", {"0<a>line1line2"}},
+        LoadCase{"BlankRunsInText", "<a>x   y</a>", {"0<a>x y"}},
+        LoadCase{"BreakMarkupGivesAChild", "<a>x<br/>y</a>", {"0<a>x\r\ny", "1<br>"}},
+        LoadCase{"IndentationLeavesNoText", "<a>\r\n  <b>\r\n    <c/>\r\n  </b>\r\n</a>\r\n",
+                 {"0<a>", "1<b>", "2<c>"}},
+        LoadCase{"ByteOrderMarkBecomesRootText", "\xEF\xBB\xBF<a>t</a>",
+                 {"0<a>\xEF\xBB\xBF\r\nt"}},
+        LoadCase{"EndTagsCloseWhateverIsOpen", "<a><b></a></b>", {"0<a>", "1<b>"}},
+        LoadCase{"DoctypeBecomesTheRoot", "<!DOCTYPE rss>\r\n<rss version=\"2.0\"><c/></rss>",
+                 {"0<!DOCTYPE> @rss", "1<rss> @version=2.0", "2<c>"}},
+        LoadCase{"TabBetweenNameAndAttributes", "<a\tx=\"1\">t</a>", {"0<a\tx=\"1\">t"}},
+        LoadCase{"TabThenSlash", "<a\thref=\"x/y\">t</a>", {"0<a\thref=\"x>t"}},
+        LoadCase{"LoneLfSeparatesAttributes", "<a x=\"1\"\ny=\"2\"/>",
+                 {"0<>", "1<a> @x=1 @y=2"}},
+        LoadCase{"CrLfRunsAttributesTogether", "<a x=\"1\"\r\ny=\"2\"/>",
+                 {"0<>", "1<a> @x=1\"y=\"2"}},
+        LoadCase{"BlankRunsInAttributes", "<a x=\"1\"   y=\"p  q\"/>",
+                 {"0<>", "1<a> @x=1 @y=p q"}},
+        LoadCase{"EmptyValueBeforeOthers", "<e b= c=\"1\"/>", {"0<>", "1<e> @c=1"}},
+        LoadCase{"LoneEqualsBetweenBlanks", "<e x = \"1\"/>", {"0<>", "1<e> @x @\"1\""}},
+        LoadCase{"TokensAfterTopElementIgnored", "<a>t</a>junk<b/><c>u</c></a></z><d/>",
+                 {"0<a>t"}},
+        LoadCase{"UnclosedTagAtEnd", "<r><abc", {"0<r>", "1<abc>"}},
+        LoadCase{"UnclosedAttributeSlash", "<x a=1/", {"0<x> @a=1/"}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+// A small feed on nine lines ending in CR LF: declaration, style sheet, entities, comment.
+const std::string kSampleFeed = CrLfLines({
+    "<?xml version=\"1.0\" encoding=\"windows-1250\"?>",
+    "<?xml-stylesheet type=\"text/xsl\" href=\"feed.xsl\"?>",
+    "<rss version=\"2.0\">",
+    "<channel>",
+    "<title>Rates &amp; news</title>",
+    "<!-- note -->",
+    "<item><title>A &lt;B&gt;</title><link>page1</link><guid isPermaLink=\"false\" /></item>",
+    "</channel>",
+    "</rss>",
+});
+
+const Lines kSampleFeedTree = {
+    "0<rss> @version=2.0", "1<channel>", "2<title>Rates & news", "2<item>",
+    "3<title>A <B>",       "3<link>page1", "3<guid> @isPermaLink=false",
+};
+
+TEST(LoadFileTest, SampleFeed)
+{
+    TempDir dir;
+    const std::string name = dir.File("local.xml");
+    WriteFile(name, kSampleFeed);
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+
+    parser.LoadFromFile(name);
+    EXPECT_EQ(Dump(*parser.Root()), kSampleFeedTree);
+    EXPECT_EQ(parser.StyleSheet(), "feed.xsl");
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "OnLoaded"}));
+
+    // The change report is back on, and the file is closed.
+    parser.Root()->Items(0)->SetText("changed");
+    EXPECT_EQ(log.events.back(), "XMLItemChanged");
+    EXPECT_NO_THROW(TFileStream again(name));
+}
+
+TEST(LoadFileTest, ReachableThroughTheInterface)
+{
+    TempDir dir;
+    const std::string name = dir.File("local.xml");
+    WriteFile(name, kSampleFeed);
+    TLumXMLParser parser(nullptr);
+    IXMLParser& intf = parser;
+    intf.LoadFromFile(name);
+    EXPECT_EQ(Dump(*intf.Root()), kSampleFeedTree);
+
+    TMemoryStream stream("<other/>"s);
+    intf.LoadFromStream(stream);
+    EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<>", "1<other>"}));
+}
+
+TEST(LoadTest, EachLoadStartsFromAClearedItem)
+{
+    TLumXMLParser parser(nullptr);
+    TMemoryStream first("<a x=\"1\">t<b/></a>"s);
+    parser.LoadFromStream(first);
+    TMemoryStream second("<c/>"s);
+    parser.LoadFromStream(second);
+    EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<>", "1<c>"}));
+}
+
+TEST(LoadTest, ItemOutsideAnyComponentLoadsWithoutEvents)
+{
+    const std::string document = "<?xml-stylesheet href=\"x.xsl\"?><a x=\"1\"><b/>t</a>";
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole stream" : "window");
+        TXMLItem item;
+        TMemoryStream stream(document);
+        if (whole)
+            item.LoadWholeStream(stream);
+        else
+            item.LoadFromStream(stream);
+        EXPECT_EQ(Dump(item), (Lines{"0<a>t @x=1", "1<b>"}));
+        EXPECT_EQ(item.Items(0)->Parser(), nullptr);
+    }
+}
+
+// --- The style sheet ---------------------------------------------------------------------
+
+class StyleSheetLoadTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(StyleSheetLoadTest, SetsStyleSheetFromTheInstruction)
+{
+    TLumXMLParser parser(nullptr);
+    parser.SetStyleSheet("old.xsl");
+    TMemoryStream stream(GetParam().input);
+    parser.LoadFromStream(stream);
+    EXPECT_EQ(parser.StyleSheet(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, StyleSheetLoadTest,
+    ::testing::Values(
+        TextCase{"Lowercase", "<?xml-stylesheet type=\"text/xsl\" href=\"feed.xsl\"?><a/>",
+                 "feed.xsl"},
+        TextCase{"Capitals", "<?XML-STYLESHEET TYPE=\"text/xsl\" HREF=\"View.XSL\"?><a/>",
+                 "View.XSL"},
+        TextCase{"MixedCaseMarker", "<?xml-stylesheet Href=\"m.xsl\"?>", "m.xsl"},
+        TextCase{"NoInstructionKeepsTheOld", "<a/>", "old.xsl"},
+        TextCase{"DeclarationIsIgnored", "<?xml version=\"1.0\" href=\"no.xsl\"?>", "old.xsl"},
+        TextCase{"NoHrefKeepsTheOld", "<?xml-stylesheet type=\"text/xsl\"?>", "old.xsl"},
+        TextCase{"SingleQuotedHrefKeepsTheOld", "<?xml-stylesheet href='q.xsl'?>", "old.xsl"},
+        TextCase{"UnclosedValueKeepsTheRest", "<?xml-stylesheet href=\"a.xsl?>", "a.xsl?>"},
+        TextCase{"EmptyHref", "<?xml-stylesheet href=\"\"?>", ""},
+        TextCase{"BlanksCollapsed", "<?xml-stylesheet href=\"a  b.xsl\"?>", "a b.xsl"},
+        TextCase{"InsideAnElement", "<a><?xml-stylesheet href=\"in.xsl\"?></a>", "in.xsl"},
+        TextCase{"AfterTheTopElement", "<a></a><?xml-stylesheet href=\"late.xsl\"?>",
+                 "late.xsl"},
+        TextCase{"LastOneWins",
+                 "<?xml-stylesheet href=\"1.xsl\"?><?xml-stylesheet href=\"2.xsl\"?>", "2.xsl"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+// --- The whole-file retry ----------------------------------------------------------------
+
+// A root, 100 short lines, a 5000-byte line of text that no window holds, the end tag.
+std::string DocumentWithLongLine()
+{
+    std::string document = "<r>\r\n";
+    for (int i = 0; i < 100; ++i)
+        document += "<i/>\r\n";
+    return document + std::string(5000, 'x') + "\r\n</r>\r\n";
+}
+
+Lines TreeOfDocumentWithLongLine(bool withText)
+{
+    Lines tree = {"0<r>" + (withText ? std::string(5000, 'x') : "")};
+    tree.insert(tree.end(), 100, "1<i>");
+    return tree;
+}
+
+TEST(FallbackTest, LongLineLoadsThroughTheWholeFile)
+{
+    TempDir dir;
+    const std::string name = dir.File("long.xml");
+    WriteFile(name, DocumentWithLongLine());
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+    parser.LoadFromFile(name);
+    // The retry starts from a cleared root: the first attempt's 100 children are not doubled.
+    EXPECT_EQ(Dump(*parser.Root()), TreeOfDocumentWithLongLine(true));
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "BeforeLoad", "OnLoaded"}));
+}
+
+TEST(FallbackTest, OneLineDocumentOf10kLoads)
+{
+    std::string document = "<r>";
+    Lines tree = {"0<r>"};
+    for (int i = 0; i < 420; ++i) {
+        document += "<i>abcdefghijklmnopq</i>";
+        tree.push_back("1<i>abcdefghijklmnopq");
+    }
+    document += "</r>";
+    ASSERT_GE(document.size(), 10000u);
+    TempDir dir;
+    const std::string name = dir.File("oneline.xml");
+    WriteFile(name, document);
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+    parser.LoadFromFile(name);
+    EXPECT_EQ(Dump(*parser.Root()), tree);
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "BeforeLoad", "OnLoaded"}));
+}
+
+TEST(FallbackTest, LongFileWithShortLinesLoadsInOneAttempt)
+{
+    std::string document = "<r>\r\n";
+    for (int i = 0; i < 1000; ++i)
+        document += "  <i>" + std::to_string(i) + "</i>\r\n";
+    document += "</r>\r\n";
+    TempDir dir;
+    const std::string name = dir.File("short.xml");
+    WriteFile(name, document);
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+    parser.LoadFromFile(name);
+    ASSERT_EQ(parser.Root()->Count(), 1000);
+    EXPECT_EQ(parser.Root()->Items(999)->Text(), "999");
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "OnLoaded"}));
+}
+
+TEST(FallbackTest, StreamLoadHasNoRetry)
+{
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+    TMemoryStream stream(DocumentWithLongLine());
+    EXPECT_EQ(MessageOf<EParserError>([&] { parser.LoadFromStream(stream); }),
+              "Line too long on line 102");
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad"}));
+    EXPECT_EQ(Dump(*parser.Root()), TreeOfDocumentWithLongLine(false));
+    parser.Root()->SetText("after");
+    EXPECT_EQ(log.events.back(), "XMLItemChanged");
+}
+
+TEST(FallbackTest, VetoOfTheRetryLeavesTheFirstAttemptsTree)
+{
+    TempDir dir;
+    const std::string name = dir.File("long.xml");
+    WriteFile(name, DocumentWithLongLine());
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+    int asked = 0;
+    parser.SetBeforeLoad([&](TObject*, bool& allow) {
+        log.events.push_back("BeforeLoad");
+        allow = ++asked == 1;
+    });
+    EXPECT_NO_THROW(parser.LoadFromFile(name));
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "BeforeLoad"}));
+    EXPECT_EQ(Dump(*parser.Root()), TreeOfDocumentWithLongLine(false));
+    parser.Root()->SetText("after");
+    EXPECT_EQ(log.events.back(), "XMLItemChanged");
+    EXPECT_NO_THROW(TFileStream again(name));
+}
+
+TEST(FallbackTest, ExceptionOfTheRetryReachesTheCallerAndClosesTheFile)
+{
+    TempDir dir;
+    const std::string name = dir.File("long.xml");
+    WriteFile(name, DocumentWithLongLine());
+    TLumXMLParser parser(nullptr);
+    int asked = 0;
+    parser.SetBeforeLoad([&](TObject*, bool&) {
+        if (++asked == 2)
+            throw std::runtime_error("second thoughts");
+    });
+    EXPECT_THROW(parser.LoadFromFile(name), std::runtime_error);
+    EXPECT_EQ(asked, 2);
+    EXPECT_NO_THROW(TFileStream again(name));
+}
+
+// --- Vetoes and failures -----------------------------------------------------------------
+
+// A component holding a loaded tree and a style sheet, with its events recorded.
+class LoadedParserTest : public ::testing::Test {
+protected:
+    LoadedParserTest()
+    {
+        TMemoryStream stream("<?xml-stylesheet href=\"s.xsl\"?><old a=\"1\">t<k/></old>"s);
+        parser.LoadFromStream(stream);
+        before = Dump(*parser.Root());
+        log.Attach(parser);
+    }
+
+    TempDir dir;
+    TLumXMLParser parser{nullptr};
+    EventLog log;
+    Lines before;
+    const std::string next = "<?xml-stylesheet href=\"new.xsl\"?><new/>";
+};
+
+TEST_F(LoadedParserTest, VetoedFileLoadChangesNothing)
+{
+    const std::string name = dir.File("next.xml");
+    WriteFile(name, next);
+    parser.SetBeforeLoad([&](TObject*, bool& allow) {
+        log.events.push_back("BeforeLoad");
+        allow = false;
+    });
+    parser.LoadFromFile(name);
+    EXPECT_EQ(Dump(*parser.Root()), before);
+    EXPECT_EQ(parser.StyleSheet(), "s.xsl");
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad"}));
+    EXPECT_NO_THROW(TFileStream again(name));
+    parser.Root()->SetText("after");
+    EXPECT_EQ(log.events.back(), "XMLItemChanged");
+}
+
+TEST_F(LoadedParserTest, VetoedStreamLoadReadsNothing)
+{
+    TMemoryStream stream(next);
+    parser.SetBeforeLoad([](TObject*, bool& allow) { allow = false; });
+    parser.LoadFromStream(stream);
+    EXPECT_EQ(Dump(*parser.Root()), before);
+    EXPECT_EQ(parser.StyleSheet(), "s.xsl");
+    EXPECT_EQ(stream.Position(), 0);
+    EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(LoadedParserTest, MissingFileRaisesAndChangesNothing)
+{
+    const std::string name = dir.File("missing.xml");
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { parser.LoadFromFile(name); }),
+              "Cannot open file " + name);
+    EXPECT_EQ(Dump(*parser.Root()), before);
+    EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(LoadedParserTest, FileOpenElsewhereCannotBeLoaded)
+{
+    const std::string name = dir.File("busy.xml");
+    WriteFile(name, next);
+    TFileStream holder(name);
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { parser.LoadFromFile(name); }),
+              "Cannot open file " + name);
+    EXPECT_EQ(Dump(*parser.Root()), before);
+    EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(LoadedParserTest, ExceptionFromOnLoadedRestoresTheReportAndClosesTheFile)
+{
+    const std::string name = dir.File("next.xml");
+    WriteFile(name, next);
+    parser.SetOnLoaded([](TObject*) { throw std::runtime_error("from OnLoaded"); });
+    EXPECT_THROW(parser.LoadFromFile(name), std::runtime_error);
+    EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<>", "1<new>"}));
+    EXPECT_NO_THROW(TFileStream again(name));
+    parser.Root()->SetText("after");
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "XMLItemChanged"}));
+}
+
+// A memory stream whose second read fails.
+class FailingReadStream : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        if (++FReads > 1)
+            throw EStreamError("read failed");
+        return TMemoryStream::Read(buffer, count);
+    }
+
+private:
+    int FReads = 0;
+};
+
+TEST_F(LoadedParserTest, ReadFailureDuringTheBuildKeepsWhatWasBuilt)
+{
+    std::string document = "<r>\r\n";
+    for (int i = 0; i < 1000; ++i)
+        document += "<i/>\r\n";
+    FailingReadStream stream(document + "</r>\r\n");
+    EXPECT_EQ(MessageOf<EStreamError>([&] { parser.LoadFromStream(stream); }), "read failed");
+    EXPECT_EQ(parser.Root()->Name(), "r");
+    EXPECT_GT(parser.Root()->Count(), 0);
+    EXPECT_LT(parser.Root()->Count(), 1000);
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad"}));
+    parser.Root()->SetText("after");
+    EXPECT_EQ(log.events.back(), "XMLItemChanged");
+}
+
+} // namespace

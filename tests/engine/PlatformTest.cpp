@@ -1,0 +1,410 @@
+// The platform core: attribute lines, exceptions, streams, components, locale comparison.
+#include "platform/Component.h"
+#include "platform/Exceptions.h"
+#include "platform/LocaleCompare.h"
+#include "platform/Streams.h"
+#include "platform/StringList.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <langinfo.h>
+#include <locale.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using enginetest::MessageOf;
+using pelmora::TStringList;
+
+TStringList ListOf(const std::vector<std::string>& lines)
+{
+    TStringList list;
+    for (const auto& line : lines)
+        list.Add(line);
+    return list;
+}
+
+// --- Attribute lines ---------------------------------------------------------------------
+
+TEST(StringListTest, NameIsTheBytesBeforeTheFirstEquals)
+{
+    const TStringList list = ListOf({"a=1", "=x", "selected", "a=b=c", "", "Key = v"});
+    const std::vector<std::string> expected = {"a", "", "", "a", "", "Key "};
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.Names(i), expected[size_t(i)]) << "line " << i;
+}
+
+struct LookupCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string key;
+    int index;
+    std::string value;
+    friend void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class StringListLookupTest : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(StringListLookupTest, FindsTheFirstLineWithThatName)
+{
+    const TStringList list = ListOf(GetParam().lines);
+    EXPECT_EQ(list.IndexOfName(GetParam().key), GetParam().index);
+    EXPECT_EQ(list.Values(GetParam().key), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StringListLookupTest,
+    ::testing::Values(
+        LookupCase{"Exact", {"x=0", "a=1"}, "a", 1, "1"},
+        LookupCase{"IgnoresCase", {"x=0", "HREF=u"}, "href", 1, "u"},
+        LookupCase{"FirstOfDuplicatesWins", {"A=1", "a=2"}, "a", 0, "1"},
+        LookupCase{"LineWithoutEqualsIsNeverFound", {"selected", "x=1"}, "selected", -1, ""},
+        LookupCase{"EmptyNameFindsALeadingEquals", {"selected", "=v"}, "", 1, "v"},
+        LookupCase{"EmptyNameIgnoresLinesWithoutEquals", {"selected", ""}, "", -1, ""},
+        LookupCase{"ValueKeepsLaterEquals", {"a=b=c"}, "a", 0, "b=c"},
+        LookupCase{"EmptyValue", {"a="}, "a", 0, ""},
+        LookupCase{"PrefixIsNoMatch", {"ab=1"}, "a", -1, ""},
+        LookupCase{"Missing", {"a=1"}, "b", -1, ""},
+        LookupCase{"EmptyList", {}, "a", -1, ""}),
+    [](const ::testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
+
+struct SetValueCase {
+    const char* name;
+    std::vector<std::string> before;
+    std::string key;
+    std::string value;
+    std::vector<std::string> after;
+    friend void PrintTo(const SetValueCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class StringListSetValueTest : public ::testing::TestWithParam<SetValueCase> {};
+
+TEST_P(StringListSetValueTest, ReplacesAppendsOrRemoves)
+{
+    TStringList list = ListOf(GetParam().before);
+    list.SetValue(GetParam().key, GetParam().value);
+    EXPECT_EQ(list.Lines(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StringListSetValueTest,
+    ::testing::Values(
+        SetValueCase{"ReplacesInPlaceInTheNewCase", {"x=0", "A=1", "y=2"}, "a", "9",
+                     {"x=0", "a=9", "y=2"}},
+        SetValueCase{"ReplacesOnlyTheFirst", {"a=1", "a=2"}, "a", "3", {"a=3", "a=2"}},
+        SetValueCase{"AppendsWhenMissing", {"x=0"}, "z", "3", {"x=0", "z=3"}},
+        SetValueCase{"LineWithoutEqualsGetsAnotherLine", {"selected"}, "selected", "1",
+                     {"selected", "selected=1"}},
+        SetValueCase{"EmptyValueRemoves", {"x=0", "A=1", "y=2"}, "a", "", {"x=0", "y=2"}},
+        SetValueCase{"EmptyValueForMissingNameDoesNothing", {"x=0", "b"}, "b", "",
+                     {"x=0", "b"}},
+        SetValueCase{"EmptyNameEmptyValueRemovesLeadingEquals", {"x", "=", "y"}, "", "",
+                     {"x", "y"}}),
+    [](const ::testing::TestParamInfo<SetValueCase>& info) { return info.param.name; });
+
+struct SetTextCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    friend void PrintTo(const SetTextCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class StringListSetTextTest : public ::testing::TestWithParam<SetTextCase> {};
+
+TEST_P(StringListSetTextTest, SplitsAtEveryKindOfBreak)
+{
+    TStringList list = ListOf({"stale=1"});
+    list.SetText(GetParam().text);
+    EXPECT_EQ(list.Lines(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, StringListSetTextTest,
+    ::testing::Values(
+        SetTextCase{"Empty", "", {}},
+        SetTextCase{"NoBreak", "a=1", {"a=1"}},
+        SetTextCase{"CrLf", "a\r\nb", {"a", "b"}},
+        SetTextCase{"LoneCr", "a\rb", {"a", "b"}},
+        SetTextCase{"LoneLf", "a\nb", {"a", "b"}},
+        SetTextCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+        SetTextCase{"TwoCrLfGiveAnEmptyLine", "a\r\n\r\nb", {"a", "", "b"}},
+        SetTextCase{"TwoCrGiveAnEmptyLine", "a\r\rb", {"a", "", "b"}},
+        SetTextCase{"TrailingCrLfAddsNoLine", "a\r\n", {"a"}},
+        SetTextCase{"TrailingLfAddsNoLine", "a\n", {"a"}},
+        SetTextCase{"TrailingCrAddsNoLine", "a\r", {"a"}},
+        SetTextCase{"LoneBreakIsOneEmptyLine", "\n", {""}},
+        SetTextCase{"BlanksStay", " a \t", {" a \t"}},
+        SetTextCase{"NulEndsTheText", "a\r\nb\0c\nd"s, {"a", "b"}},
+        SetTextCase{"LeadingNulGivesNothing", "\0a"s, {}}),
+    [](const ::testing::TestParamInfo<SetTextCase>& info) { return info.param.name; });
+
+TEST(StringListTest, IndexOutsideTheListRaisesListError)
+{
+    TStringList list = ListOf({"a", "b"});
+    EXPECT_EQ(MessageOf<pelmora::EListError>([&] { (void)list.Strings(2); }),
+              "List index out of bounds (2)");
+    EXPECT_EQ(MessageOf<pelmora::EListError>([&] { list.Delete(-1); }),
+              "List index out of bounds (-1)");
+    EXPECT_EQ(list.Lines(), (std::vector<std::string>{"a", "b"}));
+}
+
+// --- Exceptions --------------------------------------------------------------------------
+
+TEST(ExceptionTest, MessagesAreTheSystemsOwn)
+{
+    EXPECT_STREQ(pelmora::EParserError("Line too long", 101).what(),
+                 "Line too long on line 101");
+    EXPECT_STREQ(pelmora::EListError(-1).what(), "List index out of bounds (-1)");
+    EXPECT_STREQ(pelmora::EListError(3).what(), "List index out of bounds (3)");
+    EXPECT_STREQ(pelmora::EFOpenError("/x/a b.xml").what(), "Cannot open file /x/a b.xml");
+    EXPECT_STREQ(pelmora::EFCreateError("c.xml").what(), "Cannot create file c.xml");
+    EXPECT_STREQ(pelmora::EWriteError().what(), "Stream write error");
+}
+
+TEST(ExceptionTest, FileErrorsAreStreamErrors)
+{
+    // Callers that catch the stream base must see every file failure.
+    EXPECT_THROW(throw pelmora::EFOpenError("a"), pelmora::EStreamError);
+    EXPECT_THROW(throw pelmora::EFCreateError("a"), pelmora::EStreamError);
+    EXPECT_THROW(throw pelmora::EWriteError(), pelmora::EStreamError);
+    EXPECT_THROW(throw pelmora::EParserError("x", 1), pelmora::Exception);
+}
+
+// --- Streams -----------------------------------------------------------------------------
+
+TEST(FileStreamTest, MissingFileCannotBeOpened)
+{
+    enginetest::TempDir dir;
+    const std::string name = dir.File("missing.xml");
+    EXPECT_EQ(MessageOf<pelmora::EFOpenError>([&] { pelmora::TFileStream stream(name); }),
+              "Cannot open file " + name);
+}
+
+TEST(FileStreamTest, DirectoryCannotBeOpened)
+{
+    enginetest::TempDir dir;
+    EXPECT_EQ(MessageOf<pelmora::EFOpenError>([&] { pelmora::TFileStream stream(dir.Path()); }),
+              "Cannot open file " + dir.Path());
+}
+
+TEST(FileStreamTest, OpenFileIsNotShared)
+{
+    enginetest::TempDir dir;
+    const std::string name = dir.File("locked.xml");
+    enginetest::WriteFile(name, "<a/>");
+    {
+        pelmora::TFileStream first(name);
+        EXPECT_EQ(MessageOf<pelmora::EFOpenError>([&] { pelmora::TFileStream second(name); }),
+                  "Cannot open file " + name);
+    }
+    EXPECT_NO_THROW(pelmora::TFileStream again(name));
+}
+
+TEST(FileStreamTest, ReadsSeeksAndReportsItsSize)
+{
+    enginetest::TempDir dir;
+    const std::string name = dir.File("data.bin");
+    enginetest::WriteFile(name, "0123456789");
+    pelmora::TFileStream stream(name);
+    EXPECT_EQ(stream.FileName(), name);
+    EXPECT_EQ(stream.Size(), 10);
+    EXPECT_EQ(stream.Position(), 0);
+    char bytes[4] = {};
+    EXPECT_EQ(stream.Read(bytes, 4), 4);
+    EXPECT_EQ(std::string(bytes, 4), "0123");
+    EXPECT_EQ(stream.Seek(-2, pelmora::TSeekOrigin::soCurrent), 2);
+    EXPECT_EQ(stream.Read(bytes, 4), 4);
+    EXPECT_EQ(std::string(bytes, 4), "2345");
+    stream.SetPosition(8);
+    EXPECT_EQ(stream.Read(bytes, 4), 2);
+    EXPECT_EQ(stream.Read(bytes, 4), 0);
+    EXPECT_EQ(stream.Size(), 10);
+    EXPECT_EQ(stream.Position(), 10);
+}
+
+TEST(MemoryStreamTest, ReadsWritesAndSeeks)
+{
+    pelmora::TMemoryStream stream("abcdef");
+    EXPECT_EQ(stream.Size(), 6);
+    char bytes[8] = {};
+    EXPECT_EQ(stream.Read(bytes, 4), 4);
+    EXPECT_EQ(std::string(bytes, 4), "abcd");
+    EXPECT_EQ(stream.Seek(-3, pelmora::TSeekOrigin::soCurrent), 1);
+    EXPECT_EQ(stream.Write("XY", 2), 2);
+    EXPECT_EQ(stream.Bytes(), "aXYdef");
+    EXPECT_EQ(stream.Position(), 3);
+    EXPECT_EQ(stream.Read(bytes, 8), 3);
+    EXPECT_EQ(stream.Read(bytes, 8), 0);
+    // Writing past the end grows the stream, the gap filled with zero bytes.
+    stream.SetPosition(8);
+    stream.WriteBuffer("z"s);
+    EXPECT_EQ(stream.Bytes(), "aXYdef\0\0z"s);
+    EXPECT_EQ(stream.Seek(0, pelmora::TSeekOrigin::soEnd), 9);
+}
+
+TEST(MemoryStreamTest, ReadBufferBeyondTheEndRaises)
+{
+    pelmora::TMemoryStream stream("ab");
+    char bytes[4] = {};
+    EXPECT_THROW(stream.ReadBuffer(bytes, 3), pelmora::EReadError);
+}
+
+// A stream that accepts at most a few bytes of each write.
+class ShortWriteStream : public pelmora::TMemoryStream {
+public:
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        return pelmora::TMemoryStream::Write(buffer, std::min<int64_t>(count, 2));
+    }
+};
+
+TEST(StreamTest, ShortWriteRaisesStreamWriteError)
+{
+    ShortWriteStream stream;
+    EXPECT_EQ(MessageOf<pelmora::EWriteError>([&] { stream.WriteBuffer("abc"s); }),
+              "Stream write error");
+    EXPECT_NO_THROW(stream.WriteBuffer("de"s));
+}
+
+// --- Components --------------------------------------------------------------------------
+
+// A component that counts its destruction.
+class CountedComponent : public pelmora::TComponent {
+public:
+    CountedComponent(pelmora::TComponent* owner, std::vector<std::string>& log, std::string tag)
+        : TComponent(owner), FLog(log), FTagName(std::move(tag)) {}
+    ~CountedComponent() override { FLog.push_back(FTagName); }
+
+private:
+    std::vector<std::string>& FLog;
+    std::string FTagName;
+};
+
+TEST(ComponentTest, OwnerDestroysWhatItOwns)
+{
+    std::vector<std::string> destroyed;
+    auto* owner = new CountedComponent(nullptr, destroyed, "owner");
+    auto* first = new CountedComponent(owner, destroyed, "first");
+    auto* second = new CountedComponent(owner, destroyed, "second");
+    new CountedComponent(second, destroyed, "grandchild");
+    new CountedComponent(owner, destroyed, "third");
+    EXPECT_EQ(owner->ComponentCount(), 3);
+    EXPECT_EQ(owner->Components(0), first);
+    EXPECT_EQ(second->Owner(), owner);
+
+    // A component destroyed on its own leaves its owner's list.
+    delete first;
+    EXPECT_EQ(owner->ComponentCount(), 2);
+    EXPECT_EQ(owner->Components(0), second);
+
+    delete owner;
+    std::sort(destroyed.begin(), destroyed.end());
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"first", "grandchild", "owner", "second",
+                                                   "third"}));
+}
+
+TEST(ComponentTest, HasNameTagAndAnswersForIInterfaceOnly)
+{
+    pelmora::TComponent component(nullptr);
+    EXPECT_EQ(component.Name(), "");
+    EXPECT_EQ(component.Tag(), 0);
+    component.SetName("LumXMLParser1");
+    component.SetTag(7);
+    EXPECT_EQ(component.Name(), "LumXMLParser1");
+    EXPECT_EQ(component.Tag(), 7);
+
+    void* object = nullptr;
+    EXPECT_EQ(component.QueryInterface(pelmora::IID_IInterface, &object), pelmora::S_OK);
+    EXPECT_NE(object, nullptr);
+    const pelmora::TGUID other = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+    EXPECT_EQ(component.QueryInterface(other, &object), pelmora::E_NOINTERFACE);
+}
+
+// --- Locale comparison -------------------------------------------------------------------
+
+struct SameTextCase {
+    const char* name;
+    std::string a;
+    std::string b;
+    bool same;
+    friend void PrintTo(const SameTextCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class AnsiSameTextTest : public ::testing::TestWithParam<SameTextCase> {};
+
+TEST_P(AnsiSameTextTest, ComparesIgnoringCase)
+{
+    EXPECT_EQ(pelmora::AnsiSameText(GetParam().a, GetParam().b), GetParam().same);
+    EXPECT_EQ(pelmora::AnsiSameText(GetParam().b, GetParam().a), GetParam().same);
+}
+
+TEST_P(AnsiSameTextTest, FoldKeysAgree)
+{
+    // Long attribute lists are looked up through these keys instead of the comparison.
+    EXPECT_EQ(pelmora::AnsiFoldKey(GetParam().a) == pelmora::AnsiFoldKey(GetParam().b),
+              GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnyLocale, AnsiSameTextTest,
+    ::testing::Values(
+        SameTextCase{"Empty", "", "", true},
+        SameTextCase{"AsciiFold", "pubDate", "PUBDATE", true},
+        SameTextCase{"DifferentLetter", "title", "titlf", false},
+        SameTextCase{"DifferentLength", "item", "items", false},
+        SameTextCase{"EmptyAndNot", "", "a", false},
+        // These pairs differ by 32 like letters do, but are not letters.
+        SameTextCase{"BracketIsNotBrace", "[", "{", false},
+        SameTextCase{"AtIsNotBacktick", "@", "`", false},
+        SameTextCase{"DigitsExact", "a1", "a1", true},
+        SameTextCase{"EmbeddedNul", "a\0b"s, "A\0B"s, true},
+        SameTextCase{"EqualHighBytes", "\xE9t\xE9", "\xE9t\xE9", true},
+        SameTextCase{"EqualInvalidUtf8", "\xFF\xFE\xC3", "\xFF\xFE\xC3", true},
+        SameTextCase{"EqualUtf8", "\xC5\xBEluv", "\xC5\xBEluv", true},
+        SameTextCase{"HighByteAgainstAscii", "\xE9", "e", false}),
+    [](const ::testing::TestParamInfo<SameTextCase>& info) { return info.param.name; });
+
+// True when the user's locale, as the environment gives it, encodes in UTF-8.
+bool UserLocaleIsUtf8()
+{
+    const locale_t locale = newlocale(LC_ALL_MASK, "", locale_t(nullptr));
+    if (!locale)
+        return false;
+    const std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return codeset == "UTF-8";
+}
+
+class AnsiSameTextUtf8Test : public ::testing::TestWithParam<SameTextCase> {};
+
+TEST_P(AnsiSameTextUtf8Test, FoldsLettersBeyondAscii)
+{
+    if (!UserLocaleIsUtf8())
+        GTEST_SKIP() << "the environment's locale is not UTF-8";
+    EXPECT_EQ(pelmora::AnsiSameText(GetParam().a, GetParam().b), GetParam().same);
+    EXPECT_EQ(pelmora::AnsiSameText(GetParam().b, GetParam().a), GetParam().same);
+    EXPECT_EQ(pelmora::AnsiFoldKey(GetParam().a) == pelmora::AnsiFoldKey(GetParam().b),
+              GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8Locale, AnsiSameTextUtf8Test,
+    ::testing::Values(
+        SameTextCase{"CzechWord", "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD",  // Žluťoučký
+                     "\xC5\xBElu\xC5\xA4OU\xC4\x8Ck\xC3\x9D", true},         // žluŤOUČkÝ
+        SameTextCase{"MixedWithAscii", "\xC3\x89" "cole", "\xC3\xA9" "COLE", true}, // École
+        SameTextCase{"DifferentAccents", "\xC3\xA9", "\xC3\xA8", false},          // é, è
+        SameTextCase{"KelvinSignIsK", "\xE2\x84\xAA", "k", true},                   // K
+        // Latin-1 bytes are no UTF-8: they only ever equal themselves, never their case pair.
+        SameTextCase{"UndecodableBytesExact", "\xE9", "\xC9", false},
+        SameTextCase{"UndecodableBytesBesideLetters", "x\xE9", "X\xE9", true},
+        SameTextCase{"TruncatedSequence", "\xC5", "\xC5\xBD", false}),
+    [](const ::testing::TestParamInfo<SameTextCase>& info) { return info.param.name; });
+
+} // namespace

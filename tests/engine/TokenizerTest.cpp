@@ -1,0 +1,478 @@
+// The tokenizer: classification, text cleaning, line counting, the window and its edges.
+#include "xml/LumXMLTokenizer.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pelmora {
+
+// Token kinds are printed by name in failure messages.
+void PrintTo(TXMLToken kind, std::ostream* out)
+{
+    switch (kind) {
+    case xtEOF: *out << "xtEOF"; return;
+    case xtComment: *out << "xtComment"; return;
+    case xtInstruction: *out << "xtInstruction"; return;
+    case xtText: *out << "xtText"; return;
+    case xtStartTag: *out << "xtStartTag"; return;
+    case xtEndTag: *out << "xtEndTag"; return;
+    case xtEmptyTag: *out << "xtEmptyTag"; return;
+    }
+    *out << "kind " << int(kind);
+}
+
+} // namespace pelmora
+
+namespace {
+
+using namespace std::string_literals;
+using namespace pelmora;
+using enginetest::MessageOf;
+
+// The tools print these values, so they are part of the output format.
+static_assert(xtEOF == 0 && xtComment == 6 && xtInstruction == 8 && xtText == 9);
+static_assert(xtStartTag == 10 && xtEndTag == 11 && xtEmptyTag == 12);
+
+struct Tok {
+    TXMLToken kind;
+    std::string text;
+    friend bool operator==(const Tok&, const Tok&) = default;
+};
+
+void PrintTo(const Tok& token, std::ostream* out)
+{
+    PrintTo(token.kind, out);
+    *out << " " << ::testing::PrintToString(token.text);
+}
+
+std::unique_ptr<TXMLTokenizer> MakeTokenizer(TStream& stream, bool large)
+{
+    if (large)
+        return std::make_unique<TXMLLargeTokenizer>(stream);
+    return std::make_unique<TXMLTokenizer>(stream);
+}
+
+// Every token up to, not including, xtEOF.
+std::vector<Tok> TokensOf(TStream& stream, bool large)
+{
+    auto tokenizer = MakeTokenizer(stream, large);
+    std::vector<Tok> tokens;
+    while (tokenizer->Token() != xtEOF) {
+        tokens.push_back({tokenizer->Token(), tokenizer->TokenText()});
+        tokenizer->NextToken();
+    }
+    EXPECT_EQ(tokenizer->TokenText(), "");
+    return tokens;
+}
+
+std::vector<Tok> TokensOf(const std::string& document, bool large = false)
+{
+    TMemoryStream stream(document);
+    return TokensOf(stream, large);
+}
+
+// --- Classification and text cleaning ----------------------------------------------------
+
+struct TokenCase {
+    const char* name;
+    std::string document;
+    std::vector<Tok> tokens;
+    friend void PrintTo(const TokenCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class TokenTableTest : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(TokenTableTest, WindowTokenizer)
+{
+    EXPECT_EQ(TokensOf(GetParam().document, false), GetParam().tokens);
+}
+
+TEST_P(TokenTableTest, WholeStreamTokenizer)
+{
+    EXPECT_EQ(TokensOf(GetParam().document, true), GetParam().tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, TokenTableTest,
+    ::testing::Values(
+        TokenCase{"Empty", "", {}},
+        TokenCase{"BlanksOnly", " \t\r\n \n\x01\x1f ", {}},
+        TokenCase{"Declaration", "<?xml version=\"1.0\"?>",
+                  {{xtInstruction, "<?xml version=\"1.0\"?>"}}},
+        TokenCase{"DeclarationInCapitals", "<?XML version=\"1.0\"?>",
+                  {{xtInstruction, "<?XML version=\"1.0\"?>"}}},
+        TokenCase{"StyleSheetInstruction", "<?xml-stylesheet href=\"a.xsl\"?>",
+                  {{xtInstruction, "<?xml-stylesheet href=\"a.xsl\"?>"}}},
+        TokenCase{"OtherInstructionIsStartTag", "<?php x?><?xm?>",
+                  {{xtStartTag, "<?php x?>"}, {xtStartTag, "<?xm?>"}}},
+        TokenCase{"InstructionBeforeEmptyTag", "<?xml/>", {{xtInstruction, "<?xml/>"}}},
+        TokenCase{"CommentBeforeEmptyTag", "<!--/>", {{xtComment, "<!--/>"}}},
+        TokenCase{"Comment", "<!-- a -->", {{xtComment, "<!-- a -->"}}},
+        TokenCase{"CommentCutAtFirstCloser", "<!-- a > b -->",
+                  {{xtComment, "<!-- a >"}, {xtText, "b -->"}}},
+        TokenCase{"StartEndEmpty", "<a><b/><c /></a>",
+                  {{xtStartTag, "<a>"}, {xtEmptyTag, "<b/>"}, {xtEmptyTag, "<c />"},
+                   {xtEndTag, "</a>"}}},
+        TokenCase{"EndTagEndingSlashIsEmpty", "</x/>", {{xtEmptyTag, "</x/>"}}},
+        TokenCase{"BareBrackets", "<>", {{xtStartTag, "<>"}}},
+        TokenCase{"Doctype", "<!DOCTYPE rss>", {{xtStartTag, "<!DOCTYPE rss>"}}},
+        TokenCase{"CdataEndsAtFirstCloser", "<![CDATA[a>b]]>",
+                  {{xtStartTag, "<![CDATA[a>"}, {xtText, "b]]>"}}},
+        TokenCase{"OnlyCloserEndsMarkup", "<a x='>' \"<\">",
+                  {{xtStartTag, "<a x='>"}, {xtText, "' \""}, {xtStartTag, "<\">"}}},
+        TokenCase{"ClassifiedBeforeCleaning", "<a /\r\n>", {{xtStartTag, "<a />"}}},
+        TokenCase{"TextBetweenMarkup", "<a>x<b/>y</a>",
+                  {{xtStartTag, "<a>"}, {xtText, "x"}, {xtEmptyTag, "<b/>"}, {xtText, "y"},
+                   {xtEndTag, "</a>"}}},
+        TokenCase{"BlankRunsCollapse", "   one   two   <a/>",
+                  {{xtText, "one two"}, {xtEmptyTag, "<a/>"}}},
+        TokenCase{"CrLfIsDeleted", "a\r\nb", {{xtText, "ab"}}},
+        TokenCase{"CrLfAndIndentBecomeOneBlank", "a\r\n    b", {{xtText, "a b"}}},
+        TokenCase{"LfCrIsDeleted", "a\n\rb", {{xtText, "ab"}}},
+        TokenCase{"LoneLfTabAndCrStay", "a\nb\tc\rd", {{xtText, "a\nb\tc\rd"}}},
+        TokenCase{"CrLfPassIsSingle", "a\r\r\n\nb", {{xtText, "a\r\nb"}}},
+        TokenCase{"LfCrPassIsSingle", "a\n\n\r\rb", {{xtText, "a\n\rb"}}},
+        TokenCase{"AlternatingBreaksVanish", "a\n\r\n\rb", {{xtText, "ab"}}},
+        TokenCase{"BlanksMetByDeletionCollapse", "a \r\n b", {{xtText, "a b"}}},
+        TokenCase{"MarkupOverLines", "<a\r\n    x=\"1\"   y=\"2  3\">",
+                  {{xtStartTag, "<a x=\"1\" y=\"2 3\">"}}},
+        TokenCase{"ByteOrderMarkIsText", "\xEF\xBB\xBF<a/>",
+                  {{xtText, "\xEF\xBB\xBF"}, {xtEmptyTag, "<a/>"}}},
+        TokenCase{"HighByteIsNotBlank", "x\xA0<a/>", {{xtText, "x\xA0"}, {xtEmptyTag, "<a/>"}}},
+        TokenCase{"NulEndsText", "ab\0cd<x/>"s, {{xtText, "ab"}}},
+        TokenCase{"NulBetweenTagsEndsInput", "<a>\0<b/>"s, {{xtStartTag, "<a>"}}},
+        TokenCase{"NulInsideMarkupIsAByte", "<a\0b>x"s, {{xtStartTag, "<a\0b>"s}, {xtText, "x"}}},
+        TokenCase{"UnclosedStartTagAtEnd", "<a>text<b",
+                  {{xtStartTag, "<a>"}, {xtText, "text"}, {xtStartTag, "<b"}}},
+        TokenCase{"UnclosedEndTagAtEnd", "x</y", {{xtText, "x"}, {xtEndTag, "</y"}}},
+        TokenCase{"UnclosedSlashIsStartTag", "<x a=1/", {{xtStartTag, "<x a=1/"}}},
+        TokenCase{"UnclosedCommentAtEnd", "<!-- open", {{xtComment, "<!-- open"}}},
+        TokenCase{"UnclosedWithTrailingBreak", "<a\r\n", {{xtStartTag, "<a"}}},
+        TokenCase{"LoneOpener", "<", {{xtStartTag, "<"}}}),
+    [](const ::testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
+
+// Scanning and cleaning may work on whole words of bytes: every offset must give the same.
+TEST(TokenizerTest, BreaksBlanksAndStopsAreFoundAtEveryOffset)
+{
+    struct Insert {
+        std::string raw;
+        std::string cleaned;
+    };
+    const std::vector<Insert> inserts = {
+        {"  ", " "}, {"\r\n", ""}, {"\n\r", ""}, {"\n", "\n"}, {" \r\n ", " "}, {"\t ", "\t "}};
+    for (size_t offset = 0; offset <= 20; ++offset) {
+        const std::string before = "q" + std::string(offset, 'a');
+        for (const auto& insert : inserts) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", insert " +
+                         ::testing::PrintToString(insert.raw));
+            EXPECT_EQ(TokensOf(before + insert.raw + "z<e/>"),
+                      (std::vector<Tok>{{xtText, before + insert.cleaned + "z"},
+                                        {xtEmptyTag, "<e/>"}}));
+            EXPECT_EQ(TokensOf("<" + before + insert.raw + "z>"),
+                      (std::vector<Tok>{{xtStartTag, "<" + before + insert.cleaned + "z>"}}));
+        }
+        SCOPED_TRACE("offset " + std::to_string(offset) + ", NUL");
+        EXPECT_EQ(TokensOf(before + "\0z<e/>"s), (std::vector<Tok>{{xtText, before}}));
+    }
+}
+
+TEST(TokenizerTest, EmptyStreamGivesEofWithoutError)
+{
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "whole stream" : "window");
+        TMemoryStream stream;
+        auto tokenizer = MakeTokenizer(stream, large);
+        EXPECT_EQ(tokenizer->Token(), xtEOF);
+        EXPECT_EQ(tokenizer->TokenText(), "");
+        EXPECT_EQ(tokenizer->NextToken(), xtEOF);
+        EXPECT_EQ(tokenizer->SourceLine(), 1);
+    }
+}
+
+TEST(TokenizerTest, NextTokenAfterEofYieldsEofAgain)
+{
+    TMemoryStream stream("<a/>"s);
+    TXMLTokenizer tokenizer(stream);
+    EXPECT_EQ(tokenizer.Token(), xtEmptyTag);
+    EXPECT_EQ(tokenizer.NextToken(), xtEOF);
+    EXPECT_EQ(tokenizer.NextToken(), xtEOF);
+    EXPECT_EQ(tokenizer.Token(), xtEOF);
+}
+
+// --- Line counting -----------------------------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    std::string document;
+    std::vector<int32_t> lines; // SourceLine while each token is current, xtEOF last
+    friend void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SourceLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(SourceLineTest, CountsLineFeedsBetweenTokens)
+{
+    TMemoryStream stream(GetParam().document);
+    TXMLTokenizer tokenizer(stream);
+    std::vector<int32_t> lines{tokenizer.SourceLine()};
+    while (tokenizer.Token() != xtEOF) {
+        tokenizer.NextToken();
+        lines.push_back(tokenizer.SourceLine());
+    }
+    EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SourceLineTest,
+    ::testing::Values(
+        LineCase{"TwoTagsOnTwoLines", "<a>\n<b>\n", {1, 2, 3}},
+        LineCase{"LineFeedInsideMarkup", "<a\nb>", {1, 1}},
+        LineCase{"LineFeedInsideText", "one\ntwo", {1, 1}},
+        LineCase{"LineFeedAfterText", "x \n <a/>\n", {1, 2, 3}},
+        LineCase{"BlanksOnly", " \t\r\n \n\r\n", {4}},
+        LineCase{"LeadingLines", "\n\n<a/>", {3, 3}},
+        LineCase{"CrAloneIsNoLine", "a\rb\r<c/>\r", {1, 1, 1}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+// --- The window's limits -----------------------------------------------------------------
+
+struct LimitCase {
+    const char* name;
+    std::string document;
+    bool large;
+    std::string error; // empty: the document tokenizes
+    friend void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class WindowLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(WindowLimitTest, LongLines)
+{
+    TMemoryStream stream(GetParam().document);
+    if (GetParam().error.empty()) {
+        const auto tokens = TokensOf(stream, GetParam().large);
+        std::string bytes;
+        for (const auto& token : tokens)
+            bytes += token.text;
+        std::string expected = GetParam().document;
+        std::erase(expected, '\n');
+        EXPECT_EQ(bytes, expected);
+    } else {
+        EXPECT_EQ(MessageOf<EParserError>([&] { TokensOf(stream, GetParam().large); }),
+                  GetParam().error);
+    }
+}
+
+const std::string kX4093(4093, 'x');
+const std::string kX4095(4095, 'x');
+const std::string kX4096(4096, 'x');
+const std::string kOneLine10k = "<r>" + std::string(10000, 'x') + "</r>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WindowLimitTest,
+    ::testing::Values(
+        LimitCase{"Line4093Passes", kX4093 + "\n<a/>\n", false, ""},
+        LimitCase{"Line4095Fails", kX4095 + "\n<a/>\n", false, "Line too long on line 1"},
+        LimitCase{"LastLine4095WithoutFeedPasses", kX4095, false, ""},
+        LimitCase{"OneLine4096Fails", kX4096, false, "Line too long on line 1"},
+        LimitCase{"OneLine4096WithFeedFails", kX4096 + "\n", false, "Line too long on line 1"},
+        LimitCase{"OneLine10kFails", kOneLine10k, false, "Line too long on line 1"},
+        LimitCase{"WholeStreamOneLine4096", kX4096, true, ""},
+        LimitCase{"WholeStreamOneLine4096WithFeed", kX4096 + "\n", true, ""},
+        LimitCase{"WholeStreamOneLine10k", kOneLine10k, true, ""},
+        LimitCase{"WholeStreamOnlyFeedIsLast", "<a/>\n", true, ""},
+        LimitCase{"WholeStreamOneByte", "x", true, ""},
+        LimitCase{"WholeStreamTwoBytes", "<>", true, ""}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+// 100 short lines, then a line of 5000 bytes, then more lines.
+std::string HundredLinesThenLongLine()
+{
+    std::string document;
+    for (int i = 0; i < 100; ++i)
+        document += "<a/>\n";
+    return document + std::string(5000, 'x') + "\n<b/>\n</z>\n";
+}
+
+TEST(WindowTest, LongLineAfterHundredLinesIsReportedOnLine101)
+{
+    TMemoryStream stream(HundredLinesThenLongLine());
+    TXMLTokenizer tokenizer(stream);
+    int delivered = 0;
+    const std::string message = MessageOf<EParserError>([&] {
+        while (tokenizer.Token() != xtEOF) {
+            ++delivered;
+            tokenizer.NextToken();
+        }
+    });
+    EXPECT_EQ(message, "Line too long on line 101");
+    EXPECT_EQ(delivered, 100);
+}
+
+TEST(WindowTest, WholeStreamTokenizerReadsTheLongLine)
+{
+    std::vector<Tok> expected(100, Tok{xtEmptyTag, "<a/>"});
+    expected.push_back({xtText, std::string(5000, 'x')});
+    expected.push_back({xtEmptyTag, "<b/>"});
+    expected.push_back({xtEndTag, "</z>"});
+    EXPECT_EQ(TokensOf(HundredLinesThenLongLine(), true), expected);
+}
+
+TEST(WindowTest, FailureInConstructionLeavesTheStreamWhereReadingBegan)
+{
+    TMemoryStream stream("skip me!\n" + kX4096 + "\n");
+    stream.SetPosition(9);
+    EXPECT_THROW(TXMLTokenizer tokenizer(stream), EParserError);
+    EXPECT_EQ(stream.Position(), 9);
+}
+
+// Numbered lines of text, more than one window's worth.
+std::string ManyTextLines()
+{
+    std::string body;
+    for (int i = 0; i < 400; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "line%04d some text\n", i);
+        body += line;
+    }
+    return body;
+}
+
+TEST(WindowTest, TextCrossingTheWindowSplitsAtALineStartWithoutLoss)
+{
+    const std::string body = ManyTextLines();
+    const std::string lines = body.substr(0, body.size() - 1);
+    const auto tokens = TokensOf("<a>\n" + body + "</a>\n");
+    ASSERT_EQ(tokens.size(), 4u);
+    EXPECT_EQ(tokens[0], (Tok{xtStartTag, "<a>"}));
+    ASSERT_EQ(tokens[1].kind, xtText);
+    ASSERT_EQ(tokens[2].kind, xtText);
+    EXPECT_EQ(tokens[2].text.substr(0, 4), "line");
+    EXPECT_EQ(tokens[1].text + "\n" + tokens[2].text, lines);
+    EXPECT_EQ(tokens[3], (Tok{xtEndTag, "</a>"}));
+
+    // The whole-stream tokenizer holds everything in one window: one piece of text.
+    EXPECT_EQ(TokensOf("<a>\n" + body + "</a>\n", true),
+              (std::vector<Tok>{{xtStartTag, "<a>"}, {xtText, lines}, {xtEndTag, "</a>"}}));
+}
+
+// A tag over three lines, placed so that every byte of it in turn meets the window's end.
+std::string DocumentWithTagAt(int fillerLength)
+{
+    return "<r>\r\n" + std::string(size_t(fillerLength), 'x') +
+           "\r\n<tag\r\n  a=\"1\"\r\n  b=\"2\"/>\r\ntail\r\n</r>\r\n";
+}
+
+TEST(WindowTest, MarkupStraddlingTheWindowEdgeComesOutWhole)
+{
+    for (int filler = 4040; filler <= 4092; ++filler) {
+        SCOPED_TRACE("filler of " + std::to_string(filler) + " bytes");
+        const std::vector<Tok> expected = {{xtStartTag, "<r>"},
+                                           {xtText, std::string(size_t(filler), 'x')},
+                                           {xtEmptyTag, "<tag a=\"1\" b=\"2\"/>"},
+                                           {xtText, "tail"},
+                                           {xtEndTag, "</r>"}};
+        EXPECT_EQ(TokensOf(DocumentWithTagAt(filler)), expected);
+    }
+}
+
+TEST(WindowTest, MarkupLongerThanTheWindowIsTooLongForIt)
+{
+    std::string tag = "<r";
+    std::string cleaned = "<r";
+    for (int i = 0; i < 300; ++i) {
+        tag += "\r\n  attr=\"value\"";
+        cleaned += " attr=\"value\"";
+    }
+    tag += ">";
+    cleaned += ">";
+    TMemoryStream window(tag);
+    EXPECT_EQ(MessageOf<EParserError>([&] { TXMLTokenizer tokenizer(window); }),
+              "Line too long on line 1");
+    EXPECT_EQ(TokensOf(tag, true), (std::vector<Tok>{{xtStartTag, cleaned}}));
+}
+
+// --- The whole-stream tokenizer ----------------------------------------------------------
+
+// A memory stream that records how many bytes each read asks for.
+class ReadLogStream : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        asked.push_back(count);
+        return TMemoryStream::Read(buffer, count);
+    }
+    std::vector<int64_t> asked;
+};
+
+TEST(WholeStreamTest, BufferHoldsTheStreamPlusTheSentinel)
+{
+    ReadLogStream stream(std::string(6000, 'x') + "\n<a/>");
+    TXMLLargeTokenizer tokenizer(stream);
+    ASSERT_FALSE(stream.asked.empty());
+    EXPECT_EQ(stream.asked.front(), stream.Size() + 1);
+
+    ReadLogStream small("<a/>");
+    TXMLTokenizer window(small);
+    ASSERT_FALSE(small.asked.empty());
+    EXPECT_EQ(small.asked.front(), 4096);
+}
+
+TEST(WholeStreamTest, StreamPositionedPastItsStartReadsTheRest)
+{
+    TMemoryStream stream("<skip/>\n<a/>x" + std::string(5000, 'y'));
+    stream.SetPosition(8);
+    EXPECT_EQ(TokensOf(stream, true),
+              (std::vector<Tok>{{xtEmptyTag, "<a/>"}, {xtText, "x" + std::string(5000, 'y')}}));
+}
+
+// --- Destruction and the stream position -------------------------------------------------
+
+TEST(DestructionTest, StreamIsLeftAtTheCurrentToken)
+{
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "whole stream" : "window");
+        TMemoryStream stream("<a><b>"s);
+        {
+            auto tokenizer = MakeTokenizer(stream, large);
+            EXPECT_EQ(tokenizer->NextToken(), xtStartTag);
+            EXPECT_EQ(tokenizer->TokenText(), "<b>");
+        }
+        EXPECT_EQ(stream.Position(), 3);
+    }
+}
+
+TEST(DestructionTest, StreamStartingLaterIsLeftAtTheCurrentToken)
+{
+    TMemoryStream stream("XYZ<a><b> "s);
+    stream.SetPosition(3);
+    {
+        TXMLTokenizer tokenizer(stream);
+        tokenizer.NextToken();
+    }
+    EXPECT_EQ(stream.Position(), 6);
+}
+
+TEST(DestructionTest, AfterEofStreamIsWhereReadingStopped)
+{
+    TMemoryStream stream("<a><b>"s);
+    {
+        TXMLTokenizer tokenizer(stream);
+        while (tokenizer.Token() != xtEOF)
+            tokenizer.NextToken();
+    }
+    EXPECT_EQ(stream.Position(), 6);
+}
+
+} // namespace
