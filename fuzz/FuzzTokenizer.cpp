@@ -1,0 +1,58 @@
+// Both tokenizers over the bytes: every token and its text, until the end of input.
+#include "fuzz/FuzzSupport.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace pelmora;
+
+// What every token's text must look like, whatever the bytes around it.
+void CheckToken(TXMLToken kind, const std::string& text)
+{
+    if (text.empty())
+        fuzz::Fail("a token without text");
+    if (kind == xtText) {
+        if (static_cast<unsigned char>(text.front()) <= 32)
+            fuzz::Fail("text token begins with a blank");
+        if (text.find('<') != std::string::npos || text.find('\0') != std::string::npos)
+            fuzz::Fail("text token holds a byte that ends text");
+        return;
+    }
+    if (text.front() != '<')
+        fuzz::Fail("markup token does not begin with <");
+    const size_t close = text.find('>');
+    if (close != std::string::npos && close + 1 != text.size())
+        fuzz::Fail("markup token runs past its >");
+}
+
+template <class Tokenizer> void ReadEveryToken(const std::string& bytes)
+{
+    TMemoryStream stream(bytes);
+    try {
+        Tokenizer tokenizer(stream);
+        while (tokenizer.Token() != xtEOF) {
+            CheckToken(tokenizer.Token(), tokenizer.TokenText());
+            tokenizer.NextToken();
+        }
+        if (!tokenizer.TokenText().empty() || tokenizer.NextToken() != xtEOF)
+            fuzz::Fail("input goes on after xtEOF");
+        const auto lineFeeds = std::count(bytes.begin(), bytes.end(), '\n');
+        if (tokenizer.SourceLine() < 1 || tokenizer.SourceLine() > lineFeeds + 1)
+            fuzz::Fail("line counter outside the document");
+    } catch (const EParserError& error) {
+        // A line too long for the window is a valid answer of the window tokenizer.
+        if (std::string(error.what()).rfind("Line too long on line ", 0) != 0)
+            fuzz::Fail("parser error other than a line too long");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes = pelmora::fuzz::BytesOf(data, size);
+    ReadEveryToken<pelmora::TXMLTokenizer>(bytes);
+    ReadEveryToken<pelmora::TXMLLargeTokenizer>(bytes);
+    return 0;
+}
