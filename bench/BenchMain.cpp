@@ -1,6 +1,8 @@
 // pelmora-bench: measures our engine against the usual C++ XML libraries on the same files and
 // prints one table. Usage: pelmora-bench --data DIR [--child PATH] [--skip-memory]
-// [--skip-stream] [--skip-scaling] [--stream-bytes N] [Google Benchmark flags]
+// [--skip-stream] [--skip-scaling] [--stream-bytes N] [--malloc-defaults]
+// [Google Benchmark flags]. --malloc-defaults leaves glibc's allocator as it comes (large
+// blocks mapped and unmapped each time), instead of keeping freed memory for reuse.
 #include "bench/Children.h"
 #include "bench/FeedGen.h"
 #include "bench/Loaders.h"
@@ -31,6 +33,14 @@ struct TOptions {
     int64_t StreamBytes = 1'000'000'000;
 };
 
+bool HasFlag(int argc, char** argv, std::string_view flag)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] == flag)
+            return true;
+    return false;
+}
+
 bool ParseOptions(int argc, char** argv, TOptions& options)
 {
     for (int i = 1; i < argc; ++i) {
@@ -48,6 +58,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options)
             options.Stream = false;
         else if (arg == "--skip-scaling")
             options.Scaling = false;
+        else if (arg == "--malloc-defaults")
+            continue;  // read before the allocator was set up
         else
             return false;
     }
@@ -76,13 +88,15 @@ int main(int argc, char** argv)
 {
     // Freed memory stays in the process, so "reused" runs really reuse it and "fresh" runs
     // get new pages only through the explicit trim between their iterations.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, -1);
+    if (!HasFlag(argc, argv, "--malloc-defaults")) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, -1);
+    }
     benchmark::Initialize(&argc, argv);
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs("usage: pelmora-bench --data DIR [--child PATH] [--skip-memory]"
-                   " [--skip-stream] [--skip-scaling] [--stream-bytes N]"
+                   " [--skip-stream] [--skip-scaling] [--stream-bytes N] [--malloc-defaults]"
                    " [--benchmark_... flags]\n",
                    stderr);
         return 2;

@@ -213,7 +213,9 @@ void RegisterSaves(const std::string& dataDir, TResults& results)
         {TSaver::Tinyxml2, "tinyxml2 XMLPrinter"},
     };
     for (const char* mode : {"reused", "fresh"}) {
-        for (const auto& [saver, label] : savers) {
+        for (const auto& entry : savers) {
+            const TSaver saver = entry.first;
+            const char* label = entry.second;
             TThroughputRow row;
             row.Section = TSection::Save;
             row.Subject = name;
