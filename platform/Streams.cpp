@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <typeinfo>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +137,17 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
     }
     FPosition = int64_t(end);
     return count;
+}
+
+void TMemoryStream::WriteBuffer(std::string&& bytes)
+{
+    // Only a plain memory stream: a derived one may write in its own way.
+    if (typeid(*this) == typeid(TMemoryStream) && FData.empty() && FPosition == 0) {
+        FData = std::move(bytes);
+        FPosition = int64_t(FData.size());
+        return;
+    }
+    TStream::WriteBuffer(bytes.data(), int64_t(bytes.size()));
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)

@@ -30,6 +30,8 @@ public:
     // Writes exactly count bytes or raises EWriteError.
     void WriteBuffer(const void* buffer, int64_t count);
     void WriteBuffer(const std::string& bytes) { WriteBuffer(bytes.data(), int64_t(bytes.size())); }
+    // The same for bytes the caller no longer needs: a stream may take them over uncopied.
+    virtual void WriteBuffer(std::string&& bytes) { WriteBuffer(bytes.data(), int64_t(bytes.size())); }
 };
 
 // A stream over a POSIX file descriptor.
@@ -73,6 +75,9 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return int64_t(FData.size()); }
+    using TStream::WriteBuffer;
+    // An empty plain memory stream adopts the bytes instead of copying them.
+    void WriteBuffer(std::string&& bytes) override;
 
     const std::string& Bytes() const { return FData; }
     void Clear() { FData.clear(); FPosition = 0; }

@@ -97,6 +97,7 @@ public:
     void AppendTagText(std::string& out) const;
 
 private:
+    friend class TLumXMLParser;
     template <class Tokenizer> void Load(TStream& stream);
     void DestroyChildren();
     // The text of a load: decoded on its own, or joined to the text before with CR LF.
@@ -186,6 +187,7 @@ private:
     bool AllowSave();
     // The head (declaration, style-sheet line) in one write, then the tree in a second.
     void WriteDocument(TStream& stream, bool isStyleSheet);
+    static size_t EstimateSavedSize(const TXMLItem& root);
 
     TXMLItem* FRoot;
     TNotifyEvent FOnSaved;

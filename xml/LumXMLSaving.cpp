@@ -190,6 +190,28 @@ private:
 
 } // namespace
 
+// About the size of the saved tree, a little above it for texts without entities: one
+// allocation up front instead of a series of growing copies (each touching fresh pages).
+size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
+{
+    const size_t step = root.FCrLfInAsString ? 2 : 0;
+    const size_t separator = root.FCrLfInAsString ? 2 : 0;
+    size_t total = 0;
+    std::vector<std::pair<const TXMLItem*, size_t>> work{{&root, 2}};
+    while (!work.empty()) {
+        const auto [item, indent] = work.back();
+        work.pop_back();
+        // Opening and closing tag with their indents and separators, then the text line.
+        total += 2 * (indent + item->FName.size() + separator) + 5;
+        for (const std::string& line : item->FAttributes.Lines())
+            total += line.size() + 4;
+        total += indent + step + item->FText.size() + item->FText.size() / 8 + separator;
+        for (const TXMLItem* child : item->FItems)
+            work.emplace_back(child, indent + step);
+    }
+    return total;
+}
+
 std::string EncodeEntities(std::string_view text)
 {
     std::string out;
@@ -307,8 +329,9 @@ void TLumXMLParser::WriteDocument(TStream& stream, bool isStyleSheet)
             .append("\"?>\r\n");
     stream.WriteBuffer(head);
     std::string body;
+    body.reserve(EstimateSavedSize(*FRoot));
     FRoot->WriteTo(body, 2);
-    stream.WriteBuffer(body);
+    stream.WriteBuffer(std::move(body));
 }
 
 void TLumXMLParser::SaveToStream(TStream& stream, bool isStyleSheet)
