@@ -101,6 +101,47 @@ inline std::vector<std::string> Dump(const pelmora::TXMLItem& item)
     return out;
 }
 
+// A stream that accepts a limited number of bytes in all and logs the size of each write:
+// a sink that runs out of room.
+class LimitedStream : public pelmora::TStream {
+public:
+    explicit LimitedStream(int64_t limit) : FLimit(limit) {}
+
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const int64_t n = std::clamp<int64_t>(int64_t(FData.size()) - FPosition, 0, count);
+        std::copy_n(FData.data() + FPosition, n, static_cast<char*>(buffer));
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        writes.push_back(count);
+        const int64_t n = std::clamp<int64_t>(FLimit - FPosition, 0, count);
+        if (FPosition + n > int64_t(FData.size()))
+            FData.resize(size_t(FPosition + n));
+        std::copy_n(static_cast<const char*>(buffer), n, FData.data() + FPosition);
+        FPosition += n;
+        return n;
+    }
+    int64_t Seek(int64_t offset, pelmora::TSeekOrigin origin) override
+    {
+        const int64_t base = origin == pelmora::TSeekOrigin::soBeginning ? 0
+                           : origin == pelmora::TSeekOrigin::soCurrent   ? FPosition
+                                                                         : int64_t(FData.size());
+        FPosition = std::max<int64_t>(0, base + offset);
+        return FPosition;
+    }
+
+    const std::string& Bytes() const { return FData; }
+    std::vector<int64_t> writes;
+
+private:
+    std::string FData;
+    int64_t FPosition = 0;
+    int64_t FLimit;
+};
+
 // Records the component's events by name, checking that each comes from the component.
 struct EventLog {
     std::vector<std::string> events;

@@ -255,21 +255,16 @@ TEST(MemoryStreamTest, ReadBufferBeyondTheEndRaises)
     EXPECT_THROW(stream.ReadBuffer(bytes, 3), pelmora::EReadError);
 }
 
-// A stream that accepts at most a few bytes of each write.
-class ShortWriteStream : public pelmora::TMemoryStream {
-public:
-    int64_t Write(const void* buffer, int64_t count) override
-    {
-        return pelmora::TMemoryStream::Write(buffer, std::min<int64_t>(count, 2));
-    }
-};
-
 TEST(StreamTest, ShortWriteRaisesStreamWriteError)
 {
-    ShortWriteStream stream;
-    EXPECT_EQ(MessageOf<pelmora::EWriteError>([&] { stream.WriteBuffer("abc"s); }),
+    enginetest::LimitedStream stream(4);
+    EXPECT_NO_THROW(stream.WriteBuffer("abc"s));
+    EXPECT_EQ(MessageOf<pelmora::EWriteError>([&] { stream.WriteBuffer("de"s); }),
               "Stream write error");
-    EXPECT_NO_THROW(stream.WriteBuffer("de"s));
+    EXPECT_EQ(stream.Bytes(), "abcd");
+    const std::string more = "f";
+    EXPECT_THROW(stream.WriteBuffer(more), pelmora::EWriteError);
+    EXPECT_THROW(stream.WriteBuffer(more.data(), 1), pelmora::EWriteError);
 }
 
 // --- Components --------------------------------------------------------------------------

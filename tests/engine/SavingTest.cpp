@@ -25,6 +25,7 @@ using namespace pelmora;
 using enginetest::CrLfLines;
 using enginetest::Dump;
 using enginetest::EventLog;
+using enginetest::LimitedStream;
 using enginetest::MessageOf;
 using enginetest::ReadFile;
 using enginetest::TempDir;
@@ -401,22 +402,6 @@ TEST(SaveStreamTest, WritesAtThePositionWithoutCutting)
     EXPECT_EQ(stream.Bytes(), "###" + kSampleIndented + filler.substr(3 + written));
     EXPECT_EQ(stream.Position(), int64_t(3 + written));
 }
-
-// A memory stream that accepts a limited number of bytes in all, and logs each write.
-class LimitedStream : public TMemoryStream {
-public:
-    explicit LimitedStream(int64_t limit) : FLimit(limit) {}
-    int64_t Write(const void* buffer, int64_t count) override
-    {
-        writes.push_back(count);
-        const int64_t room = std::max<int64_t>(0, FLimit - Size());
-        return TMemoryStream::Write(buffer, std::min(count, room));
-    }
-    std::vector<int64_t> writes;
-
-private:
-    int64_t FLimit;
-};
 
 TEST(SaveStreamTest, HeadAndTreeGoInTwoWrites)
 {
