@@ -267,6 +267,28 @@ TEST(StreamTest, ShortWriteRaisesStreamWriteError)
     EXPECT_THROW(stream.WriteBuffer(more.data(), 1), pelmora::EWriteError);
 }
 
+// A memory stream that counts the bytes it is asked to write.
+class CountingMemoryStream : public pelmora::TMemoryStream {
+public:
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        asked += count;
+        return pelmora::TMemoryStream::Write(buffer, count);
+    }
+    int64_t asked = 0;
+};
+
+TEST(MemoryStreamTest, DerivedStreamSeesEveryWrite)
+{
+    // Handing bytes over without a copy must not go around a derived stream's own Write.
+    CountingMemoryStream stream;
+    std::string bytes = "moved bytes";
+    stream.WriteBuffer(std::move(bytes));
+    stream.WriteBuffer("copied"s);
+    EXPECT_EQ(stream.asked, 17);
+    EXPECT_EQ(stream.Bytes(), "moved bytescopied");
+}
+
 // --- Components --------------------------------------------------------------------------
 
 // A component that counts its destruction.
