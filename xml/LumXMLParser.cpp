@@ -311,13 +311,15 @@ void TXMLItem::DestroyChildren()
 {
     // Without recursion, so that trees of any depth go: grandchildren move to the work list
     // before their parent is deleted.
-    std::vector<TXMLItem*> work;
-    work.swap(FItems);
+    if (FItems.empty())
+        return;
+    std::vector<TXMLItem*> work(FItems.begin(), FItems.end());
+    FItems.release();
     while (!work.empty()) {
         TXMLItem* item = work.back();
         work.pop_back();
         work.insert(work.end(), item->FItems.begin(), item->FItems.end());
-        item->FItems.clear();
+        item->FItems.release();
         delete item;
     }
 }
@@ -326,7 +328,8 @@ void TXMLItem::Clear()
 {
     FNotify = false;
     DestroyChildren();
-    FAttributes.Clear();
+    if (FAttributes)
+        FAttributes->Clear();
     FName.clear();
     FText.clear();
     FDecodedPrefix = 0;
@@ -354,7 +357,7 @@ void TXMLItem::Delete(int index)
 {
     TXMLItem* child = Items(index);
     delete child;
-    FItems.erase(FItems.begin() + index);
+    FItems.erase(size_t(index));
     Changed();
 }
 
@@ -401,6 +404,26 @@ TXMLItem* TXMLItem::ItemByName(std::string_view name)
     return child;
 }
 
+TStringList& TXMLItem::Attributes()
+{
+    if (!FAttributes)
+        FAttributes = std::make_unique<TStringList>();
+    return *FAttributes;
+}
+
+const TStringList& TXMLItem::Attributes() const
+{
+    static const TStringList none;
+    return FAttributes ? *FAttributes : none;
+}
+
+void TXMLItem::ReadAttributes(std::string_view tagText)
+{
+    // A tag without a blank has no attributes: no list needs to be made for it.
+    if (FAttributes || tagText.find(' ') != std::string_view::npos)
+        ParseAttributes(tagText, Attributes());
+}
+
 void TXMLItem::SetName(const std::string& name)
 {
     FName = name;
@@ -441,15 +464,11 @@ void TXMLItem::SetParent(TXMLItem* item)
     if (FParent) {
         auto& siblings = FParent->FItems;
         if (const auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
-            siblings.erase(it);
+            siblings.erase(size_t(it - siblings.begin()));
     }
     FParent = item;
-    if (item) {
-        // Elements with children mostly have several: skip the smallest steps of growth.
-        if (item->FItems.capacity() == 0)
-            item->FItems.reserve(4);
+    if (item)
         item->FItems.push_back(this);
-    }
 }
 
 void TXMLItem::SetParser(TLumXMLParser* parser)
@@ -459,7 +478,8 @@ void TXMLItem::SetParser(TLumXMLParser* parser)
         TXMLItem* item = work.back();
         work.pop_back();
         item->FParser = parser;
-        work.insert(work.end(), item->FItems.rbegin(), item->FItems.rend());
+        work.insert(work.end(), std::make_reverse_iterator(item->FItems.end()),
+                    std::make_reverse_iterator(item->FItems.begin()));
     }
 }
 
@@ -543,13 +563,16 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
                 current = current->New();
             current->FName = ExtractTagName(text);
             current->Changed();
-            ParseAttributes(text, current->FAttributes);
+            current->ReadAttributes(text);
             break;
         }
         case xtEndTag:
+            // A closed element gets no more children: its list need not keep room for them.
             // Climbing never leaves the item being loaded.
-            if (current != nullptr)
+            if (current != nullptr) {
+                current->FItems.shrink_to_fit();
                 current = current == this ? nullptr : current->FParent;
+            }
             break;
         case xtEmptyTag: {
             if (current == nullptr)
@@ -558,7 +581,7 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
             TXMLItem* child = current->New();
             child->FName = ExtractTagName(text);
             child->Changed();
-            ParseAttributes(text, child->FAttributes);
+            child->ReadAttributes(text);
             break;
         }
         default:

@@ -4,9 +4,11 @@
 #include "platform/Component.h"
 #include "platform/StringList.h"
 #include "platform/Streams.h"
+#include "xml/ItemList.h"
 #include "xml/LumXMLTokenizer.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +67,8 @@ public:
     // The first child named name (ignoring case); a new child of that name when none.
     TXMLItem* ItemByName(std::string_view name);
     // The item's own attribute list; changes through it report nothing.
-    TStringList& Attributes() { return FAttributes; }
-    const TStringList& Attributes() const { return FAttributes; }
+    TStringList& Attributes();
+    const TStringList& Attributes() const;
     int Count() const { return int(FItems.size()); }
     TXMLItem* Items(int index) const;
 
@@ -100,13 +102,15 @@ private:
     friend class TLumXMLParser;
     template <class Tokenizer> void Load(TStream& stream);
     void DestroyChildren();
+    // Fills the attribute list from a start or empty tag's text.
+    void ReadAttributes(std::string_view tagText);
     // The text of a load: decoded on its own, or joined to the text before with CR LF.
     void JoinText(std::string_view piece);
 
     std::string FText;
     std::string FName;
-    TStringList FAttributes;
-    std::vector<TXMLItem*> FItems;
+    std::unique_ptr<TStringList> FAttributes;  // made when first needed: most elements have none
+    TPointerList<TXMLItem> FItems;
     TXMLItem* FParent = nullptr;
     TLumXMLParser* FParser = nullptr;
     bool FNotify = true;

@@ -203,7 +203,7 @@ size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
         work.pop_back();
         // Opening and closing tag with their indents and separators, then the text line.
         total += 2 * (indent + item->FName.size() + separator) + 5;
-        for (const std::string& line : item->FAttributes.Lines())
+        for (const std::string& line : item->Attributes().Lines())
             total += line.size() + 4;
         total += indent + step + item->FText.size() + item->FText.size() / 8 + separator;
         for (const TXMLItem* child : item->FItems)
@@ -230,18 +230,19 @@ std::string TXMLItem::GetTagText() const
 void TXMLItem::AppendTagText(std::string& out) const
 {
     out.append(FName);
-    const int count = FAttributes.Count();
+    const TStringList& attributes = Attributes();
+    const int count = attributes.Count();
     if (count <= kIndexedAttributeLines) {
         for (int i = 0; i < count; ++i) {
-            const std::string name = FAttributes.Names(i);
+            const std::string name = attributes.Names(i);
             out.append(" ").append(name).append("=\"");
-            AppendEncoded(out, FAttributes.Values(name));
+            AppendEncoded(out, attributes.Values(name));
             out.append("\"");
         }
         return;
     }
     // Long lists: each name's first line comes from an index instead of a scan.
-    const std::vector<std::string>& lines = FAttributes.Lines();
+    const std::vector<std::string>& lines = attributes.Lines();
     TAttributeIndex index(lines);
     for (const std::string& line : lines) {
         const size_t eq = line.find('=');
