@@ -1,0 +1,80 @@
+// The tree builder against its plain form: every token handled as written, each joined text
+// decoded again whole. The engine decodes only the part of a joined text that can still change
+// and keeps other short cuts; the trees and the style sheet must come out the same.
+#include "fuzz/FuzzSupport.h"
+
+#include <string_view>
+
+namespace {
+
+using namespace pelmora;
+
+bool TrimmedEmpty(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > 32)
+            return false;
+    return true;
+}
+
+std::string AsciiUpper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return text;
+}
+
+// The plain builder; after the top element's end tag it ignores what would need an open item,
+// as the engine chooses to.
+void PlainParse(TXMLTokenizer& tokenizer, TXMLItem& root, std::string& styleSheet)
+{
+    TXMLItem* current = &root;
+    for (TXMLToken kind = tokenizer.Token(); kind != xtEOF; kind = tokenizer.NextToken()) {
+        const std::string t = tokenizer.TokenText();
+        if (kind == xtInstruction) {
+            const std::string upper = AsciiUpper(t);
+            const size_t marker = upper.find("HREF=\"");
+            if (upper.find("XML-STYLESHEET") != std::string::npos && marker != std::string::npos)
+                styleSheet = t.substr(marker + 6, t.find('"', marker + 6) - (marker + 6));
+        } else if (kind == xtEndTag) {
+            current = current == &root ? nullptr : current ? current->Parent() : nullptr;
+        } else if (current == nullptr) {
+            continue;
+        } else if (kind == xtText) {
+            current->SetText(TrimmedEmpty(current->Text())
+                                 ? DecodeEntities(t)
+                                 : DecodeEntities(current->Text() + "\r\n" + t));
+        } else if (kind == xtStartTag || kind == xtEmptyTag) {
+            TXMLItem* item = current;
+            if (kind == xtEmptyTag || !TrimmedEmpty(current->Name()))
+                item = current->New();
+            item->SetName(ExtractTagName(t));
+            ParseAttributes(t, item->Attributes());
+            if (kind == xtStartTag)
+                current = item;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes = fuzz::BytesOf(data, size);
+    TLumXMLParser parser(nullptr);
+    TMemoryStream stream(bytes);
+    parser.Root()->LoadWholeStream(stream);
+
+    TXMLItem plain;
+    std::string styleSheet;
+    TMemoryStream again(bytes);
+    TXMLLargeTokenizer tokenizer(again);
+    PlainParse(tokenizer, plain, styleSheet);
+
+    if (!fuzz::SameTree(*parser.Root(), plain))
+        fuzz::Fail("the builder's tree differs from the plain build");
+    if (parser.StyleSheet() != styleSheet)
+        fuzz::Fail("the builder's style sheet differs from the plain build");
+    return 0;
+}
