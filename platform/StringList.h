@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelmora {
@@ -33,8 +34,9 @@ public:
     std::string Text() const;
 
     const std::vector<std::string>& Lines() const { return FLines; }
-    // Replaces all lines at once (for bulk rewrites that keep their own index).
+    // Replaces all lines at once, or takes them all out (for bulk rewrites with an index).
     void SetLines(std::vector<std::string> lines) { FLines = std::move(lines); }
+    std::vector<std::string> TakeLines() { return std::exchange(FLines, {}); }
 
 private:
     void CheckIndex(int index) const;

@@ -171,19 +171,23 @@ void CleanAttributeValues(TStringList& list)
 // treats the same lines in the same order.
 void CleanAttributeValuesIndexed(TStringList& list)
 {
-    std::vector<std::string> lines = list.Lines();
+    std::vector<std::string> lines = list.TakeLines();
     TAttributeIndex index(lines);
+    bool removedAny = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (index.Removed(int(i)))
             continue;
         const size_t eq = lines[i].find('=');
         const std::string name = eq == std::string::npos ? std::string() : lines[i].substr(0, eq);
-        const int found = index.Find(name);
+        // Until a line goes, the index already knows each named line's answer.
+        const int found = removedAny || eq == std::string::npos ? index.Find(name)
+                                                                : index.FirstOfName(int(i));
         if (found < 0)
             continue;  // nothing found: the value is empty and there is no line to remove
         std::string value = CleanValue(lines[size_t(found)], name.size());
         if (value.empty()) {
             index.Remove(found);
+            removedAny = true;
         } else {
             std::string& target = lines[size_t(found)];
             target.assign(name).append(1, '=').append(value);

@@ -244,11 +244,13 @@ void TXMLItem::AppendTagText(std::string& out) const
     // Long lists: each name's first line comes from an index instead of a scan.
     const std::vector<std::string>& lines = attributes.Lines();
     TAttributeIndex index(lines);
-    for (const std::string& line : lines) {
+    const int firstUnnamed = index.Find(std::string_view());
+    for (int i = 0; i < count; ++i) {
+        const std::string& line = lines[size_t(i)];
         const size_t eq = line.find('=');
         const std::string_view name =
             eq == std::string::npos ? std::string_view() : std::string_view(line).substr(0, eq);
-        const int found = index.Find(name);
+        const int found = eq == std::string::npos ? firstUnnamed : index.FirstOfName(i);
         out.append(" ").append(name).append("=\"");
         if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
             AppendEncoded(out, std::string_view(lines[size_t(found)]).substr(name.size() + 1));
