@@ -89,45 +89,120 @@ size_t StablePrefix(std::string_view text)
 
 } // namespace
 
-std::string DecodeEntities(std::string_view text)
+namespace {
+
+// The length of the replacement that starts at p (a "<" or "&" with end - p bytes left), written
+// to out; 0 with nothing written when no replacement starts there.
+inline size_t DecodeOne(const char* p, const char* end, char*& out)
 {
-    // The five replacements in their order give the same result as one left-to-right pass:
-    // no replacement creates or breaks a later one's match.
-    std::string out;
-    size_t from = 0;
-    size_t i = FindEntityStart(text, 0);
-    if (i == std::string_view::npos)
-        return std::string(text);
-    out.reserve(text.size());
-    while (i != std::string_view::npos) {
-        size_t length = 0;
-        std::string_view replacement;
-        if (MatchEntity(text, i, length, replacement)) {
-            out.append(text.substr(from, i - from)).append(replacement);
-            from = i + length;
-            i = FindEntityStart(text, from);
+    const size_t left = size_t(end - p);
+    if (p[0] == '<') {
+        if (left >= 5 && std::memcmp(p, "<br/>", 5) == 0) {
+            *out++ = '\r';
+            *out++ = '\n';
+            return 5;
+        }
+        return 0;
+    }
+    if (left < 4)
+        return 0;
+    switch (p[1]) {
+    case 'l':
+    case 'g':
+        if (p[2] == 't' && p[3] == ';') {
+            *out++ = p[1] == 'l' ? '<' : '>';
+            return 4;
+        }
+        return 0;
+    case 'q':
+        if (left >= 6 && std::memcmp(p + 2, "uot;", 4) == 0) {
+            *out++ = '"';
+            return 6;
+        }
+        return 0;
+    case 'a':
+        if (left >= 5 && std::memcmp(p + 2, "mp;", 3) == 0) {
+            *out++ = '&';
+            return 5;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// Decodes text into out, replacing what out held, in one pass that copies a word at a time up
+// to each "<" or "&". The five replacements in their order give the same result as one
+// left-to-right pass: no replacement creates or breaks a later one's match. No replacement is
+// longer than what it replaces, so the text's size is room enough. text must not lie in out.
+void DecodeInto(std::string& out, std::string_view text)
+{
+    using namespace bytescan;
+    out.resize(text.size());
+    char* d = out.data();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // d never runs ahead of p, so a whole word stored at d stays inside out.
+    while (end - p >= 8) {
+        const uint64_t word = Load8(p);
+        const uint64_t mask = EqualBytes(word, '&') | EqualBytes(word, '<');
+        std::memcpy(d, &word, 8);
+        if (mask == 0) {
+            p += 8;
+            d += 8;
+            continue;
+        }
+        const size_t at = FirstFlagged(mask);
+        p += at;
+        d += at;
+        const size_t length = DecodeOne(p, end, d);
+        if (length == 0) {
+            ++p;
+            ++d;
         } else {
-            i = FindEntityStart(text, i + 1);
+            p += length;
         }
     }
-    out.append(text.substr(from));
+    while (p < end) {
+        const size_t length = *p == '&' || *p == '<' ? DecodeOne(p, end, d) : 0;
+        if (length == 0)
+            *d++ = *p++;
+        else
+            p += length;
+    }
+    out.resize(size_t(d - out.data()));
+}
+
+} // namespace
+
+std::string DecodeEntities(std::string_view text)
+{
+    std::string out;
+    DecodeInto(out, text);
     return out;
 }
 
-std::string ExtractTagName(std::string_view tagText)
+namespace {
+
+// ExtractTagName's bytes, as a part of the tag text.
+std::string_view TagNameOf(std::string_view tagText)
 {
     if (tagText.empty())
-        return std::string();
+        return std::string_view();
     const std::string_view rest = tagText.substr(1);
     if (const size_t blank = rest.find(' '); blank != std::string_view::npos)
-        return std::string(rest.substr(0, blank));
+        return rest.substr(0, blank);
     if (const size_t slash = rest.find('/'); slash != std::string_view::npos)
-        return std::string(rest.substr(0, slash));
+        return rest.substr(0, slash);
     // Markup left open at the end of input has no ">" to drop.
     if (!rest.empty() && rest.back() == '>')
-        return std::string(rest.substr(0, rest.size() - 1));
-    return std::string(rest);
+        return rest.substr(0, rest.size() - 1);
+    return rest;
 }
+
+} // namespace
+
+std::string ExtractTagName(std::string_view tagText) { return std::string(TagNameOf(tagText)); }
 
 namespace {
 
@@ -447,7 +522,7 @@ void TXMLItem::JoinText(std::string_view piece)
     // again only changes what follows the lines known to be final.
     // A text of one piece, the common case, is not searched: its first join decodes it again.
     if (IsTrimmedEmpty(FText)) {
-        FText = DecodeEntities(piece);
+        DecodeInto(FText, piece);
         FDecodedPrefix = 0;
     } else {
         size_t stable = FDecodedPrefix;
@@ -565,7 +640,7 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
             const std::string_view text = tokenizer.TokenTextView();
             if (!IsTrimmedEmpty(current->FName))
                 current = current->New();
-            current->FName = ExtractTagName(text);
+            current->FName.assign(TagNameOf(text));
             current->Changed();
             current->ReadAttributes(text);
             break;
@@ -583,7 +658,7 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
                 break;
             const std::string_view text = tokenizer.TokenTextView();
             TXMLItem* child = current->New();
-            child->FName = ExtractTagName(text);
+            child->FName.assign(TagNameOf(text));
             child->Changed();
             child->ReadAttributes(text);
             break;

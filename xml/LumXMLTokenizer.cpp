@@ -60,30 +60,87 @@ void DeletePairs(std::string& text, char first, char second)
     text.resize(out);
 }
 
+// A high bit in each byte of word that equals c, and possibly in a byte just above such a byte
+// (a borrow): any-match and the first flagged byte are exact, which is all the scans need.
+inline uint64_t MatchBytes(uint64_t word, uint64_t c)
+{
+    using namespace bytescan;
+    const uint64_t x = word ^ (kOnes * c);
+    return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// The bytes of word that may make a token need cleaning: CR and LF (and the other bytes 8 to
+// 15, rare in tokens, where cleaning changes nothing), and a blank right after a blank.
+// previousBlank carries the high bit of byte 0 when the byte before the word was a blank.
+// A byte flagged wrongly only sends the token through the cleaning, which leaves clean text as
+// it is.
+inline uint64_t DirtyBytes(uint64_t word, uint64_t& previousBlank)
+{
+    using namespace bytescan;
+    const uint64_t blanks = MatchBytes(word, ' ');
+    const uint64_t dirty =
+        MatchBytes(word | (kOnes * 7), 15) | (blanks & ((blanks << 8) | previousBlank));
+    previousBlank = blanks >> 63 << 7;
+    return dirty;
+}
+
+// The flags of the bytes before byte index at (at < 8).
+inline uint64_t FlagsBefore(uint64_t mask, size_t at)
+{
+    return mask & ((uint64_t(1) << (8 * at)) - 1);
+}
+
 // True when the text holds a CR, a LF or two blanks in a row: most tokens hold none.
 bool NeedsCleaning(std::string_view text)
 {
-    using namespace bytescan;
     const char* p = text.data();
     const char* const end = p + text.size();
-    uint64_t previousBlank = 0;  // the high bit of byte 0 when the byte before p was a blank
-    while (end - p >= 8) {
-        const uint64_t word = Load8(p);
-        if ((EqualBytes(word, '\r') | EqualBytes(word, '\n')) != 0)
+    uint64_t previousBlank = 0;
+    for (; end - p >= 8; p += 8)
+        if (DirtyBytes(bytescan::Load8(p), previousBlank) != 0)
             return true;
-        const uint64_t blanks = EqualBytes(word, ' ');
-        if ((blanks & ((blanks << 8) | previousBlank)) != 0)
-            return true;
-        previousBlank = blanks >> 63 << 7;
-        p += 8;
-    }
     bool blank = previousBlank != 0;
     for (; p < end; ++p) {
-        if (*p == '\r' || *p == '\n' || (*p == ' ' && blank))
+        if ((*p >= 8 && *p <= 15) || (*p == ' ' && blank))
             return true;
         blank = *p == ' ';
     }
     return false;
+}
+
+// Finds the first byte in [p, end) that is one of the stop bytes, noting on the way the first
+// byte that needs cleaning (or end when none does before the stop). Gives end when no stop
+// byte is found.
+template <class Stops>
+const char* ScanNoting(const char* p, const char* end, Stops stops, const char*& firstDirty)
+{
+    using namespace bytescan;
+    uint64_t previousBlank = 0;
+    firstDirty = end;
+    for (; end - p >= 8; p += 8) {
+        const uint64_t word = Load8(p);
+        const uint64_t stop = stops(word);
+        uint64_t dirty = DirtyBytes(word, previousBlank);
+        if (stop != 0) {
+            const size_t at = FirstFlagged(stop);
+            dirty = FlagsBefore(dirty, at);
+            if (dirty != 0 && firstDirty == end)
+                firstDirty = p + FirstFlagged(dirty);
+            return p + at;
+        }
+        if (dirty != 0 && firstDirty == end)
+            firstDirty = p + FirstFlagged(dirty);
+    }
+    bool blank = previousBlank != 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (stops(uint64_t(static_cast<unsigned char>(c)) | ~uint64_t(0xFF)) != 0)
+            return p;
+        if (((c >= 8 && c <= 15) || (c == ' ' && blank)) && firstDirty == end)
+            firstDirty = p;
+        blank = c == ' ';
+    }
+    return end;
 }
 
 void CollapseBlanks(std::string& text)
@@ -101,8 +158,17 @@ void CollapseBlanks(std::string& text)
 
 TXMLTokenizer::TXMLTokenizer(TStream& stream) : TXMLTokenizer(stream, kWindowSize) {}
 
+constexpr std::align_val_t kBufferAlignment{64};
+
+void TXMLTokenizer::TAlignedFree::operator()(char* block) const noexcept
+{
+    ::operator delete[](block, kBufferAlignment);
+}
+
 TXMLTokenizer::TXMLTokenizer(TStream& stream, size_t capacity)
-    : FStream(stream), FBuffer(new char[capacity]), FCapacity(capacity)
+    : FStream(stream),
+      FBuffer(static_cast<char*>(::operator new[](capacity, kBufferAlignment))),
+      FCapacity(capacity)
 {
     char* start = FBuffer.get();
     start[0] = 0;
@@ -194,18 +260,21 @@ void TXMLTokenizer::SkipBlanks()
 
 void TXMLTokenizer::ScanMarkup()
 {
+    const auto closing = [](uint64_t word) { return MatchBytes(word, '>'); };
+    // The usual markup closes within the window: one pass finds the ">" and notes whether the
+    // token needs cleaning.
+    const char* firstDirty = nullptr;
+    const char* close = ScanNoting(FTokenStart + 1, FWindowEnd, closing, firstDirty);
+    if (close != FWindowEnd) {
+        FScanPos = const_cast<char*>(close) + 1;
+        FNeedsCleaning = firstDirty != FWindowEnd;
+        FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart));
+        return;
+    }
     // How far past the "<" the search for ">" has got, kept across refills.
-    size_t searched = 1;
+    size_t searched = size_t(FWindowEnd - FTokenStart);
     for (;;) {
-        const char* from = FTokenStart + searched;
-        const void* close = from < FWindowEnd ? std::memchr(from, '>', size_t(FWindowEnd - from))
-                                              : nullptr;
-        if (close != nullptr) {
-            FScanPos = static_cast<char*>(const_cast<void*>(close)) + 1;
-            break;
-        }
         // The markup meets the window's end: refill with the token moved to the buffer's start.
-        searched = size_t(FWindowEnd - FTokenStart);
         FScanPos = FTokenStart;
         ReadBuffer();
         if (size_t(FWindowEnd - FTokenStart) <= searched) {
@@ -215,19 +284,31 @@ void TXMLTokenizer::ScanMarkup()
             FScanPos = FWindowEnd;
             break;
         }
+        const char* from = FTokenStart + searched;
+        const void* found = std::memchr(from, '>', size_t(FWindowEnd - from));
+        if (found != nullptr) {
+            FScanPos = static_cast<char*>(const_cast<void*>(found)) + 1;
+            break;
+        }
+        searched = size_t(FWindowEnd - FTokenStart);
     }
+    FNeedsCleaning = NeedsCleaning(std::string_view(FTokenStart, size_t(FScanPos - FTokenStart)));
     FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart));
 }
 
 void TXMLTokenizer::ScanText()
 {
+    const auto stops = [](uint64_t word) { return MatchBytes(word, '<') | MatchBytes(word, 0); };
     // Text ends at "<" or a 0 byte; the sentinel at the window's end is such a byte.
-    const char* stop = bytescan::FindEither(FScanPos, FWindowEnd + 1, '<', 0);
+    const char* firstDirty = nullptr;
+    const char* stop = ScanNoting(FScanPos, FWindowEnd + 1, stops, firstDirty);
     // The token ends at its last non-blank byte; the first byte is never a blank.
     const char* last = stop - 1;
     while (static_cast<unsigned char>(*last) <= 32)
         --last;
     FScanPos = const_cast<char*>(last) + 1;
+    // Blanks and line breaks after the last non-blank byte are not part of the token.
+    FNeedsCleaning = firstDirty < FScanPos;
     FToken = xtText;
 }
 
@@ -236,6 +317,7 @@ TXMLToken TXMLTokenizer::NextToken()
     SkipBlanks();
     FTokenStart = FScanPos;
     const char c = *FScanPos;
+    FNeedsCleaning = false;
     if (c == '<')
         ScanMarkup();
     else if (c == 0)
@@ -248,7 +330,7 @@ TXMLToken TXMLTokenizer::NextToken()
 std::string_view TXMLTokenizer::TokenTextView() const
 {
     const std::string_view raw(FTokenStart, size_t(FScanPos - FTokenStart));
-    if (!NeedsCleaning(raw))
+    if (!FNeedsCleaning)
         return raw;
     FCleaned.assign(raw);
     DeletePairs(FCleaned, '\r', '\n');

@@ -55,8 +55,13 @@ private:
     void ScanText();
     [[noreturn]] void Error(const std::string& message);
 
+    // Releases the window buffer, which starts on a cache line so that reads into it run fast.
+    struct TAlignedFree {
+        void operator()(char* block) const noexcept;
+    };
+
     TStream& FStream;
-    std::unique_ptr<char[]> FBuffer;
+    std::unique_ptr<char[], TAlignedFree> FBuffer;
     size_t FCapacity = 0;
     char* FDataEnd = nullptr;
     char* FBufferEnd = nullptr;
@@ -66,6 +71,7 @@ private:
     int32_t FSourceLine = 1;
     char FSavedByte = 0;
     TXMLToken FToken = xtEOF;
+    bool FNeedsCleaning = false;  // the scan passed a CR, a LF or two blanks in a row
     mutable std::string FCleaned;  // TokenTextView's bytes when the token needed cleaning
 };
 
