@@ -2,12 +2,15 @@
 #include "LumXMLParser.h"
 
 #include "xml/AttributeIndex.h"
+#include "xml/ByteScan.h"
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,53 +28,154 @@ bool IsTrimmedEmpty(std::string_view text)
     return true;
 }
 
-void AppendBlanks(std::string& out, int count)
+// The high bit of each byte of word that encoding may replace: "&", "<", ">", the double quote,
+// and CR (before LF). "<" and ">" differ only in bit 1, "&" and the double quote only in bit 2.
+inline uint64_t SpecialBytes(uint64_t word)
 {
-    if (count > 0)
-        out.append(size_t(count), ' ');
+    using namespace bytescan;
+    return EqualBytes(word | (kOnes * 2), '>') | EqualBytes(word | (kOnes * 4), '&') |
+           EqualBytes(word, '\r');
 }
 
-// Bytes that encoding may replace: "&", "<", ">", the double quote, and CR (before LF).
-struct SpecialBytes {
-    bool table[256];
-    constexpr SpecialBytes() : table()
-    {
-        table[int('&')] = table[int('<')] = table[int('>')] = table[int('"')] = true;
-        table[int('\r')] = true;
-    }
-};
-constexpr SpecialBytes kSpecial;
+inline bool IsSpecial(char c)
+{
+    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\r';
+}
 
-// The five replacements in their order give the same result as one pass: none of them
-// inserts text that a later one would match.
+// How many bytes of text encoding may replace.
+size_t CountSpecial(std::string_view text)
+{
+    using namespace bytescan;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    size_t count = 0;
+    for (; end - p >= 8; p += 8)
+        count += size_t(((SpecialBytes(Load8(p)) >> 7) * kOnes) >> 56);  // the flags' sum
+    for (; p < end; ++p)
+        count += IsSpecial(*p) ? 1 : 0;
+    return count;
+}
+
+// Writes the replacement of the special byte at p (end - p bytes left) to d; gives how many
+// bytes of text it replaced (a lone CR is copied as it is).
+inline size_t EncodeOne(const char* p, const char* end, char*& d)
+{
+    switch (*p) {
+    case '&': std::memcpy(d, "&amp;", 5); d += 5; return 1;
+    case '<': std::memcpy(d, "&lt;", 4); d += 4; return 1;
+    case '>': std::memcpy(d, "&gt;", 4); d += 4; return 1;
+    case '"': std::memcpy(d, "&quot;", 6); d += 6; return 1;
+    default:
+        if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+            std::memcpy(d, "<br/>", 5);
+            d += 5;
+            return 2;
+        }
+        *d++ = *p;
+        return 1;
+    }
+}
+
+// Encodes [p, chunkEnd) into d, which has room for five more bytes per special byte; end is
+// the text's end, so that a CR LF pair may reach one byte past chunkEnd. Gives where the text
+// goes on.
+const char* EncodeChunk(const char* p, const char* chunkEnd, const char* end, char*& d)
+{
+    using namespace bytescan;
+    // Each word stored whole stays inside the room: d is at most five bytes per special byte
+    // passed ahead of where p stands in the text.
+    while (chunkEnd - p >= 8) {
+        const uint64_t word = Load8(p);
+        const uint64_t mask = SpecialBytes(word);
+        std::memcpy(d, &word, 8);
+        if (mask == 0) {
+            p += 8;
+            d += 8;
+            continue;
+        }
+        const size_t at = FirstFlagged(mask);
+        p += at;
+        d += at;
+        p += EncodeOne(p, end, d);
+    }
+    while (p < chunkEnd) {
+        if (IsSpecial(*p))
+            p += EncodeOne(p, end, d);
+        else
+            *d++ = *p++;
+    }
+    return p;
+}
+
+// Writes into a string through a pointer: the string is kept at its full capacity while the
+// writer works and cut to the bytes written when it goes, so appending needs no size updates
+// and no filling.
+class TSaveWriter {
+public:
+    explicit TSaveWriter(std::string& out) : FOut(out), FUsed(out.size())
+    {
+        FOut.resize(FOut.capacity());
+    }
+    ~TSaveWriter() { FOut.resize(FUsed); }
+    TSaveWriter(const TSaveWriter&) = delete;
+    TSaveWriter& operator=(const TSaveWriter&) = delete;
+
+    void Append(std::string_view bytes)
+    {
+        if (bytes.empty())
+            return;  // an empty view may have no data pointer at all
+        std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+        FUsed += bytes.size();
+    }
+    void Append(char c)
+    {
+        *Room(1) = c;
+        ++FUsed;
+    }
+    void Blanks(int count)
+    {
+        if (count <= 0)
+            return;
+        // Indents are short: whole words of blanks, the last one reaching into the room's end.
+        constexpr uint64_t kBlankWord = 0x2020202020202020ull;
+        char* d = Room(size_t(count) + 8);
+        for (int i = 0; i < count; i += 8)
+            std::memcpy(d + i, &kBlankWord, 8);
+        FUsed += size_t(count);
+    }
+    // The five replacements in their order give the same result as one pass: none of them
+    // inserts text that a later one would match. The text is written into room made for its
+    // worst case (no replacement adds more than five bytes), or, where the string would have
+    // to grow for that, for its exact need.
+    void Encoded(std::string_view text)
+    {
+        size_t room = 6 * text.size();
+        if (FOut.size() - FUsed < room)
+            room = text.size() + 5 * CountSpecial(text);
+        char* d = Room(room);
+        char* const start = d;
+        EncodeChunk(text.data(), text.data() + text.size(), text.data() + text.size(), d);
+        FUsed += size_t(d - start);
+    }
+
+private:
+    char* Room(size_t count)
+    {
+        if (FOut.size() - FUsed < count) {
+            FOut.resize(std::max(FUsed + count, 2 * FOut.size()));
+            FOut.resize(FOut.capacity());
+        }
+        return FOut.data() + FUsed;
+    }
+
+    std::string& FOut;
+    size_t FUsed;
+};
+
 void AppendEncoded(std::string& out, std::string_view text)
 {
-    const size_t n = text.size();
-    size_t from = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!kSpecial.table[static_cast<unsigned char>(text[i])])
-            continue;
-        std::string_view replacement;
-        size_t length = 1;
-        switch (text[i]) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '>': replacement = "&gt;"; break;
-        case '"': replacement = "&quot;"; break;
-        default:
-            if (i + 1 < n && text[i + 1] == '\n') {
-                replacement = "<br/>";
-                length = 2;
-            }
-            break;
-        }
-        if (replacement.empty())
-            continue;
-        out.append(text.data() + from, i - from).append(replacement);
-        from = i + length;
-        i += length - 1;
-    }
-    out.append(text.data() + from, n - from);
+    TSaveWriter writer(out);
+    writer.Encoded(text);
 }
 
 // What the extension test of SaveToFile sees: from the last "." on, unless a backslash or a
@@ -188,6 +292,50 @@ private:
     bool FCommitted = false;
 };
 
+// GetTagText's bytes: the name, then " name=\"value\"" for each attribute line.
+void WriteTagText(const TXMLItem& item, TSaveWriter& out)
+{
+    out.Append(item.Name());
+    const TStringList& attributes = item.Attributes();
+    const int count = attributes.Count();
+    if (count == 0)
+        return;
+    const std::vector<std::string>& lines = attributes.Lines();
+    if (count <= kIndexedAttributeLines) {
+        for (int i = 0; i < count; ++i) {
+            const std::string& line = lines[size_t(i)];
+            const size_t eq = line.find('=');
+            const std::string_view name =
+                eq == std::string::npos ? std::string_view() : std::string_view(line).substr(0, eq);
+            out.Append(' ');
+            out.Append(name);
+            out.Append("=\"");
+            // The value comes from the first line of that name, as a lookup finds it.
+            const int found = eq == std::string::npos || i > 0 ? attributes.IndexOfName(name) : 0;
+            if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
+                out.Encoded(std::string_view(lines[size_t(found)]).substr(name.size() + 1));
+            out.Append('"');
+        }
+        return;
+    }
+    // Long lists: each name's first line comes from an index instead of a scan.
+    TAttributeIndex index(lines);
+    const int firstUnnamed = index.Find(std::string_view());
+    for (int i = 0; i < count; ++i) {
+        const std::string& line = lines[size_t(i)];
+        const size_t eq = line.find('=');
+        const std::string_view name =
+            eq == std::string::npos ? std::string_view() : std::string_view(line).substr(0, eq);
+        const int found = eq == std::string::npos ? firstUnnamed : index.FirstOfName(i);
+        out.Append(' ');
+        out.Append(name);
+        out.Append("=\"");
+        if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
+            out.Encoded(std::string_view(lines[size_t(found)]).substr(name.size() + 1));
+        out.Append('"');
+    }
+}
+
 } // namespace
 
 // About the size of the saved tree, a little above it for texts without entities: one
@@ -229,33 +377,8 @@ std::string TXMLItem::GetTagText() const
 
 void TXMLItem::AppendTagText(std::string& out) const
 {
-    out.append(FName);
-    const TStringList& attributes = Attributes();
-    const int count = attributes.Count();
-    if (count <= kIndexedAttributeLines) {
-        for (int i = 0; i < count; ++i) {
-            const std::string name = attributes.Names(i);
-            out.append(" ").append(name).append("=\"");
-            AppendEncoded(out, attributes.Values(name));
-            out.append("\"");
-        }
-        return;
-    }
-    // Long lists: each name's first line comes from an index instead of a scan.
-    const std::vector<std::string>& lines = attributes.Lines();
-    TAttributeIndex index(lines);
-    const int firstUnnamed = index.Find(std::string_view());
-    for (int i = 0; i < count; ++i) {
-        const std::string& line = lines[size_t(i)];
-        const size_t eq = line.find('=');
-        const std::string_view name =
-            eq == std::string::npos ? std::string_view() : std::string_view(line).substr(0, eq);
-        const int found = eq == std::string::npos ? firstUnnamed : index.FirstOfName(i);
-        out.append(" ").append(name).append("=\"");
-        if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
-            AppendEncoded(out, std::string_view(lines[size_t(found)]).substr(name.size() + 1));
-        out.append("\"");
-    }
+    TSaveWriter writer(out);
+    WriteTagText(*this, writer);
 }
 
 std::string TXMLItem::AsString(int indent)
@@ -265,24 +388,27 @@ std::string TXMLItem::AsString(int indent)
     return out;
 }
 
-void TXMLItem::WriteTo(std::string& out, int indent)
+void TXMLItem::WriteTo(std::string& text, int indent)
 {
+    TSaveWriter out(text);
     // Writes the opening of item; false when it was written whole as an empty tag.
     const auto open = [&out](TXMLItem* item, int n) {
         const std::string_view separator = item->FCrLfInAsString ? "\r\n" : "";
         const bool noText = IsTrimmedEmpty(item->FText);
-        AppendBlanks(out, n);
-        out.push_back('<');
-        item->AppendTagText(out);
+        out.Blanks(n);
+        out.Append('<');
+        WriteTagText(*item, out);
         if (noText && item->FItems.empty()) {
-            out.append("/>").append(separator);
+            out.Append("/>");
+            out.Append(separator);
             return false;
         }
-        out.append(">").append(separator);
+        out.Append('>');
+        out.Append(separator);
         if (!noText) {
-            AppendBlanks(out, n + (item->FCrLfInAsString ? 2 : 0));
-            AppendEncoded(out, item->FText);
-            out.append(separator);
+            out.Blanks(n + (item->FCrLfInAsString ? 2 : 0));
+            out.Encoded(item->FText);
+            out.Append(separator);
         }
         return true;
     };
@@ -307,10 +433,12 @@ void TXMLItem::WriteTo(std::string& out, int indent)
                 stack.push_back({child, childIndent, 0});
             continue;
         }
-        AppendBlanks(out, frame.indent);
-        out.append("</").append(item->FName).append(">");
+        out.Blanks(frame.indent);
+        out.Append("</");
+        out.Append(item->FName);
+        out.Append('>');
         if (item->FCrLfInAsString)
-            out.append("\r\n");
+            out.Append("\r\n");
         stack.pop_back();
     }
 }
