@@ -110,6 +110,90 @@ TFileStream::TFileStream(const std::string& fileName) : FFileName(fileName)
     FOwnsHandle = true;
 }
 
+namespace {
+constexpr std::align_val_t kReadAheadAlignment{64};
+} // namespace
+
+void TFileStream::TAlignedFree::operator()(char* block) const noexcept
+{
+    ::operator delete[](block, kReadAheadAlignment);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    auto* out = static_cast<char*>(buffer);
+    int64_t total = 0;
+    for (;;) {
+        const size_t waiting = FAheadEnd - FAheadPos;
+        if (waiting > 0) {
+            const size_t n = size_t(std::min<int64_t>(count - total, int64_t(waiting)));
+            std::memcpy(out + total, FAhead.get() + FAheadPos, n);
+            FAheadPos += n;
+            total += int64_t(n);
+        }
+        if (total == count)
+            return total;
+        // The block is used up. A large rest goes straight to the caller's memory.
+        const int64_t rest = count - total;
+        const int64_t fileOffset = FAheadOffset + int64_t(FAheadEnd);
+        FAheadOffset = fileOffset;
+        FAheadPos = FAheadEnd = 0;
+        if (rest >= int64_t(kReadAheadSize)) {
+            const int64_t got = THandleStream::Read(out + total, rest);
+            FAheadOffset += got;
+            return total + got;
+        }
+        if (!FAhead)
+            FAhead.reset(static_cast<char*>(::operator new[](kReadAheadSize, kReadAheadAlignment)));
+        FAheadEnd = size_t(THandleStream::Read(FAhead.get(), int64_t(kReadAheadSize)));
+        if (FAheadEnd == 0)
+            return total;
+    }
+}
+
+void TFileStream::DropReadAhead()
+{
+    if (FAheadEnd > FAheadPos)
+        THandleStream::Seek(FAheadOffset + int64_t(FAheadPos), TSeekOrigin::soBeginning);
+    FAheadOffset += int64_t(FAheadPos);
+    FAheadPos = FAheadEnd = 0;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count)
+{
+    DropReadAhead();
+    const int64_t put = THandleStream::Write(buffer, count);
+    FAheadOffset += put;
+    return put;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    const int64_t here = FAheadOffset + int64_t(FAheadPos);
+    if (origin != TSeekOrigin::soEnd && FAheadEnd > 0) {
+        // A move within the block read ahead needs no system call.
+        const int64_t target = origin == TSeekOrigin::soCurrent ? here + offset : offset;
+        if (target >= FAheadOffset && target <= FAheadOffset + int64_t(FAheadEnd)) {
+            FAheadPos = size_t(target - FAheadOffset);
+            return target;
+        }
+    }
+    DropReadAhead();
+    const int64_t result = THandleStream::Seek(offset, origin);
+    FAheadOffset = result;
+    return result;
+}
+
+int64_t TFileStream::Size()
+{
+    struct stat st {};
+    if (::fstat(FHandle, &st) == 0 && S_ISREG(st.st_mode))
+        return int64_t(st.st_size);
+    return TStream::Size();
+}
+
 int64_t TMemoryStream::Read(void* buffer, int64_t count)
 {
     const int64_t available = std::max<int64_t>(0, int64_t(FData.size()) - FPosition);

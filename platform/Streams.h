@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,33 @@ protected:
 
 // An existing file opened for reading, not shared: while it is open an exclusive advisory
 // lock keeps every other opener of this kind out. Raises "Cannot open file %s".
+// Small reads are served from a block read ahead, so a reader that asks for a few KiB at a time
+// costs one system call per block; Position, Seek and Size stay exact for the stream's user
+// (the descriptor itself may stand ahead of Position while bytes wait in the block).
 class TFileStream : public THandleStream {
 public:
+    static constexpr size_t kReadAheadSize = 128 * 1024;
+
     explicit TFileStream(const std::string& fileName);
     const std::string& FileName() const { return FFileName; }
 
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
+
 private:
+    struct TAlignedFree {
+        void operator()(char* block) const noexcept;
+    };
+    // Puts the descriptor at the user's position and forgets the block.
+    void DropReadAhead();
+
     std::string FFileName;
+    std::unique_ptr<char[], TAlignedFree> FAhead;  // made at the first small read
+    int64_t FAheadOffset = 0;  // the file offset of the block's first byte
+    size_t FAheadPos = 0;      // the next byte the user reads
+    size_t FAheadEnd = 0;      // just after the last byte read into the block
 };
 
 // A stream over a growable block of memory.
