@@ -30,7 +30,7 @@ public:
     void push_back(T* item)
     {
         if (FSize == FCapacity)
-            Grow(FCapacity == 0 ? 4 : size_t(FCapacity) + FCapacity / 2);
+            Grow(FCapacity == 0 ? 8 : size_t(FCapacity) + FCapacity / 2);
         FData[FSize++] = item;
     }
     void erase(size_t index)

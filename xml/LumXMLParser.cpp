@@ -516,13 +516,21 @@ void TXMLItem::SetText(const std::string& text)
     Changed();
 }
 
-void TXMLItem::JoinText(std::string_view piece)
+void TXMLItem::JoinText(std::string_view piece, std::string& scratch)
 {
     // Decoding works line by line (no entity holds a CR or LF), so decoding the joined text
     // again only changes what follows the lines known to be final.
     // A text of one piece, the common case, is not searched: its first join decodes it again.
     if (IsTrimmedEmpty(FText)) {
-        DecodeInto(FText, piece);
+        // Decoded in the scratch buffer and copied, so the text holds no room for the bytes
+        // that the replacements saved.
+        const char* const end = piece.data() + piece.size();
+        if (bytescan::FindEither(piece.data(), end, '<', '&') == end) {
+            FText.assign(piece);
+        } else {
+            DecodeInto(scratch, piece);
+            FText.assign(scratch);
+        }
         FDecodedPrefix = 0;
     } else {
         size_t stable = FDecodedPrefix;
@@ -612,6 +620,7 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
     Clear();
     SetName(std::string());
     TXMLItem* current = this;
+    std::string scratch;
     for (TXMLToken token = tokenizer.Token(); token != xtEOF; token = tokenizer.NextToken()) {
         switch (token) {
         case xtInstruction: {
@@ -631,7 +640,7 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
         case xtText: {
             if (current == nullptr)
                 break;
-            current->JoinText(tokenizer.TokenTextView());
+            current->JoinText(tokenizer.TokenTextView(), scratch);
             break;
         }
         case xtStartTag: {

@@ -105,7 +105,8 @@ private:
     // Fills the attribute list from a start or empty tag's text.
     void ReadAttributes(std::string_view tagText);
     // The text of a load: decoded on its own, or joined to the text before with CR LF.
-    void JoinText(std::string_view piece);
+    // scratch is the load's working buffer, kept from piece to piece.
+    void JoinText(std::string_view piece, std::string& scratch);
 
     std::string FText;
     std::string FName;
