@@ -41,6 +41,9 @@ void ListChannelItems(TXMLItem& root, std::vector<TFeedRow>& rows)
 std::vector<TFeedRow> ListFeed(TXMLItem& root)
 {
     std::vector<TFeedRow> rows;
+    // Room for both passes up front (a lookup may add a few children to the first child).
+    const size_t children = size_t(root.Count());
+    rows.reserve(children + (children > 0 ? size_t(root.Items(0)->Count()) : 0));
     ListDocumentChildren(root, rows);
     ListChannelItems(root, rows);
     return rows;

@@ -173,6 +173,23 @@ void DecodeInto(std::string& out, std::string_view text)
     out.resize(size_t(d - out.data()));
 }
 
+// AnsiSameText with two answers that need no locale first: equal bytes are always equal, and
+// two names that begin with ASCII bytes of different lower-case forms differ (the comparison
+// goes character by character, and no locale folds two such ASCII characters into one).
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    if (!a.empty() && !b.empty()) {
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        const unsigned char x = static_cast<unsigned char>(a[0]);
+        const unsigned char y = static_cast<unsigned char>(b[0]);
+        if (x < 0x80 && y < 0x80 && lower(x) != lower(y))
+            return false;
+    }
+    return AnsiSameText(a, b);
+}
+
 } // namespace
 
 std::string DecodeEntities(std::string_view text)
@@ -468,7 +485,7 @@ int TXMLItem::IndexOfName(std::string_view name, int start) const
     if (start < 0)
         throw EListError(start);
     for (int i = start; i < Count(); ++i)
-        if (AnsiSameText(FItems[size_t(i)]->FName, name))
+        if (SameName(FItems[size_t(i)]->FName, name))
             return i;
     return -1;
 }
