@@ -32,7 +32,6 @@ mkdir -p "$root/fuzz/artifacts" "$work"
 export ASAN_OPTIONS=detect_leaks=1:${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}
 
-regressions=()
 shopt -s nullglob
 regressions=("$root"/tests/engine/regression/*)
 shopt -u nullglob
@@ -46,12 +45,13 @@ for binary in "$build"/fuzz/fuzz-*; do
     mkdir -p "$corpus" "$artifacts"
     cp -n "$root/fuzz/corpus/common/"* "$root/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
     log=$work/$target.log
+    : >"$log"
     echo "fuzz: $target for ${seconds}s"
     status=0
     # Every input that ever crashed is replayed first, then the target fuzzes from the seeds.
     if [[ ${#regressions[@]} -gt 0 ]]; then
         "$binary" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" \
-            "${regressions[@]}" >"$log" 2>&1 || status=$?
+            "${regressions[@]}" >>"$log" 2>&1 || status=$?
     fi
     if [[ $status -eq 0 ]]; then
         "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
