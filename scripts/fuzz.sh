@@ -11,7 +11,10 @@ seconds=${1:-${FUZZ_SECONDS:-60}}
 build=${FUZZ_BUILD:-$root/build-fuzz}
 max_len=${FUZZ_MAX_LEN:-16384}
 # libFuzzer reads -max_total_time=0 as "no limit".
-[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: SECONDS must be a whole number > 0" >&2; exit 2; }
+if [[ ! "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+    echo "fuzz: SECONDS must be a whole number > 0" >&2
+    exit 2
+fi
 
 bash "$root/scripts/install-deps.sh" build fuzz
 
@@ -63,7 +66,8 @@ for binary in "$build"/fuzz/fuzz-*; do
         tail -n 80 "$log" >&2
         failed+=("$target")
     else
-        grep -E '^stat::number_of_executed_units|^Done ' "$log" | sed "s/^/fuzz: $target: /" || true
+        grep -E '^stat::number_of_executed_units|^Done ' "$log" |
+            sed "s/^/fuzz: $target: /" || true
     fi
 done
 
