@@ -22,9 +22,11 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Then every fuzz target briefly over its seeds.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	bash scripts/fuzz.sh 10
 
 run: build
 	bash scripts/run-window.sh $(BUILD)

@@ -1,8 +1,8 @@
 # Every prefix of every test fixture, loaded from a block of exactly its size; the sanitizer
 # build of the tests turns any read past an end into a failure. Included by tests/CMakeLists.txt
 # after pelmora_add_test is defined.
-# The fuzz seeds stay out: the fuzzers run them, and their window-sized files would take minutes.
-set(prefixload_roots "${PROJECT_SOURCE_DIR}/tests:${PROJECT_SOURCE_DIR}/samples")
+set(prefixload_roots
+    "${PROJECT_SOURCE_DIR}/tests:${PROJECT_SOURCE_DIR}/samples:${PROJECT_SOURCE_DIR}/fuzz/corpus")
 
 add_executable(prefixload_test ${CMAKE_CURRENT_LIST_DIR}/PrefixLoadTest.cpp)
 target_link_libraries(prefixload_test PRIVATE pelmora_xml GTest::gtest_main pelmora_warnings)

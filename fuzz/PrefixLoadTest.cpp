@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,9 +63,15 @@ private:
     int64_t FPosition = 0;
 };
 
+// Larger files (the window-sized fuzz seeds) are left to the fuzzers: every prefix of a file
+// costs time in the square of its size.
+constexpr uintmax_t kMaxFixtureBytes = 4000;
+
 // Feed-shaped files anywhere under the roots, and every file of a folder named "regression".
 bool IsFixture(const fs::path& path)
 {
+    if (path.parent_path().filename() != "regression" && fs::file_size(path) > kMaxFixtureBytes)
+        return false;
     static const std::set<std::string> kExtensions{".xml", ".rss", ".rdf", ".atom", ".xsl"};
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
