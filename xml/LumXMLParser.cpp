@@ -201,21 +201,37 @@ std::string DecodeEntities(std::string_view text)
 
 namespace {
 
-// ExtractTagName's bytes, as a part of the tag text.
-std::string_view TagNameOf(std::string_view tagText)
+// A start or empty tag's name (ExtractTagName's bytes, as a part of the tag text) and the
+// place of its first blank (npos when none), found in one pass.
+struct TTagParts {
+    std::string_view name;
+    size_t blank = std::string_view::npos;
+};
+
+TTagParts SplitTag(std::string_view tagText)
 {
     if (tagText.empty())
-        return std::string_view();
+        return {};
     const std::string_view rest = tagText.substr(1);
-    if (const size_t blank = rest.find(' '); blank != std::string_view::npos)
-        return rest.substr(0, blank);
-    if (const size_t slash = rest.find('/'); slash != std::string_view::npos)
-        return rest.substr(0, slash);
-    // Markup left open at the end of input has no ">" to drop.
-    if (!rest.empty() && rest.back() == '>')
-        return rest.substr(0, rest.size() - 1);
-    return rest;
+    const char* const start = rest.data();
+    const char* const end = start + rest.size();
+    const char* const hit = bytescan::FindEither(start, end, ' ', '/');
+    const size_t at = size_t(hit - start);
+    if (hit == end) {
+        // Markup left open at the end of input has no ">" to drop.
+        if (!rest.empty() && rest.back() == '>')
+            return {rest.substr(0, rest.size() - 1)};
+        return {rest};
+    }
+    if (*hit == ' ')
+        return {rest.substr(0, at), at + 1};
+    // A "/" came first; a blank after it still ends the name.
+    if (const size_t blank = rest.find(' ', at); blank != std::string_view::npos)
+        return {rest.substr(0, blank), blank + 1};
+    return {rest.substr(0, at)};
 }
+
+std::string_view TagNameOf(std::string_view tagText) { return SplitTag(tagText).name; }
 
 } // namespace
 
@@ -352,8 +368,12 @@ bool ParseSimpleAttributes(std::string_view attributes, TStringList& list)
 
 void ParseAttributes(std::string_view tagText, TStringList& list)
 {
+    ParseAttributesAt(tagText, tagText.find(' '), list);
+}
+
+void ParseAttributesAt(std::string_view tagText, size_t blank, TStringList& list)
+{
     list.Clear();
-    const size_t blank = tagText.find(' ');
     if (blank == std::string_view::npos)
         return;
     size_t end = tagText.size();
@@ -513,11 +533,11 @@ const TStringList& TXMLItem::Attributes() const
     return FAttributes ? *FAttributes : none;
 }
 
-void TXMLItem::ReadAttributes(std::string_view tagText)
+void TXMLItem::ReadAttributes(std::string_view tagText, size_t blank)
 {
     // A tag without a blank has no attributes: no list needs to be made for it.
-    if (FAttributes || tagText.find(' ') != std::string_view::npos)
-        ParseAttributes(tagText, Attributes());
+    if (FAttributes || blank != std::string_view::npos)
+        ParseAttributesAt(tagText, blank, Attributes());
 }
 
 void TXMLItem::SetName(const std::string& name)
@@ -666,9 +686,10 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
             const std::string_view text = tokenizer.TokenTextView();
             if (!IsTrimmedEmpty(current->FName))
                 current = current->New();
-            current->FName.assign(TagNameOf(text));
+            const TTagParts parts = SplitTag(text);
+            current->FName.assign(parts.name);
             current->Changed();
-            current->ReadAttributes(text);
+            current->ReadAttributes(text, parts.blank);
             break;
         }
         case xtEndTag:
@@ -684,9 +705,10 @@ void TXMLItem::Parse(TXMLTokenizer& tokenizer)
                 break;
             const std::string_view text = tokenizer.TokenTextView();
             TXMLItem* child = current->New();
-            child->FName.assign(TagNameOf(text));
+            const TTagParts parts = SplitTag(text);
+            child->FName.assign(parts.name);
             child->Changed();
-            child->ReadAttributes(text);
+            child->ReadAttributes(text, parts.blank);
             break;
         }
         default:

@@ -33,6 +33,8 @@ std::string EncodeEntities(std::string_view text);
 std::string ExtractTagName(std::string_view tagText);
 // Fills list with the tag's attributes, one "name=value" line each.
 void ParseAttributes(std::string_view tagText, TStringList& list);
+// The same for a tag text whose first blank is known to stand at blank (npos when none).
+void ParseAttributesAt(std::string_view tagText, size_t blank, TStringList& list);
 
 // One XML element: name, text, attribute lines and ordered children it owns.
 class TXMLItem {
@@ -102,8 +104,9 @@ private:
     friend class TLumXMLParser;
     template <class Tokenizer> void Load(TStream& stream);
     void DestroyChildren();
-    // Fills the attribute list from a start or empty tag's text.
-    void ReadAttributes(std::string_view tagText);
+    // Fills the attribute list from a start or empty tag's text whose first blank stands at
+    // blank (npos when it has none).
+    void ReadAttributes(std::string_view tagText, size_t blank);
     // The text of a load: decoded on its own, or joined to the text before with CR LF.
     // scratch is the load's working buffer, kept from piece to piece.
     void JoinText(std::string_view piece, std::string& scratch);
