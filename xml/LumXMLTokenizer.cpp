@@ -234,6 +234,25 @@ void TXMLTokenizer::ReadBuffer()
     *FWindowEnd = 0;
 }
 
+void TXMLTokenizer::SkipBlankWords()
+{
+    using namespace bytescan;
+    while (FWindowEnd + 1 - FScanPos >= 8) {
+        const uint64_t word = Load8(FScanPos);
+        // Bytes above 32 (exact: no carry leaves a byte) and 0 bytes end the blanks.
+        const uint64_t above32 = (((word & kLow7) + kOnes * (0x80 - 33)) | word) & ~kLow7;
+        const uint64_t stop = above32 | EqualBytes(word, 0);
+        const size_t at = stop == 0 ? 8 : FirstFlagged(stop);
+        uint64_t lineFeeds = EqualBytes(word, '\n');
+        if (at < 8)
+            lineFeeds = FlagsBefore(lineFeeds, at);
+        FSourceLine += int32_t(((lineFeeds >> 7) * kOnes) >> 56);
+        FScanPos += at;
+        if (at < 8)
+            return;
+    }
+}
+
 void TXMLTokenizer::SkipBlanks()
 {
     for (;;) {
@@ -243,9 +262,11 @@ void TXMLTokenizer::SkipBlanks()
         case kLineFeed:
             ++FSourceLine;
             ++FScanPos;
+            SkipBlankWords();  // the usual gap is a line break and an indent
             break;
         case kBlank:
             ++FScanPos;
+            SkipBlankWords();
             break;
         case kStop:
             if (*FScanPos == '<')

@@ -50,6 +50,8 @@ protected:
 private:
     void Start();
     void SkipBlanks();
+    // Passes whole words of blanks up to the byte that ends them, counting line feeds.
+    void SkipBlankWords();
     void ReadBuffer();
     void ScanMarkup();
     void ScanText();
