@@ -455,9 +455,11 @@ void TXMLItem::Clear()
 TXMLItem* TXMLItem::New()
 {
     auto child = std::make_unique<TXMLItem>();
-    child->SetParent(this);
+    // A fresh item stands in no list yet and has no subtree to pass the component on to.
+    FItems.push_back(child.get());
     TXMLItem* added = child.release();
-    added->FParser = FParser;  // a fresh item has no subtree to pass it on to
+    added->FParent = this;
+    added->FParser = FParser;
     Changed();
     return added;
 }
@@ -609,11 +611,15 @@ void TXMLItem::SetParser(TLumXMLParser* parser)
 
 void TXMLItem::Changed()
 {
-    if (FNotify && FParser && FParser->FXMLItemChanged) {
-        // A copy, so that a handler that replaces itself does not pull the rug out.
-        const TXMLItemChanged handler = FParser->FXMLItemChanged;
-        handler(FParser, this);
-    }
+    if (FNotify && FParser && FParser->FXMLItemChanged)
+        Notify();
+}
+
+void TXMLItem::Notify()
+{
+    // A copy, so that a handler that replaces itself does not pull the rug out.
+    const TXMLItemChanged handler = FParser->FXMLItemChanged;
+    handler(FParser, this);
 }
 
 // ---- Loading ----

@@ -104,6 +104,8 @@ private:
     friend class TLumXMLParser;
     template <class Tokenizer> void Load(TStream& stream);
     void DestroyChildren();
+    // Calls the component's XMLItemChanged handler (Changed's slow path, kept out of line).
+    [[gnu::noinline]] void Notify();
     // Fills the attribute list from a start or empty tag's text whose first blank stands at
     // blank (npos when it has none).
     void ReadAttributes(std::string_view tagText, size_t blank);
