@@ -145,8 +145,10 @@ int64_t TFileStream::Read(void* buffer, int64_t count)
             FAheadOffset += got;
             return total + got;
         }
-        if (!FAhead)
-            FAhead.reset(static_cast<char*>(::operator new[](kReadAheadSize, kReadAheadAlignment)));
+        if (!FAhead) {
+            void* block = ::operator new[](kReadAheadSize, kReadAheadAlignment);
+            FAhead.reset(static_cast<char*>(block));
+        }
         FAheadEnd = size_t(THandleStream::Read(FAhead.get(), int64_t(kReadAheadSize)));
         if (FAheadEnd == 0)
             return total;

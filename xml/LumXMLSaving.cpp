@@ -303,10 +303,10 @@ void WriteTagText(const TXMLItem& item, TSaveWriter& out)
     const std::vector<std::string>& lines = attributes.Lines();
     if (count <= kIndexedAttributeLines) {
         for (int i = 0; i < count; ++i) {
-            const std::string& line = lines[size_t(i)];
+            const std::string_view line = lines[size_t(i)];
             const size_t eq = line.find('=');
-            const std::string_view name =
-                eq == std::string::npos ? std::string_view() : std::string_view(line).substr(0, eq);
+            const std::string_view name = eq == std::string::npos ? line.substr(0, 0)
+                                                                  : line.substr(0, eq);
             out.Append(' ');
             out.Append(name);
             out.Append("=\"");
