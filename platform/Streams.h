@@ -30,9 +30,15 @@ public:
     void ReadBuffer(void* buffer, int64_t count);
     // Writes exactly count bytes or raises EWriteError.
     void WriteBuffer(const void* buffer, int64_t count);
-    void WriteBuffer(const std::string& bytes) { WriteBuffer(bytes.data(), int64_t(bytes.size())); }
+    void WriteBuffer(const std::string& bytes)
+    {
+        WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    }
     // The same for bytes the caller no longer needs: a stream may take them over uncopied.
-    virtual void WriteBuffer(std::string&& bytes) { WriteBuffer(bytes.data(), int64_t(bytes.size())); }
+    virtual void WriteBuffer(std::string&& bytes)
+    {
+        WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    }
 };
 
 // A stream over a POSIX file descriptor.

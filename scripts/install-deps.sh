@@ -4,7 +4,8 @@
 set -euo pipefail
 
 declare -A sets=(
-    [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libcurl4-openssl-dev zlib1g-dev"
+    [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev
+             libcurl4-openssl-dev zlib1g-dev"
     [run]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"
@@ -13,7 +14,7 @@ declare -A sets=(
 wanted=()
 for set in "${@:-build}"; do
     [[ -n "${sets[$set]+x}" ]] || { echo "install-deps: unknown set '$set'" >&2; exit 2; }
-    read -r -a pkgs <<<"${sets[$set]}"
+    read -r -d "" -a pkgs <<<"${sets[$set]}" || true  # the lists may span lines
     wanted+=("${pkgs[@]}")
 done
 

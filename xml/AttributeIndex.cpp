@@ -49,63 +49,96 @@ uint64_t NameHash(std::string_view name)
     return Mix(h ^ name.size());
 }
 
+std::string_view NameOf(const std::string& line)
+{
+    return std::string_view(line).substr(0, line.find('='));
+}
+
 } // namespace
 
 TAttributeIndex::TAttributeIndex(const std::vector<std::string>& lines)
-    : FLines(lines), FNext(lines.size(), -1), FFirst(lines.size(), -1),
-      FHead(lines.size(), -1), FTail(lines.size(), -1), FRemoved(lines.size(), false)
+    : FFirst(lines.size(), -1), FNext(lines.size(), -1), FHead(lines.size(), -1),
+      FRemoved(lines.size(), false)
 {
-    size_t slots = 16;
-    while (slots < 2 * lines.size())
-        slots *= 2;
-    FSlots.resize(slots);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    // Lines go into buckets by the top bits of their name's hash, a few lines a bucket, in
+    // ascending order; groups are then formed bucket by bucket. The lines themselves are read
+    // in order and again only to tell apart names of equal hash, so a long list costs time in
+    // proportion to its length.
+    const size_t n = lines.size();
+    int shift = 64;
+    size_t buckets = 1;
+    while (buckets * 4 < n) {
+        buckets *= 2;
+        --shift;
+    }
+    const auto bucketOf = [shift](uint64_t hash) {
+        return shift == 64 ? size_t(0) : size_t(hash >> shift);
+    };
+
+    struct Entry {
+        uint64_t hash;
+        int32_t line;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    std::vector<uint32_t> starts(buckets + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
         const size_t eq = lines[i].find('=');
         if (eq == std::string::npos)
             continue;
         const std::string_view name = std::string_view(lines[i]).substr(0, eq);
-        const uint64_t hash = NameHash(name);
-        Slot& slot = FSlots[Probe(hash, name)];
-        if (slot.first < 0) {
-            slot.first = int32_t(i);
-            slot.hashTag = uint32_t(hash >> 32);
-            FHead[i] = int32_t(i);
-        } else {
-            FNext[size_t(FTail[size_t(slot.first)])] = int32_t(i);
+        if (name.empty() && FUnnamed < 0)
+            FUnnamed = int32_t(i);
+        entries.push_back({NameHash(name), int32_t(i)});
+        ++starts[bucketOf(entries.back().hash) + 1];
+    }
+    for (size_t b = 0; b < buckets; ++b)
+        starts[b + 1] += starts[b];
+    std::vector<Entry> order(entries.size());
+    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+    for (const Entry& entry : entries)
+        order[fill[bucketOf(entry.hash)]++] = entry;
+
+    struct Group {
+        uint64_t hash;
+        int32_t first;
+        int32_t last;
+    };
+    std::vector<Group> groups;  // the groups of the current bucket
+    for (size_t b = 0; b < buckets; ++b) {
+        groups.clear();
+        for (uint32_t k = starts[b]; k < starts[b + 1]; ++k) {
+            const Entry& entry = order[k];
+            Group* group = nullptr;
+            for (Group& candidate : groups) {
+                if (candidate.hash == entry.hash &&
+                    AnsiSameText(NameOf(lines[size_t(candidate.first)]),
+                                 NameOf(lines[size_t(entry.line)]))) {
+                    group = &candidate;
+                    break;
+                }
+            }
+            if (group == nullptr) {
+                FFirst[size_t(entry.line)] = entry.line;
+                FHead[size_t(entry.line)] = entry.line;
+                groups.push_back({entry.hash, entry.line, entry.line});
+            } else {
+                FFirst[size_t(entry.line)] = group->first;
+                FNext[size_t(group->last)] = entry.line;
+                group->last = entry.line;
+            }
         }
-        FTail[size_t(slot.first)] = int32_t(i);
-        FFirst[i] = slot.first;
     }
 }
 
-std::string_view TAttributeIndex::NameOf(int32_t line) const
+int TAttributeIndex::FindLive(int line)
 {
-    const std::string_view text = FLines[size_t(line)];
-    return text.substr(0, text.find('='));
-}
-
-size_t TAttributeIndex::Probe(uint64_t hash, std::string_view name) const
-{
-    const size_t mask = FSlots.size() - 1;
-    const uint32_t tag = uint32_t(hash >> 32);
-    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-        const Slot& slot = FSlots[i];
-        if (slot.first < 0)
-            return i;
-        // A line keeps its name up to letter case, removed or rewritten.
-        if (slot.hashTag == tag && AnsiSameText(NameOf(slot.first), name))
-            return i;
-    }
-}
-
-int TAttributeIndex::Find(std::string_view name)
-{
-    const Slot& slot = FSlots[Probe(NameHash(name), name)];
-    if (slot.first < 0)
+    const int32_t first = FFirst[size_t(line)];
+    if (first < 0)
         return -1;
-    int32_t& head = FHead[size_t(slot.first)];
+    int32_t& head = FHead[size_t(first)];
     while (head >= 0 && FRemoved[size_t(head)])
-        head = FNext[size_t(head)];  // -1 once every line of this name is gone
+        head = FNext[size_t(head)];  // -1 once every line of the group is gone
     return head;
 }
 

@@ -1,5 +1,5 @@
-// Finds attribute lines by name in long lists without a scan per lookup (hostile tags can
-// carry hundreds of thousands of attributes); answers as TStringList::IndexOfName does.
+// Groups the attribute lines of long lists by name (hostile tags can carry hundreds of thousands
+// of attributes), so that each lookup answers as TStringList::IndexOfName does without a scan.
 #pragma once
 
 #include <cstdint>
@@ -14,34 +14,23 @@ inline constexpr int kIndexedAttributeLines = 16;
 
 class TAttributeIndex {
 public:
-    // The lines must stay in place while the index is used; a line may be rewritten as long as
-    // its name still matches.
+    // Lines with a "=" whose names match ignoring case form one group, in ascending order.
     explicit TAttributeIndex(const std::vector<std::string>& lines);
-    // The first line not removed that holds a "=" and whose name matches name; -1 if none.
-    int Find(std::string_view name);
-    // What Find gave for line's own name before anything was removed (-1 for a line without
-    // "="): known from building the index, so a pass that removes nothing needs no lookups.
+    // The first line not removed in the group of line's name (line holds a "="); -1 if none.
+    int FindLive(int line);
+    // The same for the empty name, which every line without "=" looks up.
+    int FindUnnamed() { return FUnnamed < 0 ? -1 : FindLive(FUnnamed); }
+    // What FindLive gives before anything was removed: the first line of the group.
     int FirstOfName(int line) const { return FFirst[size_t(line)]; }
     void Remove(int index) { FRemoved[size_t(index)] = true; }
     bool Removed(int index) const { return FRemoved[size_t(index)]; }
 
 private:
-    // One distinct name: its first line and part of its hash, kept small so that a long
-    // list's table stays in the caches. The name's lines are chained through FNext.
-    struct Slot {
-        int32_t first = -1;  // -1 marks a free slot
-        uint32_t hashTag = 0;
-    };
-    size_t Probe(uint64_t hash, std::string_view name) const;
-    std::string_view NameOf(int32_t line) const;
-
-    const std::vector<std::string>& FLines;
-    std::vector<Slot> FSlots;  // open addressing, a power of two, at most half full
-    std::vector<int32_t> FNext;
-    std::vector<int32_t> FFirst;  // per line: the first line of its name
-    std::vector<int32_t> FHead;   // per first line: the first line of that name not removed
-    std::vector<int32_t> FTail;   // per first line: the last line of that name
+    std::vector<int32_t> FFirst;  // per line with "=": the first line of its group; else -1
+    std::vector<int32_t> FNext;   // per line: the next line of its group, -1 at the end
+    std::vector<int32_t> FHead;   // per first line: the first line of the group not removed
     std::vector<bool> FRemoved;
+    int32_t FUnnamed = -1;        // the first line of the empty name's group, if any
 };
 
 } // namespace pelmora

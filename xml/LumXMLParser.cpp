@@ -288,8 +288,9 @@ void CleanAttributeValuesIndexed(TStringList& list)
         const size_t eq = lines[i].find('=');
         const std::string name = eq == std::string::npos ? std::string() : lines[i].substr(0, eq);
         // Until a line goes, the index already knows each named line's answer.
-        const int found = removedAny || eq == std::string::npos ? index.Find(name)
-                                                                : index.FirstOfName(int(i));
+        const int found = eq == std::string::npos ? index.FindUnnamed()
+                          : removedAny            ? index.FindLive(int(i))
+                                                  : index.FirstOfName(int(i));
         if (found < 0)
             continue;  // nothing found: the value is empty and there is no line to remove
         std::string value = CleanValue(lines[size_t(found)], name.size());
@@ -589,7 +590,8 @@ void TXMLItem::SetParent(TXMLItem* item)
     // Leaving the old list first keeps an item from ever standing in two places.
     if (FParent) {
         auto& siblings = FParent->FItems;
-        if (const auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
+        const auto it = std::find(siblings.begin(), siblings.end(), this);
+        if (it != siblings.end())
             siblings.erase(size_t(it - siblings.begin()));
     }
     FParent = item;

@@ -236,7 +236,8 @@ public:
     TTemporaryFile(const std::string& target, const std::string& fileName)
     {
         const size_t slash = target.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        const std::string dir =
+            slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
         FPath = dir + "." + base + ".XXXXXX";
         FHandle = ::mkstemp(FPath.data());
@@ -320,7 +321,7 @@ void WriteTagText(const TXMLItem& item, TSaveWriter& out)
     }
     // Long lists: each name's first line comes from an index instead of a scan.
     TAttributeIndex index(lines);
-    const int firstUnnamed = index.Find(std::string_view());
+    const int firstUnnamed = index.FindUnnamed();
     for (int i = 0; i < count; ++i) {
         const std::string& line = lines[size_t(i)];
         const size_t eq = line.find('=');

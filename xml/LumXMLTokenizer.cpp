@@ -218,7 +218,8 @@ void TXMLTokenizer::ReadBuffer()
         FDataEnd += FStream.Read(FDataEnd, int64_t(room));
     FWindowEnd = FDataEnd;
     if (FWindowEnd == FBufferEnd) {
-        // A full buffer: the window ends after the last line feed, never at the first or last byte.
+        // A full buffer: the window ends after the last line feed, never at its first or last
+        // byte.
         const void* lineFeed =
             FCapacity >= 3 ? memrchr(start + 1, '\n', FCapacity - 2) : nullptr;
         if (lineFeed == nullptr) {
