@@ -20,6 +20,14 @@
 
 namespace enginetest {
 
+// One row of a table of text transformations: input, expected output, and a name for the case.
+struct TextCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+    friend void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+};
+
 using namespace std::string_literals;
 
 // A fresh directory under the system's temporary directory, removed with its contents.

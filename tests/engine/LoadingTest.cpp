@@ -22,18 +22,12 @@ using enginetest::Dump;
 using enginetest::EventLog;
 using enginetest::MessageOf;
 using enginetest::TempDir;
+using enginetest::TextCase;
 using enginetest::WriteFile;
 
 using Lines = std::vector<std::string>;
 
 // --- DecodeEntities ----------------------------------------------------------------------
-
-struct TextCase {
-    const char* name;
-    std::string input;
-    std::string expected;
-    friend void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
-};
 
 class DecodeEntitiesTest : public ::testing::TestWithParam<TextCase> {};
 

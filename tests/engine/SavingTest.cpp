@@ -29,6 +29,7 @@ using enginetest::LimitedStream;
 using enginetest::MessageOf;
 using enginetest::ReadFile;
 using enginetest::TempDir;
+using enginetest::TextCase;
 using enginetest::WriteFile;
 
 using Lines = std::vector<std::string>;
@@ -78,13 +79,6 @@ const std::string kSampleFlat =
     "  </body>  </doc>";
 
 // --- EncodeEntities ----------------------------------------------------------------------
-
-struct TextCase {
-    const char* name;
-    std::string input;
-    std::string expected;
-    friend void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
-};
 
 class EncodeEntitiesTest : public ::testing::TestWithParam<TextCase> {};
 
