@@ -1,12 +1,13 @@
 // The download routine against a real local HTTP server: what arrives, what is refused, and
 // that a failure leaves the target as it was and no temporary file behind.
 #include "feed/Download.h"
-#include "tests/feed/DownloadTestSupport.h"
-#include "tests/feed/SampleFeeds.h"
+#include "tests/support/SampleFeeds.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,16 +15,16 @@
 namespace pelmora {
 namespace {
 
-using testfeeds::ReadAll;
-using testfeeds::SamplePath;
-using testfeeds::TScratchDirectory;
-using testfeeds::WriteAll;
+using testsupport::ReadAll;
+using testsupport::SamplePath;
+using testsupport::TScratchDirectory;
+using testsupport::WriteAll;
 using testsupport::TContentCoding;
 using testsupport::THttpResponse;
 using testsupport::TRefusingPort;
 using testsupport::TTestHttpServer;
 
-const std::string kFeed = "<rss><channel><title>served</title></channel></rss>\n";
+const std::string kFeed = testsupport::kOneRowFeed;
 
 TTransferLimits LimitsWithMaxBody(int64_t maxBodyBytes)
 {
