@@ -24,13 +24,13 @@ constexpr std::string_view kUsage =
     "file;\n       SECONDS, 1 to 86400, ends a fetch still running after that long)\n";
 
 constexpr long kMaxTimeoutSeconds = 86400;
-constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
+// The signal that asked us to stop, 0 while none did.
 volatile std::sig_atomic_t gInterrupted = 0;
 
-extern "C" void NoteInterrupt(int)
+extern "C" void NoteInterrupt(int signal)
 {
-    gInterrupted = 1;
+    gInterrupted = signal;
 }
 
 // Ctrl-C and a polite kill end the fetch through its cancel, which removes the partial file.
@@ -134,7 +134,7 @@ int Run(const TArguments& arguments)
         return 0;
     } catch (const EFetchCancelled& cancelled) {
         WriteToStderr(std::string("pelmora-feed: ") + cancelled.what() + "\n");
-        return kExitInterrupted;
+        return 128 + gInterrupted; // as a shell reports a run the signal ended
     } catch (const std::exception& error) {
         WriteToStderr(std::string("pelmora-feed: ") + error.what() + "\n");
     } catch (...) {

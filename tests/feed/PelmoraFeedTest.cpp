@@ -252,20 +252,27 @@ TEST_F(PelmoraFeedRun, TimeoutLongerThanTheFetchChangesNothing)
     EXPECT_EQ(result.Out, Lines(testsupport::kRss2Rows));
 }
 
-TEST_F(PelmoraFeedRun, InterruptCancelsAndRemovesThePartialFile)
+class PelmoraFeedInterrupt : public PelmoraFeedRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PelmoraFeedInterrupt, CancelsAndRemovesThePartialFile)
 {
     Server.ServePaced("/feed", std::string(1000, 'x'), testsupport::kTrickle);
     TChildProcess tool(Tool.Program(), {Server.Url("/feed")}, Tool.Environment());
     ASSERT_TRUE(WaitUntil([&] { return HoldsTemporaryFile(Tool.Left()); }));
 
-    tool.Signal(SIGINT);
+    tool.Signal(GetParam());
     TProcessResult result = tool.Wait();
 
-    EXPECT_EQ(result.ExitCode, 130);
+    EXPECT_EQ(result.ExitCode, 128 + GetParam());
     EXPECT_EQ(result.Out, "");
     EXPECT_EQ(result.Err, "pelmora-feed: Zru\xC5\xA1" "eno\n");
     EXPECT_EQ(Tool.Left(), std::set<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, PelmoraFeedInterrupt, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT ? "Sigint" : "Sigterm");
+                         });
 
 TEST_F(PelmoraFeedRun, TwoCopiesAtOnceEachListTheirOwnFeed)
 {
