@@ -312,6 +312,50 @@ TEST_F(PelmoraFeedRun, StartRemovesAKilledRunsFileButNotOneBeingWritten)
     EXPECT_EQ(Tool.Left(), std::set<std::string>{".local.xml.Wr1t3s"});
 }
 
+// --- A full disk: the tool's copy on a small file system of its own. ---
+
+// Runs script with sh in a mount namespace of its own (as root, or mapped to root), where it
+// may mount what it likes; empty when this machine allows no such namespace.
+std::vector<std::string> InMountNamespace(const std::string& script,
+                                          const std::vector<std::string>& args)
+{
+    std::vector<std::string> command = {"--mount"};
+    if (geteuid() != 0)
+        command.push_back("--map-root-user");
+    command.insert(command.end(), {"sh", "-c", script, "sh"});
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+TEST_F(PelmoraFeedRun, FullDiskSaysSoInsteadOfAConnectionError)
+{
+    const std::string unshare = "/usr/bin/unshare";
+    const std::string small = Dir.File("small");
+    std::filesystem::create_directory(small);
+    const TProcessResult probe =
+        RunProgram(unshare, InMountNamespace("mount -t tmpfs tmpfs \"$1\"", {small}));
+    if (probe.ExitCode != 0) {
+        GTEST_SKIP() << "no mount namespace for a small file system: " << probe.Err;
+    }
+    // Room for the tool and its lock file, not for the body.
+    const auto room = std::filesystem::file_size(Tool.Program()) + 256 * 1024;
+    Server.ServeBody("/feed", std::string(4 * 1024 * 1024, 'x'));
+    const std::string script =
+        "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && cp \"$3\" \"$2\" &&"
+        " { \"$2/pelmora-feed\" \"$4\"; code=$?; ls -A \"$2\"; exit $code; }";
+
+    TProcessResult result = RunProgram(
+        unshare,
+        InMountNamespace(script, {std::to_string(room), small, Tool.Program(),
+                                  Server.Url("/feed")}),
+        Tool.Environment());
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Err, "pelmora-feed: Na disku nen\xC3\xAD dost m\xC3\xADsta!\n");
+    // Only the tool is left on the full file system: no partial file, no lock.
+    EXPECT_EQ(result.Out, "pelmora-feed\n");
+}
+
 // --- A folder the tool cannot write: run as a user who really cannot, not as root. ---
 
 constexpr uid_t kNobody = 65534;
