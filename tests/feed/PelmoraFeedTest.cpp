@@ -25,6 +25,7 @@ namespace pelmora {
 namespace {
 
 using testsupport::EntriesBut;
+using testsupport::HoldsTemporaryFileOf;
 using testsupport::ReadAll;
 using testsupport::RunProgram;
 using testsupport::SamplePath;
@@ -214,14 +215,6 @@ bool WaitUntil(const std::function<bool()>& done)
     return done();
 }
 
-bool HoldsTemporaryFile(const std::set<std::string>& names)
-{
-    for (const std::string& name : names)
-        if (name.rfind(".local.xml.", 0) == 0 && name != ".local.xml.lock")
-            return true;
-    return false;
-}
-
 class PelmoraFeedRun : public ::testing::Test {
 protected:
     TTestHttpServer Server;
@@ -258,7 +251,7 @@ TEST_P(PelmoraFeedInterrupt, CancelsAndRemovesThePartialFile)
 {
     Server.ServePaced("/feed", std::string(1000, 'x'), testsupport::kTrickle);
     TChildProcess tool(Tool.Program(), {Server.Url("/feed")}, Tool.Environment());
-    ASSERT_TRUE(WaitUntil([&] { return HoldsTemporaryFile(Tool.Left()); }));
+    ASSERT_TRUE(WaitUntil([&] { return HoldsTemporaryFileOf(Tool.Left(), "local.xml"); }));
 
     tool.Signal(GetParam());
     TProcessResult result = tool.Wait();

@@ -15,6 +15,7 @@
 namespace pelmora {
 namespace {
 
+using testsupport::HoldsTemporaryFileOf;
 using testsupport::kTrickle;
 using testsupport::ReadAll;
 using testsupport::TPacing;
@@ -42,14 +43,6 @@ TTransferState RunToEnd(TTransfer& transfer, TProgressLog* log = nullptr)
         if (log)
             log->push_back(transfer.Progress());
     return transfer.State();
-}
-
-bool HasTemporaryFile(const TScratchDirectory& dir)
-{
-    for (const std::string& name : dir.Entries())
-        if (name.rfind(".local.xml.", 0) == 0)
-            return true;
-    return false;
 }
 
 class TransferTest : public ::testing::Test {
@@ -158,7 +151,7 @@ TEST_F(TransferTest, CancelRemovesThePartialFileAndIsNoFailure)
     Server.ServePaced("/feed", kBody, kTrickle);
     TTransfer transfer(Server.Url("/feed"), Target);
     AdvanceUntilBytesArrive(transfer);
-    ASSERT_TRUE(HasTemporaryFile(Dir));
+    ASSERT_TRUE(HoldsTemporaryFileOf(Dir.Entries(), "local.xml"));
 
     transfer.Cancel();
 
@@ -178,7 +171,7 @@ TEST_F(TransferTest, DestroyingARunningTransferRemovesThePartialFile)
     {
         TTransfer transfer(Server.Url("/feed"), Target);
         AdvanceUntilBytesArrive(transfer);
-        ASSERT_TRUE(HasTemporaryFile(Dir));
+        ASSERT_TRUE(HoldsTemporaryFileOf(Dir.Entries(), "local.xml"));
     }
     EXPECT_EQ(Dir.Entries(), std::set<std::string>{});
 }

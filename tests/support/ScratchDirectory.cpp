@@ -71,6 +71,15 @@ std::set<std::string> EntriesBut(const std::string& folder, const std::string& e
     return names;
 }
 
+bool HoldsTemporaryFileOf(const std::set<std::string>& names, const std::string& fileName)
+{
+    const std::string prefix = "." + fileName + ".";
+    for (const std::string& name : names)
+        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -41,6 +41,9 @@ private:
 // The names in folder, hidden ones included, but for except.
 std::set<std::string> EntriesBut(const std::string& folder, const std::string& except = "");
 
+// Whether names hold a temporary file ".NAME.XXXXXX" made beside the file named fileName.
+bool HoldsTemporaryFileOf(const std::set<std::string>& names, const std::string& fileName);
+
 // The file's bytes; empty when it cannot be read.
 std::string ReadAll(const std::string& path);
 // Replaces the file with bytes; raises std::runtime_error when that fails.
