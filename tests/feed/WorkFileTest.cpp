@@ -111,8 +111,8 @@ TEST_F(WorkFileTest, LeftoversOfKilledRunsGoWhileFilesInUseStay)
     const std::vector<std::string> stale = {".local.xml.a1B2c3", ".local.2.xml.Zz9Yy8",
                                             ".local.7.xml.qwerty", ".local.3.xml.lock"};
     const std::set<std::string> unrelated = {"notes.txt", ".local.xml.toolong1",
-                                             ".local.02.xml.abcdef", ".localx.xml.abcdef",
-                                             ".other.xml.abcdef"};
+                                             ".local.02.xml.abcdef", ".local.1.xml.abcdef",
+                                             ".localx.xml.abcdef", ".other.xml.abcdef"};
     for (const std::string& name : stale)
         WriteAll(Beside + "/" + name, "partial");
     for (const std::string& name : unrelated)
