@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a set of Pelmora's targets needs, only those missing.
-# Usage: scripts/install-deps.sh [build|run|bench|fuzz]...   (default: build)
+# Usage: scripts/install-deps.sh [build|run|bench|fuzz|icons]...   (default: build)
 set -euo pipefail
 
 declare -A sets=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev
-             libcurl4-openssl-dev zlib1g-dev"
+             libcurl4-openssl-dev zlib1g-dev desktop-file-utils dpkg-dev file
+             groff-base man-db"
     [run]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"
+    [icons]="librsvg2-bin"
 )
 
 wanted=()
