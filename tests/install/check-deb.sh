@@ -108,16 +108,16 @@ if ! apt_for_real; then
     exit 0
 fi
 
+# PELMORA_TEST_APT=1 says this machine may be changed; a copy left by a killed run is replaced.
 for name in pelmora pelmora-xml-dev; do
     if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed'; then
-        echo "FAIL: $name is already installed here; not touching it" >&2
-        exit 1
+        echo "apt: $name was already installed; it is replaced, then removed"
     fi
 done
 
 export DEBIAN_FRONTEND=noninteractive
 installed_by_us=(pelmora pelmora-xml-dev)
-apt-get install -y -qq "$reader" "$dev" >"$scratch/apt.log" 2>&1 ||
+apt-get install -y -qq --reinstall "$reader" "$dev" >"$scratch/apt.log" 2>&1 ||
     { cat "$scratch/apt.log" >&2; fail "apt could not install the packages"; finish; }
 echo "apt: installed pelmora and pelmora-xml-dev"
 
@@ -126,11 +126,16 @@ report=$(desktop-file-validate /usr/share/applications/pelmora.desktop 2>&1) ||
     fail "the installed desktop entry does not validate: $report"
 [[ "$(man -w pelmora-feed 2>/dev/null)" == /usr/share/man/man1/pelmora-feed.1* ]] ||
     fail "man does not find pelmora-feed(1)"
-# The engine as the system's pkg-config finds it.
+# The engine as the system's CMake and pkg-config find it, with no path given.
+consumer_source="$PELMORA_SOURCE_DIR/tests/install/consumer"
+cmake -S "$consumer_source" -B "$scratch/consumer" -DCMAKE_CXX_COMPILER="$PELMORA_CXX" \
+    >"$scratch/consumer.log" 2>&1 && cmake --build "$scratch/consumer" >>"$scratch/consumer.log" \
+    2>&1 && "$scratch/consumer/consumer" >/dev/null ||
+    { cat "$scratch/consumer.log" >&2; fail "the CMake consumer failed against /usr"; }
 read -r -a flags <<<"$(env -u PKG_CONFIG_PATH pkg-config --cflags --libs pelmora-xml)"
-"$PELMORA_CXX" "$PELMORA_SOURCE_DIR/tests/install/consumer/main.cpp" -o "$scratch/consumer" \
-    "${flags[@]}" && "$scratch/consumer" >/dev/null ||
-    fail "a program did not build and run against the installed pelmora-xml-dev"
+"$PELMORA_CXX" "$consumer_source/main.cpp" -o "$scratch/pc-consumer" "${flags[@]}" &&
+    "$scratch/pc-consumer" >/dev/null ||
+    fail "a program did not build and run with the system's pkg-config flags"
 
 apt-get remove -y -qq pelmora pelmora-xml-dev >"$scratch/apt.log" 2>&1 ||
     { cat "$scratch/apt.log" >&2; fail "apt could not remove the packages"; }
