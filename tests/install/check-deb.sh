@@ -124,8 +124,12 @@ echo "apt: installed pelmora and pelmora-xml-dev"
 check_programs_run /usr/bin
 report=$(desktop-file-validate /usr/share/applications/pelmora.desktop 2>&1) ||
     fail "the installed desktop entry does not validate: $report"
-[[ "$(man -w pelmora-feed 2>/dev/null)" == /usr/share/man/man1/pelmora-feed.1* ]] ||
+# Slim Debian images tell dpkg to leave man pages out; elsewhere man must find ours.
+if grep -rqsE '^path-exclude[= ]+/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d; then
+    echo "apt: dpkg leaves man pages out on this machine; not looking for them"
+elif [[ "$(man -w pelmora-feed 2>/dev/null)" != /usr/share/man/man1/pelmora-feed.1* ]]; then
     fail "man does not find pelmora-feed(1)"
+fi
 # The engine as the system's CMake and pkg-config find it, with no path given.
 consumer_source="$PELMORA_SOURCE_DIR/tests/install/consumer"
 cmake -S "$consumer_source" -B "$scratch/consumer" -DCMAKE_CXX_COMPILER="$PELMORA_CXX" \
