@@ -8,8 +8,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 icons="$root/packaging/icons"
 
 bash "$root/scripts/install-deps.sh" icons
-for size in 16 22 24 32 48 64 128 256; do
+sizes=(16 22 24 32 48 64 128 256)
+for size in "${sizes[@]}"; do
     rsvg-convert --width "$size" --height "$size" --keep-aspect-ratio \
         --output "$icons/pelmora-$size.png" "$icons/pelmora.svg"
 done
-echo "render-icons: wrote $(ls "$icons"/pelmora-*.png | wc -l) PNGs into $icons"
+echo "render-icons: wrote ${#sizes[@]} PNGs into $icons"

@@ -80,7 +80,7 @@ owner_of() {
 unpacked="$scratch/unpacked"
 dpkg-deb -x "$reader" "$unpacked"
 depends=$(dpkg-deb -f "$reader" Depends)
-depended=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+depended=$(tr ',|' '\n' <<<"$depends" | awk '{ print $1 }')
 for program in $(programs); do
     binary="$unpacked/usr/bin/$program"
     file -b "$binary" | grep -q 'stripped' && ! file -b "$binary" | grep -q 'not stripped' ||

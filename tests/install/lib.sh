@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Checks shared by the installed-tree and the Debian-package tests (sourced, not run).
 # The caller sets PELMORA_SOURCE_DIR, PELMORA_BUILD_DIR and PELMORA_GUI (ON or OFF).
 
