@@ -15,7 +15,8 @@ prefix="$scratch/prefix"
 cmake --install "$PELMORA_BUILD_DIR" --prefix "$prefix" >"$scratch/install.log" ||
     { cat "$scratch/install.log" >&2; exit 1; }
 
-# Everything but the headers is known by name; nothing else may be installed.
+# Everything but the headers and the engine's further libraries is known by name; nothing else
+# may be installed. The consumers below prove the headers and libraries whole.
 expected=(
     share/applications/pelmora.desktop
     share/icons/hicolor/scalable/apps/pelmora.svg
@@ -36,7 +37,9 @@ for program in $(programs); do
     expected+=("bin/$program")
 done
 actual=$(cd "$prefix" && find . -type f ! -path './include/pelmora/*' | sed 's|^\./||' | sort)
-wanted=$(printf '%s\n' "${expected[@]}" | sort)
+extra_libraries=$(grep -xE 'lib/libpelmora_[a-z0-9_]+\.a' <<<"$actual" |
+                  grep -vxE 'lib/libpelmora_(xml|platform_core)\.a' || true)
+wanted=$(printf '%s\n' "${expected[@]}" $extra_libraries | sort)
 [[ "$actual" == "$wanted" ]] ||
     fail "installed files differ from the expected list:
 $(diff <(echo "$wanted") <(echo "$actual") | grep '^[<>]')"
