@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test test-asan test-fuzz run bench fuzz clean
+.PHONY: all deps build test test-asan test-fuzz run bench fuzz install package clean
 
 all: build
 
@@ -30,6 +30,16 @@ test: build
 
 run: build
 	bash scripts/run-window.sh $(BUILD)
+
+# The programs, desktop entry, icons, man pages and the engine library under PREFIX
+# (DESTDIR=... stages them elsewhere).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian packages pelmora and pelmora-xml-dev, written into $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 # Loading and saving speed against other XML libraries, and the linear-cost figures.
 bench:

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a set of Pelmora's targets needs, only those missing.
-# Usage: scripts/install-deps.sh [build|run|bench|fuzz]...   (default: build)
+# Usage: scripts/install-deps.sh [build|run|bench|fuzz|icons]...   (default: build)
 set -euo pipefail
 
 # util-linux and mount: setpriv, unshare and mount, for the tests that drop to another user or
-# fill a small file system.
+# fill a small file system; desktop-file-utils, dpkg-dev, file, groff-base and man-db check the
+# installed tree and build the Debian packages.
 declare -A sets=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev
-             libcurl4-openssl-dev zlib1g-dev util-linux mount"
+             libcurl4-openssl-dev zlib1g-dev desktop-file-utils dpkg-dev file
+             groff-base man-db util-linux mount"
     [run]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"
+    [icons]="librsvg2-bin"
 )
 
 wanted=()

@@ -1,0 +1,81 @@
+# shellcheck shell=bash
+# Checks shared by the installed-tree and the Debian-package tests (sourced, not run).
+# The caller sets PELMORA_SOURCE_DIR, PELMORA_BUILD_DIR and PELMORA_GUI (ON or OFF).
+
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Ends the test with the verdict; the caller's EXIT trap still cleans up.
+finish() {
+    if [[ $failures -gt 0 ]]; then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "every check passed"
+}
+
+# The programs the build makes: the window only when it is built.
+programs() {
+    [[ "$PELMORA_GUI" == ON ]] && echo pelmora
+    echo pelmora-feed lumxml
+}
+
+# "WIDTHxHEIGHT" of a PNG, read from its IHDR chunk; empty when the file is no PNG.
+png_size() {
+    local header
+    header=$(od -An -tx1 -N24 "$1" | tr -d ' \n')
+    [[ "${header:0:16}" == 89504e470d0a1a0a && "${header:24:8}" == 49484452 ]] || return 0
+    echo "$((16#${header:32:8}))x$((16#${header:40:8}))"
+}
+
+# The installed programs run: the tools give the build tree's bytes for a sample, the window
+# starts on the offscreen platform and is still up after two seconds.
+check_programs_run() {
+    local bindir=$1 sample="$PELMORA_SOURCE_DIR/samples/rss2-utf8.xml"
+    local command
+    for command in "lumxml tree" "lumxml save" "pelmora-feed"; do
+        local words installed built
+        read -r -a words <<<"$command"
+        installed=$("$bindir/${words[0]}" "${words[@]:1}" "$sample" 2>&1) ||
+            fail "installed $command failed: $installed"
+        built=$("$PELMORA_BUILD_DIR/tools/${words[0]}" "${words[@]:1}" "$sample" 2>&1)
+        [[ -n "$installed" && "$installed" == "$built" ]] ||
+            fail "installed $command differs from the build's on $sample"
+    done
+    [[ "$PELMORA_GUI" == ON ]] || return 0
+    local status=0
+    QT_QPA_PLATFORM=offscreen timeout 2 "$bindir/pelmora" >/dev/null 2>&1 || status=$?
+    [[ $status -eq 124 ]] || fail "the installed window did not stay up (exit $status)"
+}
+
+# Every option a tool's usage line names is described in its man page.
+check_usage_in_man_page() {
+    local bindir=$1 mandir=$2 tool option
+    for tool in pelmora-feed lumxml; do
+        local usage page
+        usage=$("$bindir/$tool" 2>&1 >/dev/null) || true
+        page=$(groff -man -Tutf8 -P-cbou "$mandir/$tool.1" 2>/dev/null)
+        for option in $(grep -o -- '--[a-z-]*' <<<"$usage" | sort -u); do
+            grep -q -- "$option" <<<"$page" || fail "$tool.1 does not describe $option"
+        done
+    done
+}
+
+# A man page per program, each formatted without a single warning and naming its program.
+check_man_pages() {
+    local mandir=$1 program
+    for program in pelmora pelmora-feed lumxml; do
+        local page="$mandir/$program.1"
+        [[ -f "$page" ]] || { fail "no man page $page"; continue; }
+        local warnings
+        warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+        [[ -z "$warnings" ]] || fail "groff warns on $program.1: $warnings"
+        man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "man cannot show $program.1"
+        man -l "$page" 2>/dev/null | grep -q "^ *$program - " ||
+            fail "$program.1 does not name $program"
+    done
+}
