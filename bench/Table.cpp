@@ -157,8 +157,10 @@ void PrintMemory(const std::vector<TMemoryRow>& rows)
     if (rows.empty())
         return;
     PrintHeading("Peak resident memory of one load, one new process per library and file");
-    std::printf("  %-28s %10s %10s %8s %10s %11s %10s %10s %10s\n", "", "peak MiB", "ru_maxrss",
-                "x file", "elements", "bytes/elem", "x pugixml", "peak x pu.", "start MiB");
+    const char* const format = "  %-28s %10s %10s %8s %10s %11s %10s %10s %10s\n";
+    std::printf(format, "", "peak", "ru_maxrss", "", "", "bytes per", "", "peak", "start");
+    std::printf(format, "", "MiB", "MiB", "x file", "elements", "element", "x pugixml",
+                "x pugixml", "MiB");
     std::string file;
     for (const TMemoryRow& row : rows) {
         if (row.File != file) {
@@ -167,9 +169,9 @@ void PrintMemory(const std::vector<TMemoryRow>& rows)
         }
         PrintMemoryRow(rows, row);
     }
-    std::printf("  (peak: VmHWM of the process; x file: peak / file bytes; bytes/elem: growth"
-                " from the start / elements,\n   then its ratio to pugixml's; peak x pu.: peak /"
-                " pugixml's peak; below 1 is smaller)\n");
+    std::printf("  (peak: VmHWM of the process; x file: peak / file bytes; bytes per element:"
+                " growth from the start / elements,\n   then its ratio to pugixml's; peak x"
+                " pugixml: peak / pugixml's peak; below 1 is smaller)\n");
 }
 
 void PrintWindowMemory(const TWindowMemory& window)
@@ -186,7 +188,7 @@ void PrintWindowMemory(const TWindowMemory& window)
                     run.Number("peak_kib") / 1024);
     };
     const TChildResult& large = window.AfterLarge;
-    line("listed " + window.LargeFeed + " (" + Grouped(int64_t(large.Number("rows_1", 0))) +
+    line("after " + window.LargeFeed + " (" + Grouped(int64_t(large.Number("rows_1", 0))) +
              " rows), then " + window.SmallFeed,
          large);
     line("a fresh window that listed only " + window.SmallFeed, window.Fresh);
