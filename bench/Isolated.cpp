@@ -63,7 +63,8 @@ TChildResult RunExtraSize(const std::string& child, const std::string& dataDir, 
 std::vector<TMemoryRow> MeasureMemory(const std::string& child, const std::string& dataDir)
 {
     const int64_t largeUnits = ScaleBaseUnits(TScaleShape::Siblings) * kScaleFactor;
-    const std::vector<TLoader> oursAndPugixml = {TLoader::PelmoraLoadFromFile, TLoader::Pugixml};
+    const std::vector<TLoader> oursAndPugixml = {
+        TLoader::PelmoraLoadFromFile, TLoader::PelmoraLoadWholeStream, TLoader::Pugixml};
     const std::pair<std::string, std::vector<TLoader>> files[] = {
         {kMemoryFeed, AllLoaders()},
         {ScaleFileName(TScaleShape::Siblings, largeUnits), oursAndPugixml},

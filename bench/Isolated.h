@@ -59,8 +59,8 @@ inline constexpr const char* kWindowLargeFeed = "rss2-50MB-crlf-indented.xml";
 inline constexpr const char* kWindowSmallFeed = "rss2-1-items.xml";
 inline constexpr int kScaleFactor = 16;
 
-// The feed with every library, then the large siblings and deep documents with ours and
-// pugixml's; rows in that order, one file after another.
+// The feed with every library, then the large siblings and deep documents with our two loaders
+// and pugixml; rows in that order, one file after another.
 std::vector<TMemoryRow> MeasureMemory(const std::string& child, const std::string& dataDir);
 TWindowMemory MeasureWindowMemory(const std::string& windowChild, const std::string& dataDir);
 TStreamRow MeasureStream(const std::string& child, int64_t bytes);

@@ -111,6 +111,17 @@ TTarget WindowTarget(const TChildMeasurements& children)
     return target;
 }
 
+// What the runs at 4 and 64 times the base size showed, which tells a base that fit in the
+// caches from a cost that keeps growing faster than the input.
+std::string ExtraSizesNote(const TScaleRow& row)
+{
+    const double times4 = row.Times4.Number("median_seconds");
+    const double times64 = row.Times64.Number("median_seconds");
+    if (!row.Times4.Succeeded() || !row.Times64.Succeeded() || times4 <= 0)
+        return "";
+    return " (4x to 64x: " + Fixed(times64 / times4, 1) + ")";
+}
+
 TTarget LinearTarget(const std::vector<TScaleRow>& rows)
 {
     TTarget target{"every linear-cost ratio (16 x the input)", "-", "<= 32"};
@@ -130,7 +141,7 @@ TTarget LinearTarget(const std::vector<TScaleRow>& rows)
         else if (ratio < 0)
             failure = name + " failed";
         else if (ratio > 32)
-            failure = name + " " + Fixed(ratio, 1);
+            failure = name + " " + Fixed(ratio, 1) + ExtraSizesNote(row);
         if (ratio > worst) {
             worst = ratio;
             worstName = name;
@@ -172,10 +183,11 @@ void PrintTargets(const TResults& results, const TChildMeasurements& children)
 
     std::printf("\nTargets (ratios to pugixml as reused / fresh where both; a summary, not a"
                 " test)\n");
-    std::printf("  %-56s %-42s %-26s %s\n", "target", "reached", "goal", "");
+    const char* const format = "  %-56s %-26s %-12s %s\n";
+    std::printf(format, "target", "goal", "", "reached");
     for (const TTarget& target : targets)
-        std::printf("  %-56s %-42s %-26s %s\n", target.What.c_str(), target.Figure.c_str(),
-                    target.Goal.c_str(), StateName(target.State));
+        std::printf(format, target.What.c_str(), target.Goal.c_str(), StateName(target.State),
+                    target.Figure.c_str());
     const auto missed = std::count_if(targets.begin(), targets.end(), [](const TTarget& target) {
         return target.State == TState::Missed;
     });
