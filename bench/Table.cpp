@@ -183,8 +183,10 @@ void PrintWindowMemory(const TWindowMemory& window)
             std::printf("  %-58s %s\n", what.c_str(), run.Outcome().c_str());
             return;
         }
-        std::printf("  %-58s %8.1f MiB resident (%.1f at the start, peak %.1f)\n", what.c_str(),
-                    run.Number("resident_kib") / 1024, run.Number("resident_start_kib") / 1024,
+        std::printf("  %-58s %8.1f MiB resident (%.1f at the start, %.1f after the first"
+                    " feed, peak %.1f)\n",
+                    what.c_str(), run.Number("resident_kib") / 1024,
+                    run.Number("resident_start_kib") / 1024, run.Number("resident_1_kib") / 1024,
                     run.Number("peak_kib") / 1024);
     };
     const TChildResult& large = window.AfterLarge;

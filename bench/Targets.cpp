@@ -183,7 +183,7 @@ void PrintTargets(const TResults& results, const TChildMeasurements& children)
 
     std::printf("\nTargets (ratios to pugixml as reused / fresh where both; a summary, not a"
                 " test)\n");
-    const char* const format = "  %-56s %-26s %-12s %s\n";
+    const char* const format = "  %-56s %-26s %-13s %s\n";
     std::printf(format, "target", "goal", "", "reached");
     for (const TTarget& target : targets)
         std::printf(format, target.What.c_str(), target.Goal.c_str(), StateName(target.State),
