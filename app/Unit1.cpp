@@ -158,7 +158,7 @@ void TForm1::ListView1DblClick()
         if (row < 0)
             return;
         const QString link = ListView1->topLevelItem(row)->text(kLinkColumn);
-        StatusBar1->showMessage(link);
+        StatusBar1->showMessage(pelmora::ShownLink(link));
         pelmora::ShellOpen(link);
     });
 }
