@@ -3,6 +3,8 @@
 #include "app/BusyCursor.h"
 #include "app/ClockLine.h"
 #include "app/ErrorDisplay.h"
+#include "app/FetchStatus.h"
+#include "app/InputBlock.h"
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
 #include "feed/Download.h"
@@ -10,11 +12,15 @@
 #include "app/ShellOpen.h"
 #include "ui_Unit1.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QScopedValueRollback>
 
 #include <filesystem>
 #include <vector>
@@ -116,6 +122,7 @@ TForm1::TForm1(QWidget* parent)
     for (int column = 0; column < int(std::size(kColumnWidths)); ++column)
         ListView1->setColumnWidth(column, kColumnWidths[column]);
     connect(ListView1, &pelmora::TListView::DblClick, this, &TForm1::ListView1DblClick);
+    ComboBox1->lineEdit()->installEventFilter(this);
     LumXMLParser1->SetCrLfInAsString(true);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(kTimerIntervalMs);
@@ -179,11 +186,17 @@ void TForm1::Timer1Timer()
 
 void TForm1::Button1Click()
 {
+    // Reached again from the running fetch's event loop: that fetch goes on alone.
+    if (FHandlerRunning)
+        return;
+    const QScopedValueRollback running(FHandlerRunning, true);
+    FCancelAsked = false;
     pelmora::RunHandler([this] {
         const std::string url = ComboBox1->currentText().toStdString();
         const std::string workFile = WorkFilePath();
         {
             const pelmora::TBusyCursor busy;
+            const pelmora::TInputBlock noInput(*this, [this] { CancelFetch(); });
             FetchWorkFile(url, workFile);
             ListView1->clear();
             const pelmora::TFeedTextDecoder decoder(pelmora::ReadDeclaredCharset(workFile));
@@ -192,6 +205,37 @@ void TForm1::Button1Click()
         }
         ListView1->SelectLastRowOnly();
     });
+    if (std::exchange(FCloseAsked, false))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The box's own handling would report one Enter twice (once through the combo box).
+    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Button1->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::CancelFetch()
+{
+    FCancelAsked = true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!FHandlerRunning) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    FCloseAsked = true;
+    CancelFetch();
+    event->ignore();
 }
 
 void TForm1::AppendRow(const QStringList& cells)

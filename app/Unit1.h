@@ -52,11 +52,22 @@ public slots:
     void Timer1Timer();
     void Button1Click();
 
+protected:
+    // While OK's handler runs, a close cancels its fetch and waits for the handler to unwind.
+    void closeEvent(QCloseEvent* event) override;
+    // Enter in the address box presses OK, once per key press.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AppendRow(const QStringList& cells);
+    void CancelFetch();
 
     std::unique_ptr<Ui::TForm1> FUi;
     TClock FClock;
+    // OK's handler is running (its fetch may be running the event loop).
+    bool FHandlerRunning = false;
+    bool FCancelAsked = false;
+    bool FCloseAsked = false;
 };
 
 // The one main window while it exists.

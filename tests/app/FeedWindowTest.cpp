@@ -159,6 +159,8 @@ private slots:
     void emptyBodyLeavesWorkFileForNextRun();
     void secondRunShowsOnlyItsRows();
     void typedAddressIsFetchedAsTyped();
+    void enterInAddressBoxPressesOk_data();
+    void enterInAddressBoxPressesOk();
 
 private:
     void PressOk(const std::string& url);
@@ -311,6 +313,27 @@ void FeedWindowTest::typedAddressIsFetchedAsTyped()
     QCOMPARE(ListedRows(*FForm), kRss1Rows);
     QCOMPARE(FServer->Requests().back().Target, std::string("/rss1.xml?typed=1&x=%20"));
     QCOMPARE(FForm->ComboBox1->count(), 2);
+}
+
+void FeedWindowTest::enterInAddressBoxPressesOk_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("Enter on the keypad") << Qt::Key_Enter;
+}
+
+void FeedWindowTest::enterInAddressBoxPressesOk()
+{
+    QFETCH(Qt::Key, key);
+    QLineEdit* edit = FForm->ComboBox1->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(FServer->Url("/rss1.xml")));
+    const size_t before = FServer->Requests().size();
+    QTest::keyClick(edit, key);
+    QCOMPARE(ListedRows(*FForm), kRss1Rows);
+    // One press, one download.
+    QCOMPARE(FServer->Requests().size(), before + 1);
+    QCOMPARE(FErrors->Texts, QStringList());
 }
 
 QTEST_MAIN(FeedWindowTest)

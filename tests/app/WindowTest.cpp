@@ -3,6 +3,7 @@
 #include "WindowTestKit.h"
 
 #include "app/ClockLine.h"
+#include "app/FetchStatus.h"
 #include "app/Unit1.h"
 #include "platform/Exceptions.h"
 
@@ -69,6 +70,9 @@ private slots:
     void timerTickWritesBothLines();
     void clockLinesAtChosenTimes_data();
     void clockLinesAtChosenTimes();
+
+    void fetchProgressTexts_data();
+    void fetchProgressTexts();
 
     void doubleClickOnAuthorRowOpensMailLink();
     void doubleClickOnRowOpensThatRow();
@@ -226,13 +230,17 @@ void WindowTest::keyboardFocusStartsOnListAndTabsInOrder()
 
 void WindowTest::typedAddressStaysOutOfDropDown()
 {
+    // Enter presses OK; an address of a scheme never fetched fails at once, off the network.
+    TShownErrors errors;
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     FForm->ComboBox1->lineEdit()->clear();
-    QTest::keyClicks(FForm->ComboBox1->lineEdit(), "http://typed.example.org/feed.xml");
+    QTest::keyClicks(FForm->ComboBox1->lineEdit(), "gopher://typed.example.org/feed.xml");
     QTest::keyClick(FForm->ComboBox1->lineEdit(), Qt::Key_Return);
-    QCOMPARE(FForm->ComboBox1->currentText(), QStringLiteral("http://typed.example.org/feed.xml"));
+    QCOMPARE(FForm->ComboBox1->currentText(),
+             QStringLiteral("gopher://typed.example.org/feed.xml"));
     QCOMPARE(FForm->ComboBox1->count(), 2);
+    QCOMPARE(errors.Texts, QStringList{"Chyba připojení!!"});
 }
 
 void WindowTest::timerTickWritesBothLines()
@@ -282,6 +290,32 @@ void WindowTest::clockLinesAtChosenTimes()
     QCOMPARE(FForm->Label3->text(), clockLine);
     // The labels size themselves to their text.
     QVERIFY(FForm->Label3->width() >= FForm->Label3->sizeHint().width());
+}
+
+void WindowTest::fetchProgressTexts_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("text");
+
+    constexpr qint64 mb = 1024 * 1024;
+    QTest::newRow("nothing yet, no size") << qint64(0) << qint64(-1) << "Stahuji: 0,0 MB";
+    QTest::newRow("no size announced") << 12 * mb / 10 << qint64(-1) << "Stahuji: 1,2 MB";
+    QTest::newRow("size announced") << 12 * mb / 10 << 34 * mb / 10
+                                    << "Stahuji: 1,2 MB z 3,4 MB";
+    QTest::newRow("announced empty") << qint64(0) << qint64(0) << "Stahuji: 0,0 MB";
+    QTest::newRow("rounded to a tenth") << mb + mb / 20 + 1 << mb * 2 - 1
+                                        << "Stahuji: 1,1 MB z 2,0 MB";
+    QTest::newRow("the size cap") << 100 * mb << 100 * mb << "Stahuji: 100,0 MB z 100,0 MB";
+    QTest::newRow("no digit grouping") << 2048 * mb << qint64(-1) << "Stahuji: 2048,0 MB";
+}
+
+void WindowTest::fetchProgressTexts()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(QString, text);
+    QCOMPARE(pelmora::FetchProgressText(received, total), text);
 }
 
 void WindowTest::doubleClickOnAuthorRowOpensMailLink()
