@@ -1,12 +1,13 @@
 // The download routine against a real local HTTP server: what arrives, what is refused, and
 // that a failure leaves the target as it was and no temporary file behind.
 #include "feed/Download.h"
-#include "tests/feed/DownloadTestSupport.h"
-#include "tests/feed/SampleFeeds.h"
+#include "tests/support/SampleFeeds.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,20 +15,20 @@
 namespace pelmora {
 namespace {
 
-using testfeeds::ReadAll;
-using testfeeds::SamplePath;
-using testfeeds::TScratchDirectory;
-using testfeeds::WriteAll;
+using testsupport::ReadAll;
+using testsupport::SamplePath;
+using testsupport::TScratchDirectory;
+using testsupport::WriteAll;
 using testsupport::TContentCoding;
 using testsupport::THttpResponse;
 using testsupport::TRefusingPort;
 using testsupport::TTestHttpServer;
 
-const std::string kFeed = "<rss><channel><title>served</title></channel></rss>\n";
+const std::string kFeed = testsupport::kOneRowFeed;
 
-TDownloadLimits LimitsWithMaxBody(int64_t maxBodyBytes)
+TTransferLimits LimitsWithMaxBody(int64_t maxBodyBytes)
 {
-    TDownloadLimits limits;
+    TTransferLimits limits;
     limits.MaxBodyBytes = maxBodyBytes;
     return limits;
 }
@@ -47,7 +48,7 @@ struct TDownloadCase {
     const char* Name;
     // Sets the server up and gives the address to fetch.
     std::function<std::string(TTestHttpServer&)> Prepare;
-    TDownloadLimits Limits;
+    TTransferLimits Limits;
 };
 
 // Names the case when an expectation fails, instead of dumping its bytes.
@@ -170,10 +171,10 @@ TEST_P(DownloadFails, KeepsAnExistingTargetAsItWas)
     EXPECT_EQ(Dir.Entries(), std::set<std::string>{"local.xml"});
 }
 
-TDownloadLimits StallLimits()
+TTransferLimits StallLimits()
 {
-    TDownloadLimits limits;
-    limits.LowSpeedSeconds = 1;
+    TTransferLimits limits;
+    limits.AverageWindowSeconds = 1;
     return limits;
 }
 
@@ -271,7 +272,7 @@ TEST_F(DownloadRequest, RefusedRedirectIsNotFollowed)
 TEST_F(DownloadRequest, FollowsTheRedirectLimitItIsGiven)
 {
     std::string url = ServeRedirectChain(Server, 3);
-    TDownloadLimits limits;
+    TTransferLimits limits;
     limits.MaxRedirects = 2;
 
     EXPECT_FALSE(DownloadToFile(url, Target, limits));
@@ -282,13 +283,13 @@ TEST_F(DownloadRequest, FollowsTheRedirectLimitItIsGiven)
 // Restores the process-wide limits however a test ends.
 class TDefaultLimitsGuard {
 public:
-    TDefaultLimitsGuard() : FSaved(DefaultDownloadLimits()) {}
-    ~TDefaultLimitsGuard() { SetDefaultDownloadLimits(FSaved); }
+    TDefaultLimitsGuard() : FSaved(DefaultTransferLimits()) {}
+    ~TDefaultLimitsGuard() { SetDefaultTransferLimits(FSaved); }
     TDefaultLimitsGuard(const TDefaultLimitsGuard&) = delete;
     TDefaultLimitsGuard& operator=(const TDefaultLimitsGuard&) = delete;
 
 private:
-    TDownloadLimits FSaved;
+    TTransferLimits FSaved;
 };
 
 TEST_F(DownloadRequest, UsesTheDefaultLimitsWhenNoneAreGiven)
@@ -297,9 +298,9 @@ TEST_F(DownloadRequest, UsesTheDefaultLimitsWhenNoneAreGiven)
     Server.ServeBody("/feed", std::string(11, 'a'));
     ASSERT_TRUE(DownloadToFile(Server.Url("/feed"), Target));
 
-    SetDefaultDownloadLimits(LimitsWithMaxBody(10));
+    SetDefaultTransferLimits(LimitsWithMaxBody(10));
 
-    EXPECT_EQ(DefaultDownloadLimits().MaxBodyBytes, 10);
+    EXPECT_EQ(DefaultTransferLimits().MaxBodyBytes, 10);
     EXPECT_FALSE(DownloadToFile(Server.Url("/feed"), Target));
 }
 

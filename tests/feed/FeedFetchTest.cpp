@@ -1,10 +1,10 @@
 // Fetching a feed from the local server and listing it, as the window and the tool do.
-#include "feed/FeedListing.h"
 #include "feed/Download.h"
+#include "feed/FeedListing.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
-#include "tests/feed/DownloadTestSupport.h"
-#include "tests/feed/SampleFeeds.h"
+#include "tests/support/SampleFeeds.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestHttpServer.h"
 #include "xml/LumXMLParser.h"
 
@@ -17,8 +17,8 @@
 namespace pelmora {
 namespace {
 
-using testfeeds::SamplePath;
-using testfeeds::TScratchDirectory;
+using testsupport::SamplePath;
+using testsupport::TScratchDirectory;
 using testsupport::TContentCoding;
 using testsupport::TTestHttpServer;
 
@@ -86,14 +86,14 @@ TEST_P(FeedFetch, ListsTheSampleRows)
 }
 
 const TFetchCase kFetchCases[] = {
-    {"Rss2", ServePlain, "rss2-utf8.xml", &testfeeds::kRss2Rows},
-    {"Rss1", ServePlain, "rss1.xml", &testfeeds::kRss1Rows},
-    {"Doctype", ServePlain, "doctype.xml", &testfeeds::kDoctypeRows},
+    {"Rss2", ServePlain, "rss2-utf8.xml", &testsupport::kRss2Rows},
+    {"Rss1", ServePlain, "rss1.xml", &testsupport::kRss1Rows},
+    {"Doctype", ServePlain, "doctype.xml", &testsupport::kDoctypeRows},
     {"Windows1250BytesUntouched", ServePlain, "rss2-windows-1250.xml",
-     &testfeeds::kWindows1250Rows},
-    {"GzipRss2", ServeGzip, "rss2-utf8.xml", &testfeeds::kRss2Rows},
-    {"Rss2BehindRedirects", ServeBehindRedirects, "rss2-utf8.xml", &testfeeds::kRss2Rows},
-    {"FileAddress", FileAddress, "rss2-utf8.xml", &testfeeds::kRss2Rows},
+     &testsupport::kWindows1250Rows},
+    {"GzipRss2", ServeGzip, "rss2-utf8.xml", &testsupport::kRss2Rows},
+    {"Rss2BehindRedirects", ServeBehindRedirects, "rss2-utf8.xml", &testsupport::kRss2Rows},
+    {"FileAddress", FileAddress, "rss2-utf8.xml", &testsupport::kRss2Rows},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, FeedFetch, ::testing::ValuesIn(kFetchCases),
@@ -126,10 +126,10 @@ TEST_F(FeedFetchRuns, SecondFetchReplacesTheFirstFeed)
     Server.ServeBody("/two.xml", ReadFileBytes(SamplePath("rss2-utf8.xml")));
 
     ASSERT_TRUE(DownloadToFile(Server.Url("/one.xml"), WorkFile));
-    ASSERT_EQ(LoadAndList(Parser, WorkFile), testfeeds::kRss1Rows);
+    ASSERT_EQ(LoadAndList(Parser, WorkFile), testsupport::kRss1Rows);
     ASSERT_TRUE(DownloadToFile(Server.Url("/two.xml"), WorkFile));
 
-    EXPECT_EQ(LoadAndList(Parser, WorkFile), testfeeds::kRss2Rows);
+    EXPECT_EQ(LoadAndList(Parser, WorkFile), testsupport::kRss2Rows);
 }
 
 } // namespace

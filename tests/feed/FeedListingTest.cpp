@@ -3,7 +3,7 @@
 #include "feed/FeedListing.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
-#include "tests/feed/SampleFeeds.h"
+#include "tests/support/SampleFeeds.h"
 #include "xml/LumXMLParser.h"
 
 #include <gtest/gtest.h>
@@ -103,13 +103,13 @@ INSTANTIATE_TEST_SUITE_P(Documents, ListFeedTest, ::testing::ValuesIn(kListingCa
 TEST(ListFeed, SamplesInMemoryGiveTheirRows)
 {
     const std::pair<const char*, const std::vector<TFeedRow>*> samples[] = {
-        {"rss2-utf8.xml", &testfeeds::kRss2Rows},
-        {"rss1.xml", &testfeeds::kRss1Rows},
-        {"doctype.xml", &testfeeds::kDoctypeRows},
-        {"rss2-windows-1250.xml", &testfeeds::kWindows1250Rows},
+        {"rss2-utf8.xml", &testsupport::kRss2Rows},
+        {"rss1.xml", &testsupport::kRss1Rows},
+        {"doctype.xml", &testsupport::kDoctypeRows},
+        {"rss2-windows-1250.xml", &testsupport::kWindows1250Rows},
     };
     for (const auto& [file, rows] : samples) {
-        auto parser = LoadDocument(ReadFileBytes(testfeeds::SamplePath(file)));
+        auto parser = LoadDocument(ReadFileBytes(testsupport::SamplePath(file)));
         EXPECT_EQ(ListFeed(*parser->Root()), *rows) << file;
     }
 }

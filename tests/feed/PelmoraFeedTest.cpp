@@ -1,8 +1,8 @@
 // pelmora-feed run as a child process against the local server: its rows on stdout, its
 // messages on stderr, its exit code, and no work file left behind.
-#include "tests/feed/DownloadTestSupport.h"
-#include "tests/feed/SampleFeeds.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SampleFeeds.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 namespace pelmora {
 namespace {
 
-using testfeeds::ReadAll;
-using testfeeds::SamplePath;
-using testfeeds::TScratchDirectory;
+using testsupport::ReadAll;
+using testsupport::SamplePath;
+using testsupport::TScratchDirectory;
 using testsupport::RunProgram;
 using testsupport::TContentCoding;
 using testsupport::TProcessResult;
@@ -80,18 +80,18 @@ const std::string kConnectionError = "pelmora-feed: Chyba p\xC5\x99ipojen\xC3\xA
 
 const TToolCase kToolCases[] = {
     {"Rss2", [](auto& s) { return ServeSample(s, "rss2-utf8.xml"); }, 0,
-     Lines(testfeeds::kRss2Rows), ""},
-    {"Rss1", [](auto& s) { return ServeSample(s, "rss1.xml"); }, 0, Lines(testfeeds::kRss1Rows),
+     Lines(testsupport::kRss2Rows), ""},
+    {"Rss1", [](auto& s) { return ServeSample(s, "rss1.xml"); }, 0, Lines(testsupport::kRss1Rows),
      ""},
     {"Doctype", [](auto& s) { return ServeSample(s, "doctype.xml"); }, 0, "\t\t\t\n", ""},
     {"Windows1250BytesUntouched", [](auto& s) { return ServeSample(s, "rss2-windows-1250.xml"); },
-     0, Lines(testfeeds::kWindows1250Rows), ""},
+     0, Lines(testsupport::kWindows1250Rows), ""},
     {"GzipBody",
      [](auto& s) {
          s.ServeCompressed("/feed", ReadAll(SamplePath("rss2-utf8.xml")), TContentCoding::Gzip);
          return s.Url("/feed");
      },
-     0, Lines(testfeeds::kRss2Rows), ""},
+     0, Lines(testsupport::kRss2Rows), ""},
     {"RedirectChain",
      [](auto& s) {
          s.ServeRedirect("/a", s.Url("/b"));
@@ -99,11 +99,11 @@ const TToolCase kToolCases[] = {
          ServeSample(s, "rss2-utf8.xml");
          return s.Url("/a");
      },
-     0, Lines(testfeeds::kRss2Rows), ""},
+     0, Lines(testsupport::kRss2Rows), ""},
     {"FileAddress", [](auto&) { return "file://" + SamplePath("rss1.xml"); }, 0,
-     Lines(testfeeds::kRss1Rows), ""},
+     Lines(testsupport::kRss1Rows), ""},
     {"LocalPath", [](auto&) { return SamplePath("rss2-windows-1250.xml"); }, 0,
-     Lines(testfeeds::kWindows1250Rows), ""},
+     Lines(testsupport::kWindows1250Rows), ""},
     {"CellsAreEscaped",
      [](auto& s) {
          s.ServeBody("/feed", "<rss><channel><title>a\\b</title><description>one<!-- -->two"

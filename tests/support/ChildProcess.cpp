@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +26,13 @@ constexpr auto kChildTimeLimit = std::chrono::minutes(2);
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+void CloseHandle(int& handle)
+{
+    if (handle >= 0)
+        close(handle);
+    handle = -1;
+}
+
 // Both ends of a pipe, each closed unless handed over.
 struct TPipe {
     int Read = -1;
@@ -39,23 +47,11 @@ struct TPipe {
     }
     ~TPipe()
     {
-        CloseRead();
-        CloseWrite();
+        CloseHandle(Read);
+        CloseHandle(Write);
     }
     TPipe(const TPipe&) = delete;
     TPipe& operator=(const TPipe&) = delete;
-    void CloseRead()
-    {
-        if (Read >= 0)
-            close(Read);
-        Read = -1;
-    }
-    void CloseWrite()
-    {
-        if (Write >= 0)
-            close(Write);
-        Write = -1;
-    }
 };
 
 struct TSpawnActions {
@@ -67,8 +63,7 @@ struct TSpawnActions {
 };
 
 // Our environment with the given variables set (replacing ours of the same name).
-std::vector<std::string> MergedEnvironment(
-    const std::vector<std::pair<std::string, std::string>>& overrides)
+std::vector<std::string> MergedEnvironment(const TEnvironment& overrides)
 {
     std::vector<std::string> merged;
     for (char** entry = environ; *entry; ++entry) {
@@ -93,48 +88,62 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings)
     return pointers;
 }
 
-// Reads both pipes to their end; false when the time limit ran out first.
-bool CollectOutput(TPipe& out, TPipe& err, TProcessResult& result)
+// Reads both descriptors to their end, closing each; false when the time limit ran out first.
+bool CollectOutput(int& out, int& err, TProcessResult& result)
 {
     const auto deadline = std::chrono::steady_clock::now() + kChildTimeLimit;
-    while (out.Read >= 0 || err.Read >= 0) {
+    while (out >= 0 || err >= 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd fds[2] = {{out.Read, POLLIN, 0}, {err.Read, POLLIN, 0}};
+        pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
         int ready = poll(fds, 2, int(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             Fail("poll");
-        TPipe* pipes[2] = {&out, &err};
+        int* handles[2] = {&out, &err};
         std::string* sinks[2] = {&result.Out, &result.Err};
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
-            char buffer[4096];
+            char buffer[65536];
             ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
             if (got > 0)
                 sinks[i]->append(buffer, size_t(got));
             else if (got == 0 || errno != EINTR)
-                pipes[i]->CloseRead();
+                CloseHandle(*handles[i]);
         }
     }
     return true;
 }
 
+int Reap(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            Fail("waitpid");
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 } // namespace
 
-TProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                          const std::vector<std::pair<std::string, std::string>>& env)
+TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& args,
+                             const TEnvironment& env, TCapture capture)
 {
     TPipe out;
     TPipe err;
     TSpawnActions spawn;
     posix_spawn_file_actions_addopen(&spawn.Actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&spawn.Actions, out.Write, 1);
-    posix_spawn_file_actions_adddup2(&spawn.Actions, err.Write, 2);
+    if (capture == TCapture::StdoutToDevFull)
+        posix_spawn_file_actions_addopen(&spawn.Actions, 1, "/dev/full", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&spawn.Actions, out.Write, 1);
+    posix_spawn_file_actions_adddup2(&spawn.Actions,
+                                     capture == TCapture::Together ? out.Write : err.Write, 2);
 
     std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -142,27 +151,51 @@ TProcessResult RunProgram(const std::string& program, const std::vector<std::str
     std::vector<char*> argv = PointersTo(argvStrings);
     std::vector<char*> envp = PointersTo(envStrings);
 
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, program.c_str(), &spawn.Actions, nullptr, argv.data(),
+    int spawned = posix_spawn(&FPid, program.c_str(), &spawn.Actions, nullptr, argv.data(),
                               envp.data());
     if (spawned != 0) {
         errno = spawned;
         Fail("posix_spawn " + program);
     }
-    out.CloseWrite();
-    err.CloseWrite();
+    FOut = std::exchange(out.Read, -1);
+    FErr = std::exchange(err.Read, -1);
+}
 
+TChildProcess::~TChildProcess()
+{
+    CloseHandle(FOut);
+    CloseHandle(FErr);
+    if (FPid > 0) {
+        kill(FPid, SIGKILL);
+        int status = 0;
+        while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void TChildProcess::Signal(int signal) const
+{
+    if (FPid > 0 && kill(FPid, signal) != 0)
+        Fail("kill");
+}
+
+TProcessResult TChildProcess::Wait()
+{
     TProcessResult result;
-    if (!CollectOutput(out, err, result)) {
-        kill(pid, SIGKILL);
+    if (!CollectOutput(FOut, FErr, result)) {
+        kill(FPid, SIGKILL);
         result.Err += "\n[killed: the child ran past the time limit]\n";
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        result.ExitCode = WEXITSTATUS(status);
+    CloseHandle(FOut);
+    CloseHandle(FErr);
+    result.ExitCode = Reap(std::exchange(FPid, -1));
     return result;
+}
+
+TProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          const TEnvironment& env, TCapture capture)
+{
+    return TChildProcess(program, args, env, capture).Wait();
 }
 
 } // namespace pelmora::testsupport

@@ -161,11 +161,10 @@ std::string FormatResponseHead(const THttpResponse& response)
     std::string head = "HTTP/1.1 " + std::to_string(response.Status) + " ";
     head += ReasonPhrase(response.Status);
     head += "\r\n";
-    if (response.Stall)
-        head += "Content-Length: " + std::to_string(response.Body.size() + kStallShortfall)
-                + "\r\n";
-    else if (response.SendLength)
-        head += "Content-Length: " + std::to_string(response.Body.size()) + "\r\n";
+    if (response.SendLength) {
+        const size_t length = response.Body.size() + (response.Stall ? kStallShortfall : 0);
+        head += "Content-Length: " + std::to_string(length) + "\r\n";
+    }
     // One request per connection keeps the server a simple loop.
     head += "Connection: close\r\n";
     for (const auto& [name, value] : response.Headers)
@@ -223,6 +222,9 @@ TTestHttpServer::~TTestHttpServer()
     while (write(FWakeWrite, &stop, 1) < 0 && errno == EINTR) {
     }
     FThread.join();
+    // The listener has stopped, so no connection thread is added any more.
+    for (std::thread& connection : FConnections)
+        connection.join();
     close(FListener);
     close(FWakeRead);
     close(FWakeWrite);
@@ -267,10 +269,30 @@ void TTestHttpServer::ServeCompressed(const std::string& path, std::string_view 
     Serve(path, std::move(response));
 }
 
-void TTestHttpServer::ServeStall(const std::string& path, std::string prefix)
+void TTestHttpServer::ServePaced(const std::string& path, std::string body, TPacing pacing,
+                                 bool announceLength)
+{
+    THttpResponse response;
+    response.Headers = {{"Content-Type", "application/rss+xml"}};
+    response.Body = std::move(body);
+    response.SendLength = announceLength;
+    response.Pacing = pacing;
+    Serve(path, std::move(response));
+}
+
+void TTestHttpServer::ServeEndless(const std::string& path, std::string body, size_t chunkBytes,
+                                   int intervalMs)
+{
+    ServePaced(path, body.empty() ? std::string("x") : std::move(body),
+               {chunkBytes, intervalMs, true}, false);
+}
+
+void TTestHttpServer::ServeStall(const std::string& path, std::string prefix,
+                                 bool announceLength)
 {
     THttpResponse response;
     response.Body = std::move(prefix);
+    response.SendLength = announceLength;
     response.Stall = true;
     Serve(path, std::move(response));
 }
@@ -291,9 +313,11 @@ void TTestHttpServer::Run()
         if (ready < 0 || fds[1].revents != 0)
             return;
         int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0)
-            HandleConnection(client);
-        else if (errno != EINTR && errno != ECONNABORTED)
+        if (client >= 0) {
+            // Paced answers take their time; the others are not kept waiting for them.
+            std::lock_guard lock(FMutex);
+            FConnections.emplace_back([this, client] { HandleConnection(client); });
+        } else if (errno != EINTR && errno != ECONNABORTED)
             return; // out of descriptors or worse: stop rather than spin
     }
 }
@@ -313,10 +337,45 @@ void TTestHttpServer::HandleConnection(int client)
         FRequests.push_back(request);
     }
     THttpResponse response = ResponseFor(request.Target);
-    if (!SendAll(client, FormatResponseHead(response)) || !SendAll(client, response.Body))
+    if (!SendAll(client, FormatResponseHead(response)) || !SendPaced(client, response))
         return;
     if (response.Stall)
         WaitUntilClosed(client);
+}
+
+// The body as its pacing says; false when the client left or the server is stopping.
+bool TTestHttpServer::SendPaced(int client, const THttpResponse& response)
+{
+    const TPacing& pacing = response.Pacing;
+    if (pacing.ChunkBytes == 0 && !pacing.Endless)
+        return SendAll(client, response.Body);
+    const size_t chunk = std::max<size_t>(pacing.ChunkBytes, 1);
+    const std::string_view body = response.Body;
+    for (size_t at = 0; pacing.Endless || at < body.size(); at += chunk) {
+        if (!PauseUnlessStopped(client, pacing.IntervalMs))
+            return false;
+        std::string piece;
+        while (piece.size() < chunk && (pacing.Endless || at + piece.size() < body.size()))
+            piece += body[(at + piece.size()) % body.size()];
+        if (!SendAll(client, piece))
+            return false;
+    }
+    return true;
+}
+
+// Waits intervalMs; false when the server is stopping or the client hung up meanwhile.
+bool TTestHttpServer::PauseUnlessStopped(int client, int intervalMs)
+{
+    pollfd fds[2] = {{client, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
+    int ready = poll(fds, 2, intervalMs);
+    while (ready < 0 && errno == EINTR)
+        ready = poll(fds, 2, intervalMs);
+    if (ready == 0)
+        return true;
+    if (fds[1].revents != 0 || fds[0].revents & (POLLHUP | POLLERR))
+        return false;
+    char buffer[256]; // a client sends nothing after its request but may close
+    return recv(client, buffer, sizeof buffer, MSG_DONTWAIT) > 0;
 }
 
 // Reads up to the empty line that ends the head; false when the client fails to send one.

@@ -1,7 +1,8 @@
-// A tiny HTTP/1.1 server on 127.0.0.1 for tests: canned answers, served one connection at a
-// time by a thread of the test process; it stops by itself when destroyed.
+// A tiny HTTP/1.1 server on 127.0.0.1 for tests: canned answers, sent at once or paced, each
+// connection served by a thread of its own; it stops by itself when destroyed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -15,6 +16,14 @@ namespace pelmora::testsupport {
 
 using THeaders = std::vector<std::pair<std::string, std::string>>;
 
+// How a body goes out: all at once, or ChunkBytes at a time with IntervalMs before each chunk.
+struct TPacing {
+    size_t ChunkBytes = 0; // 0: all at once
+    int IntervalMs = 0;
+    // Sends Body over and over, paced, until the client hangs up or the server stops.
+    bool Endless = false;
+};
+
 // One canned answer.
 struct THttpResponse {
     int Status = 200;
@@ -22,9 +31,13 @@ struct THttpResponse {
     std::string Body;
     // Without a length the body ends when the server closes the connection.
     bool SendLength = true;
-    // Announces more than Body, sends Body, then sends nothing until the client gives up.
+    // Sends Body, then nothing until the client gives up; a length announced is more than Body.
     bool Stall = false;
+    TPacing Pacing;
 };
+
+// One byte every 0.9 s: slower than any reader waits for, yet never silent for a second.
+inline constexpr TPacing kTrickle{1, 900, false};
 
 // What a client asked for, as the server read it.
 struct THttpRequest {
@@ -58,7 +71,13 @@ public:
     // The body compressed, with the matching Content-Encoding.
     void ServeCompressed(const std::string& path, std::string_view body, TContentCoding coding);
     // Sends the headers and prefix, then stalls.
-    void ServeStall(const std::string& path, std::string prefix);
+    void ServeStall(const std::string& path, std::string prefix, bool announceLength = true);
+    // The body sent as pacing says, with or without its length announced.
+    void ServePaced(const std::string& path, std::string body, TPacing pacing,
+                    bool announceLength = true);
+    // The body's bytes repeated without end, chunkBytes every intervalMs, no length announced.
+    void ServeEndless(const std::string& path, std::string body, size_t chunkBytes,
+                      int intervalMs);
 
     // Every request read so far, in order.
     std::vector<THttpRequest> Requests() const;
@@ -68,6 +87,8 @@ private:
     void HandleConnection(int client);
     bool ReadRequestHead(int client, std::string& head);
     void WaitUntilClosed(int client);
+    bool SendPaced(int client, const THttpResponse& response);
+    bool PauseUnlessStopped(int client, int intervalMs);
     THttpResponse ResponseFor(const std::string& target) const;
 
     int FListener = -1;
@@ -77,6 +98,7 @@ private:
     mutable std::mutex FMutex;
     std::map<std::string, THttpResponse> FRoutes;
     std::vector<THttpRequest> FRequests;
+    std::vector<std::thread> FConnections; // guarded by FMutex; joined on destruction
     std::thread FThread;
 };
 

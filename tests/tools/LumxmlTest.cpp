@@ -1,200 +1,34 @@
 // lumxml run as a child process; its standard output, standard error and exit code are
 // compared byte for byte.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace std::string_literals;
 
-// What one run of the tool left behind.
-struct ToolRun {
-    std::string out;
-    std::string err;
-    int exitCode = -1;  // the exit status, or 128 + the signal that ended it
-};
+using pelmora::testsupport::RunProgram;
+using pelmora::testsupport::TCapture;
+using pelmora::testsupport::TProcessResult;
+using pelmora::testsupport::TScratchDirectory;
 
-enum class Capture {
-    Apart,            // standard output and standard error each into its own pipe
-    Together,         // both into one pipe, to see the order in which they arrive
-    StdoutToDevFull,  // standard output refuses every write
-};
-
-[[noreturn]] void Fail(const std::string& what)
+TProcessResult RunLumxml(const std::vector<std::string>& args,
+                         TCapture capture = TCapture::Apart)
 {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
+    return RunProgram(LUMXML_PATH, args, {}, capture);
 }
 
-// A file descriptor closed with its owner.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-struct Pipe {
-    Pipe()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            Fail("pipe2");
-        read = std::make_unique<Descriptor>(fds[0]);
-        write = std::make_unique<Descriptor>(fds[1]);
-    }
-    std::unique_ptr<Descriptor> read;
-    std::unique_ptr<Descriptor> write;
-};
-
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    posix_spawn_file_actions_t* Get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-};
-
-// Reads both pipes to their end at the same time, so that neither child stream can block.
-void DrainPipes(int outFd, int errFd, ToolRun& run)
+void ExpectRun(const TProcessResult& run, const std::string& out, const std::string& err,
+               int exitCode)
 {
-    std::array<pollfd, 2> polls{{{outFd, POLLIN, 0}, {errFd, POLLIN, 0}}};
-    std::array<std::string*, 2> sinks{&run.out, &run.err};
-    while (polls[0].fd >= 0 || polls[1].fd >= 0) {
-        if (::poll(polls.data(), polls.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail("poll");
-        }
-        for (size_t i = 0; i < polls.size(); ++i) {
-            if (polls[i].fd < 0 || polls[i].revents == 0)
-                continue;
-            char chunk[65536];
-            const ssize_t got = ::read(polls[i].fd, chunk, sizeof chunk);
-            if (got > 0)
-                sinks[i]->append(chunk, size_t(got));
-            else if (got == 0 || errno != EINTR)
-                polls[i].fd = -1;
-        }
-    }
-}
-
-int WaitForExit(pid_t pid)
-{
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            Fail("waitpid");
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-ToolRun RunLumxml(const std::vector<std::string>& args, Capture capture = Capture::Apart)
-{
-    Pipe out;
-    Pipe err;
-    SpawnActions actions;
-    if (capture == Capture::StdoutToDevFull)
-        posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/full", O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_adddup2(actions.Get(), out.write->Get(), 1);
-    const int errTarget = capture == Capture::Together ? out.write->Get() : err.write->Get();
-    posix_spawn_file_actions_adddup2(actions.Get(), errTarget, 2);
-
-    std::vector<std::string> words{LUMXML_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, LUMXML_PATH, actions.Get(), nullptr, argv.data(),
-                                    environ);
-    if (spawned != 0) {
-        errno = spawned;
-        Fail("posix_spawn " LUMXML_PATH);
-    }
-    out.write->Close();
-    err.write->Close();
-    ToolRun run;
-    DrainPipes(out.read->Get(), err.read->Get(), run);
-    run.exitCode = WaitForExit(pid);
-    return run;
-}
-
-// A fresh directory for one test's files, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        const std::filesystem::path base = std::filesystem::temp_directory_path();
-        std::string pattern = (base / "lumxml-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            Fail("mkdtemp");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    // Writes bytes as they are into a file of the directory; returns its path.
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        const std::filesystem::path file = path_ / name;
-        std::ofstream stream(file, std::ios::binary);
-        stream.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!stream)
-            throw std::runtime_error("cannot write " + file.string());
-        return file.string();
-    }
-    std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-void ExpectRun(const ToolRun& run, const std::string& out, const std::string& err, int exitCode)
-{
-    EXPECT_EQ(run.out, out);
-    EXPECT_EQ(run.err, err);
-    EXPECT_EQ(run.exitCode, exitCode);
+    EXPECT_EQ(run.Out, out);
+    EXPECT_EQ(run.Err, err);
+    EXPECT_EQ(run.ExitCode, exitCode);
 }
 
 // A small feed whose every line ends in CR LF.
@@ -294,7 +128,7 @@ protected:
         args.push_back(file);
         return args;
     }
-    TempDir dir_;
+    TScratchDirectory dir_;
 };
 
 TEST_P(FeedTest, TreeShowsEventsStyleSheetAndItems)
@@ -328,7 +162,7 @@ std::string OddDocument()
 
 TEST(EscapeOutputTest, TreeEscapesNameTextStyleSheetAndAttributes)
 {
-    TempDir dir;
+    TScratchDirectory dir;
     const std::string file = dir.Write("odd.xml", OddDocument());
     ExpectRun(RunLumxml({"tree", file}),
               "events\tBeforeLoad OnLoaded\n"
@@ -339,7 +173,7 @@ TEST(EscapeOutputTest, TreeEscapesNameTextStyleSheetAndAttributes)
 
 TEST(EscapeOutputTest, TokensEscapeTokenText)
 {
-    TempDir dir;
+    TScratchDirectory dir;
     const std::string file = dir.Write("odd.xml", OddDocument());
     ExpectRun(RunLumxml({"tokens", file}),
               "8\t1\t<?xml-stylesheet href=\"a\\tb.xsl\"?>\n"
@@ -373,7 +207,7 @@ std::string OneLineItems()
 
 TEST(LongLineTest, TreeLoadsThroughTheWholeFileRetry)
 {
-    TempDir dir;
+    TScratchDirectory dir;
     const std::string document = OneLineDocument();
     ASSERT_GT(document.size(), 4096u);
     const std::string file = dir.Write("oneline.xml", document);
@@ -383,7 +217,7 @@ TEST(LongLineTest, TreeLoadsThroughTheWholeFileRetry)
 
 TEST(LongLineTest, TreeLargeLoadsInOneAttempt)
 {
-    TempDir dir;
+    TScratchDirectory dir;
     const std::string file = dir.Write("oneline.xml", OneLineDocument());
     ExpectRun(RunLumxml({"tree", "--large", file}),
               "events\tBeforeLoad OnLoaded\nstylesheet\t\n" + OneLineItems(), "", 0);
@@ -391,14 +225,14 @@ TEST(LongLineTest, TreeLargeLoadsInOneAttempt)
 
 TEST(LongLineTest, TokensFailInTheConstructorWithTheWindowTokenizer)
 {
-    TempDir dir;
+    TScratchDirectory dir;
     const std::string file = dir.Write("oneline.xml", OneLineDocument());
     ExpectRun(RunLumxml({"tokens", file}), "", "lumxml: Line too long on line 1\n", 1);
 }
 
 TEST(LongLineTest, TokensLargeReadTheWholeLine)
 {
-    TempDir dir;
+    TScratchDirectory dir;
     const std::string file = dir.Write("oneline.xml", OneLineDocument());
     std::string expected = "10\t1\t<r>\n";
     for (int i = 0; i < kOneLineItems; ++i)
@@ -421,7 +255,7 @@ protected:
         for (int line = 1; line <= 100; ++line)
             printed_ += "10\t" + std::to_string(line) + "\t<a>\n";
     }
-    TempDir dir_;
+    TScratchDirectory dir_;
     std::string file_;
     std::string printed_;
 };
@@ -433,16 +267,16 @@ TEST_F(LateLongLineTest, TokensKeepWhatWasPrintedBeforeTheError)
 
 TEST_F(LateLongLineTest, StandardOutputArrivesBeforeTheError)
 {
-    const ToolRun run = RunLumxml({"tokens", file_}, Capture::Together);
-    EXPECT_EQ(run.out, printed_ + "lumxml: Line too long on line 101\n");
-    EXPECT_EQ(run.exitCode, 1);
+    const TProcessResult run = RunLumxml({"tokens", file_}, TCapture::Together);
+    EXPECT_EQ(run.Out, printed_ + "lumxml: Line too long on line 101\n");
+    EXPECT_EQ(run.ExitCode, 1);
 }
 
 // Hostile feeds nest this deep; printing must not recurse.
 TEST(DeepTreeTest, TreePrintsAMillionLevels)
 {
     constexpr int kDepth = 1000000;
-    TempDir dir;
+    TScratchDirectory dir;
     std::string document;
     document.reserve(size_t(kDepth) * 4);
     for (int i = 0; i < kDepth; ++i)
@@ -451,10 +285,10 @@ TEST(DeepTreeTest, TreePrintsAMillionLevels)
     std::string expected = "events\tBeforeLoad OnLoaded\nstylesheet\t\n";
     for (int depth = 0; depth < kDepth; ++depth)
         expected += std::to_string(depth) + "\ta\t\n";
-    const ToolRun run = RunLumxml({"tree", file});
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out == expected) << "output of " << run.out.size() << " bytes, expected "
+    const TProcessResult run = RunLumxml({"tree", file});
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_TRUE(run.Out == expected) << "output of " << run.Out.size() << " bytes, expected "
                                      << expected.size();
 }
 
@@ -471,7 +305,7 @@ class SaveTest : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveTest, WritesExactlyTheSavedBytes)
 {
-    TempDir dir;
+    TScratchDirectory dir;
     const std::string file = dir.Write("doc.xml", GetParam().document);
     std::vector<std::string> args{"save"};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
@@ -505,8 +339,8 @@ class MissingFileTest : public ::testing::TestWithParam<MissingFileCase> {};
 
 TEST_P(MissingFileTest, FailsWithTheOpenErrorAfterWhatItPrints)
 {
-    TempDir dir;
-    const std::string file = dir.PathOf("missing.xml");
+    TScratchDirectory dir;
+    const std::string file = dir.File("missing.xml");
     std::vector<std::string> args = GetParam().options;
     args.push_back(file);
     ExpectRun(RunLumxml(args), GetParam().expected, "lumxml: Cannot open file " + file + "\n",
@@ -526,12 +360,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteFailureTest, RefusedStandardOutputIsAnError)
 {
-    TempDir dir;
+    TScratchDirectory dir;
     const std::string file = dir.Write("feed.xml", FeedDocument());
     for (const char* command : {"save", "tree", "tokens"}) {
-        const ToolRun run = RunLumxml({command, file}, Capture::StdoutToDevFull);
-        EXPECT_EQ(run.err, "lumxml: Stream write error\n") << command;
-        EXPECT_EQ(run.exitCode, 1) << command;
+        const TProcessResult run = RunLumxml({command, file}, TCapture::StdoutToDevFull);
+        EXPECT_EQ(run.Err, "lumxml: Stream write error\n") << command;
+        EXPECT_EQ(run.ExitCode, 1) << command;
     }
 }
 

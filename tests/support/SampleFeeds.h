@@ -1,17 +1,34 @@
-// The rows that the feeds in samples/ must give, and where those feeds are.
+// The feeds in samples/, where they are and the rows they must give, and small feeds for
+// tests that need a body of a few bytes.
 #pragma once
 
 #include "feed/FeedListing.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace pelmora::testfeeds {
+namespace pelmora::testsupport {
 
 inline std::string SamplePath(const std::string& name)
 {
     return std::string(PELMORA_SAMPLES_DIR) + "/" + name;
+}
+
+inline std::string SampleBytes(const std::string& name)
+{
+    return ReadAll(SamplePath(name));
+}
+
+// A feed of one row: the channel titled "served".
+inline const std::string kOneRowFeed = "<rss><channel><title>served</title></channel></rss>\n";
+inline const std::vector<TFeedRow> kOneRowFeedRows = {{"served", "", "", ""}};
+
+// A feed whose one row is titled title: two feeds told apart by their rows.
+inline std::string NamedFeed(const std::string& title)
+{
+    return "<rss><channel><title>" + title + "</title></channel></rss>\n";
 }
 
 // rss2-utf8.xml: the channel, then its three items with their dates.
@@ -56,7 +73,7 @@ inline const std::vector<TFeedRow> kWindows1250Rows = {
      "https://example.org/zpravy/ctecka", "P\xE1, 06 B\xF8" "e 2026 18:00:00 +0100"},
 };
 
-} // namespace pelmora::testfeeds
+} // namespace pelmora::testsupport
 
 namespace pelmora {
 

@@ -1,0 +1,59 @@
+#include "feed/FeedFetch.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace pelmora {
+
+namespace {
+
+// The user's message for a transfer that ended in failure.
+[[noreturn]] void RaiseFailure(const TTransfer& transfer, const TWorkFile& workFile)
+{
+    switch (transfer.Failure()) {
+    case TTransferFailure::CannotWrite:
+        throw Exception(CannotWriteFolderMessage(workFile.Folder()));
+    case TTransferFailure::DiskFull:
+        throw Exception(kDiskFullMessage);
+    default:
+        throw Exception("Chyba připojení!!");
+    }
+}
+
+} // namespace
+
+EFetchCancelled::EFetchCancelled() : Exception("Zrušeno") {}
+
+void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump,
+                   const TTransferLimits& limits, int stepMs)
+{
+    TTransfer transfer(url, workFile.Path(), limits);
+    transfer.Start();
+    while (transfer.Advance(stepMs) == TTransferState::Running) {
+        if (pump && !pump(transfer.Progress()))
+            transfer.Cancel();
+    }
+    if (transfer.State() == TTransferState::Cancelled)
+        throw EFetchCancelled();
+    if (transfer.State() != TTransferState::Done)
+        RaiseFailure(transfer, workFile);
+    std::error_code error;
+    if (!std::filesystem::exists(workFile.Path(), error))
+        throw Exception("Soubor chybně uložen!");
+}
+
+void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump)
+{
+    FetchWorkFile(url, workFile, pump, DefaultTransferLimits());
+}
+
+std::vector<TFeedRow> ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile)
+{
+    parser.LoadFromFile(workFile.Path());
+    std::vector<TFeedRow> rows = ListFeed(*parser.Root());
+    std::error_code ignored; // whether the deletion succeeds is not checked
+    std::filesystem::remove(workFile.Path(), ignored);
+    return rows;
+}
+
+} // namespace pelmora

@@ -1,0 +1,44 @@
+// The one fetch sequence and its messages, shared by the window and pelmora-feed: download the
+// address into the work file, then load, list and delete it.
+#pragma once
+
+#include "feed/FeedListing.h"
+#include "feed/Transfer.h"
+#include "feed/WorkFile.h"
+#include "platform/Exceptions.h"
+#include "xml/LumXMLParser.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelmora {
+
+// Raised when the fetch was cancelled; its message is the status text "Zrušeno".
+class EFetchCancelled : public Exception {
+public:
+    EFetchCancelled();
+};
+
+// Called between the steps of a transfer with its progress; false cancels the transfer. The
+// window runs its event loop here.
+using TFetchPump = std::function<bool(const TTransferProgress&)>;
+
+// How long one step of the transfer waits for network activity before the pump runs again.
+inline constexpr int kFetchStepMs = 50;
+
+// Downloads url into the work file, calling pump between steps. Raises Exception with
+// "Chyba připojení!!" when the download fails, "Soubor chybně uložen!" when no file exists
+// afterwards, CannotWriteFolderMessage(the work folder) when the file cannot be written there,
+// kDiskFullMessage on a full disk, and EFetchCancelled when the pump cancelled. The partial
+// file is removed on every path but success.
+void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump,
+                   const TTransferLimits& limits, int stepMs = kFetchStepMs);
+// The same with DefaultTransferLimits().
+void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump);
+
+// Loads the work file into parser, lists its rows (ListFeed), then deletes the work file. An
+// exception on the way leaves the file on disk.
+std::vector<TFeedRow> ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile);
+
+} // namespace pelmora

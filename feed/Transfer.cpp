@@ -1,0 +1,489 @@
+#include "feed/Transfer.h"
+
+#include "platform/Exceptions.h"
+#include "platform/ReplacingFile.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace pelmora {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// A failure while setting a transfer up, caught inside Start.
+class TStartFailure : public std::runtime_error {
+public:
+    TStartFailure(TTransferFailure kind, const std::string& why)
+        : std::runtime_error(why), Kind(kind) {}
+    TTransferFailure Kind;
+};
+
+// libcurl's process-wide state, set up once on first use and torn down at exit.
+class TCurlGlobal {
+public:
+    TCurlGlobal() : FResult(curl_global_init(CURL_GLOBAL_DEFAULT)) {}
+    ~TCurlGlobal()
+    {
+        if (FResult == CURLE_OK)
+            curl_global_cleanup();
+    }
+    TCurlGlobal(const TCurlGlobal&) = delete;
+    TCurlGlobal& operator=(const TCurlGlobal&) = delete;
+
+    CURLcode Result() const { return FResult; }
+
+private:
+    CURLcode FResult;
+};
+
+void EnsureCurlInitialised()
+{
+    static const TCurlGlobal global; // the first caller initialises; others wait for it
+    if (global.Result() != CURLE_OK)
+        throw TStartFailure(TTransferFailure::Connection,
+                            std::string("curl initialisation failed: ")
+                                + curl_easy_strerror(global.Result()));
+}
+
+struct TEasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct TMultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+std::mutex& DefaultLimitsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+TTransferLimits& DefaultLimitsStore()
+{
+    static TTransferLimits limits;
+    return limits;
+}
+
+bool IsDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+TTransferFailure WriteFailure(int error)
+{
+    return IsDiskFull(error) ? TTransferFailure::DiskFull : TTransferFailure::CannotWrite;
+}
+
+// Where the write callback puts the decoded body, and why it stopped if it did.
+struct TBodySink {
+    int Handle = -1;
+    int64_t MaxBytes = 0;
+    int64_t Written = 0;
+    bool TooLarge = false;
+    int WriteErrno = 0;
+};
+
+bool WriteAll(int handle, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(handle, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return false;
+        if (written == 0) {
+            errno = ENOSPC; // a write that makes no progress has run out of room
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// Returning anything but size makes curl end the transfer with CURLE_WRITE_ERROR.
+size_t WriteBody(char* data, size_t size, size_t count, void* userData)
+{
+    auto* sink = static_cast<TBodySink*>(userData);
+    size_t bytes = size * count;
+    // Counted here, after decoding: neither a missing length nor a compressed body slips by.
+    if (int64_t(bytes) > sink->MaxBytes - sink->Written) {
+        sink->TooLarge = true;
+        return 0;
+    }
+    if (!WriteAll(sink->Handle, data, bytes)) {
+        sink->WriteErrno = errno;
+        return 0;
+    }
+    sink->Written += int64_t(bytes);
+    return bytes;
+}
+
+// What curl reports of the bytes on the wire; only this callback writes it.
+struct TWireProgress {
+    CURL* Curl = nullptr;
+    TTransferProgress Now;
+};
+
+int NoteProgress(void* userData, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t)
+{
+    auto* progress = static_cast<TWireProgress*>(userData);
+    progress->Now.Received = int64_t(downloaded);
+    // The announced length, -1 when none: dltotal cannot tell "none" from an empty body.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(progress->Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length)
+        != CURLE_OK)
+        length = -1;
+    progress->Now.Total = int64_t(length);
+    return 0; // a cancel is Cancel's work, never an abort from in here
+}
+
+template <class T>
+void SetOption(CURL* curl, CURLoption option, T value)
+{
+    CURLcode code = curl_easy_setopt(curl, option, value);
+    if (code != CURLE_OK)
+        throw TStartFailure(TTransferFailure::Connection,
+                            std::string("curl option refused: ") + curl_easy_strerror(code));
+}
+
+// The present rules of every fetch; the time limits of our own are checked by Advance.
+void ConfigureRules(CURL* curl, const std::string& url, const TTransferLimits& limits)
+{
+    SetOption(curl, CURLOPT_URL, url.c_str());
+    SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // A redirect must never reach a local file or another scheme.
+    SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    // This curl version follows redirects without end unless told otherwise.
+    SetOption(curl, CURLOPT_MAXREDIRS, limits.MaxRedirects);
+    SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    SetOption(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    SetOption(curl, CURLOPT_USERAGENT, "Pelmora/" PELMORA_VERSION);
+    SetOption(curl, CURLOPT_CONNECTTIMEOUT, limits.ConnectTimeoutSeconds);
+    SetOption(curl, CURLOPT_FAILONERROR, 1L);
+    // Fails early when the length is announced; the write callback covers the rest.
+    SetOption(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.MaxBodyBytes));
+    // Time-outs by signal are unsafe in a process with threads.
+    SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+}
+
+void ConfigureCallbacks(CURL* curl, TBodySink& sink, TWireProgress& progress,
+                        char* errorBuffer)
+{
+    SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    SetOption(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+    SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    SetOption(curl, CURLOPT_NOPROGRESS, 0L);
+    SetOption(curl, CURLOPT_XFERINFOFUNCTION, &NoteProgress);
+    SetOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&progress));
+}
+
+// Bytes received over the last window of time, from samples taken as the transfer goes on.
+class TRateWindow {
+public:
+    TRateWindow(TClock::time_point start, std::chrono::seconds window)
+        : FWindow(window), FStart(start)
+    {
+        FSamples.push_back({start, 0});
+    }
+
+    // True once the transfer has run a whole window and received fewer than minBytes in the
+    // last one. The oldest sample kept is the last one at or before the window's start, so
+    // the span measured is never shorter than the window.
+    bool TooSlow(TClock::time_point now, int64_t received, int64_t minBytes)
+    {
+        FSamples.push_back({now, received});
+        const TClock::time_point windowStart = now - FWindow;
+        while (FSamples.size() > 1 && FSamples[1].Time <= windowStart)
+            FSamples.pop_front();
+        if (now - FStart < FWindow)
+            return false;
+        return received - FSamples.front().Received < minBytes;
+    }
+
+private:
+    struct TSample {
+        TClock::time_point Time;
+        int64_t Received;
+    };
+    std::chrono::seconds FWindow;
+    TClock::time_point FStart;
+    std::deque<TSample> FSamples;
+};
+
+std::string DescribeCurlFailure(CURLcode code, const char* errorBuffer)
+{
+    if (errorBuffer[0] != '\0')
+        return errorBuffer;
+    return curl_easy_strerror(code);
+}
+
+} // namespace
+
+TTransferLimits DefaultTransferLimits()
+{
+    std::lock_guard lock(DefaultLimitsMutex());
+    return DefaultLimitsStore();
+}
+
+void SetDefaultTransferLimits(const TTransferLimits& limits)
+{
+    std::lock_guard lock(DefaultLimitsMutex());
+    DefaultLimitsStore() = limits;
+}
+
+struct TTransfer::TImpl {
+    std::string Url;
+    std::string FileName;
+    TTransferLimits Limits;
+    TTransferState State = TTransferState::Idle;
+    TTransferFailure Failure = TTransferFailure::None;
+    std::string Error;
+
+    // Released in one place (Release), so the easy handle leaves the multi handle first.
+    std::optional<TReplacingFile> Body;
+    std::unique_ptr<CURLM, TMultiDeleter> Multi;
+    std::unique_ptr<CURL, TEasyDeleter> Easy;
+    bool Attached = false;
+    TBodySink Sink;
+    TWireProgress Wire;
+    char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    TClock::time_point Started;
+    std::optional<TRateWindow> Rate;
+
+    ~TImpl() { Release(); }
+
+    void Begin();
+    void Step(int timeoutMs);
+    void Complete(CURLcode code);
+    void CommitBody();
+    void CheckLimits();
+    void Fail(TTransferFailure kind, std::string why);
+    void Release();
+};
+
+void TTransfer::TImpl::Begin()
+{
+    EnsureCurlInitialised();
+    try {
+        // Private: the feed may be fetched with credentials in its address.
+        Body.emplace(FileName, mode_t(0600));
+    } catch (const EFCreateError& error) {
+        const int code = errno;
+        throw TStartFailure(WriteFailure(code),
+                            std::string(error.what()) + ": " + std::strerror(code));
+    }
+    // A starting copy removes a leftover temporary file only when it can lock it.
+    if (::flock(Body->Handle(), LOCK_EX | LOCK_NB) != 0)
+        throw TStartFailure(TTransferFailure::CannotWrite,
+                            "cannot lock " + Body->TemporaryPath() + ": "
+                                + std::strerror(errno));
+    Easy.reset(curl_easy_init());
+    Multi.reset(curl_multi_init());
+    if (!Easy || !Multi)
+        throw TStartFailure(TTransferFailure::Connection, "curl handles could not be made");
+    Sink.Handle = Body->Handle();
+    Sink.MaxBytes = Limits.MaxBodyBytes;
+    Wire.Curl = Easy.get();
+    ConfigureCallbacks(Easy.get(), Sink, Wire, ErrorBuffer);
+    ConfigureRules(Easy.get(), Url, Limits);
+    CURLMcode added = curl_multi_add_handle(Multi.get(), Easy.get());
+    if (added != CURLM_OK)
+        throw TStartFailure(TTransferFailure::Connection,
+                            std::string("curl_multi_add_handle: ") + curl_multi_strerror(added));
+    Attached = true;
+    Started = TClock::now();
+    Rate.emplace(Started, std::chrono::seconds(Limits.AverageWindowSeconds));
+    State = TTransferState::Running;
+}
+
+void TTransfer::TImpl::Step(int timeoutMs)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Started + std::chrono::seconds(Limits.TotalSeconds) - TClock::now());
+    // Never sleep past the total limit; curl shortens the wait further for its own timers.
+    const int waitMs = int(std::clamp<int64_t>(left.count(), 0, std::max(timeoutMs, 0)));
+    CURLMcode code = curl_multi_poll(Multi.get(), nullptr, 0, waitMs, nullptr);
+    int running = 0;
+    if (code == CURLM_OK)
+        code = curl_multi_perform(Multi.get(), &running);
+    if (code != CURLM_OK) {
+        Fail(TTransferFailure::Connection, std::string("curl: ") + curl_multi_strerror(code));
+        return;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(Multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == Easy.get()) {
+            Complete(message->data.result);
+            return;
+        }
+    }
+    CheckLimits();
+}
+
+void TTransfer::TImpl::CheckLimits()
+{
+    const TClock::time_point now = TClock::now();
+    if (now - Started >= std::chrono::seconds(Limits.TotalSeconds)) {
+        Fail(TTransferFailure::TimedOut,
+             "still running after " + std::to_string(Limits.TotalSeconds) + " s");
+        return;
+    }
+    const int64_t minBytes =
+        int64_t(Limits.MinAverageBytesPerSecond) * Limits.AverageWindowSeconds;
+    if (Rate->TooSlow(now, Wire.Now.Received, minBytes))
+        Fail(TTransferFailure::TooSlow,
+             "fewer than " + std::to_string(Limits.MinAverageBytesPerSecond)
+                 + " bytes a second over " + std::to_string(Limits.AverageWindowSeconds) + " s");
+}
+
+void TTransfer::TImpl::Complete(CURLcode code)
+{
+    if (Sink.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        Fail(TTransferFailure::TooLarge,
+             "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
+        return;
+    }
+    if (Sink.WriteErrno != 0) {
+        Fail(WriteFailure(Sink.WriteErrno),
+             std::string("cannot write the body: ") + std::strerror(Sink.WriteErrno));
+        return;
+    }
+    if (code != CURLE_OK) {
+        Fail(TTransferFailure::Connection, DescribeCurlFailure(code, ErrorBuffer));
+        return;
+    }
+    long status = 0;
+    CURLcode info = curl_easy_getinfo(Easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (info != CURLE_OK) {
+        Fail(TTransferFailure::Connection,
+             std::string("no response code: ") + curl_easy_strerror(info));
+        return;
+    }
+    // CURLOPT_FAILONERROR lets some authentication answers through.
+    if (status >= 400) {
+        Fail(TTransferFailure::Connection, "HTTP status " + std::to_string(status));
+        return;
+    }
+    CommitBody();
+}
+
+void TTransfer::TImpl::CommitBody()
+{
+    // Flushed here first so that a full disk is told apart from other write failures.
+    if (::fsync(Body->Handle()) != 0) {
+        const int error = errno;
+        Fail(WriteFailure(error), "cannot flush " + Body->TemporaryPath() + ": "
+                                      + std::strerror(error));
+        return;
+    }
+    try {
+        Body->Commit();
+    } catch (const EStreamError& error) {
+        const int code = errno;
+        Fail(WriteFailure(code), std::string(error.what()) + ": " + std::strerror(code));
+        return;
+    }
+    Release();
+    State = TTransferState::Done;
+}
+
+void TTransfer::TImpl::Fail(TTransferFailure kind, std::string why)
+{
+    Release();
+    State = TTransferState::Failed;
+    Failure = kind;
+    Error = std::move(why);
+}
+
+void TTransfer::TImpl::Release()
+{
+    if (Attached)
+        curl_multi_remove_handle(Multi.get(), Easy.get());
+    Attached = false;
+    Easy.reset();
+    Multi.reset();
+    Body.reset(); // removes the temporary file unless committed
+}
+
+TTransfer::TTransfer(std::string url, std::string fileName, TTransferLimits limits)
+    : F(std::make_unique<TImpl>())
+{
+    F->Url = std::move(url);
+    F->FileName = std::move(fileName);
+    F->Limits = limits;
+}
+
+TTransfer::~TTransfer() = default;
+
+void TTransfer::Start()
+{
+    if (F->State != TTransferState::Idle)
+        return;
+    try {
+        F->Begin();
+    } catch (const TStartFailure& failure) {
+        F->Fail(failure.Kind, failure.what());
+    } catch (const std::exception& failure) {
+        F->Fail(TTransferFailure::Connection, failure.what());
+    }
+}
+
+TTransferState TTransfer::Advance(int timeoutMs)
+{
+    if (F->State == TTransferState::Running) {
+        try {
+            F->Step(timeoutMs);
+        } catch (const std::exception& failure) { // out of memory for a message, at worst
+            F->Fail(TTransferFailure::Connection, failure.what());
+        }
+    }
+    return F->State;
+}
+
+void TTransfer::Cancel()
+{
+    if (F->State != TTransferState::Running && F->State != TTransferState::Idle)
+        return;
+    F->Release();
+    F->State = TTransferState::Cancelled;
+    F->Error = "cancelled";
+}
+
+TTransferState TTransfer::State() const
+{
+    return F->State;
+}
+
+TTransferProgress TTransfer::Progress() const
+{
+    return F->Wire.Now;
+}
+
+TTransferFailure TTransfer::Failure() const
+{
+    return F->Failure;
+}
+
+const std::string& TTransfer::Error() const
+{
+    return F->Error;
+}
+
+} // namespace pelmora

@@ -1,0 +1,79 @@
+// One download over libcurl's multi interface, moved on by its caller a step at a time, so that
+// a window can keep painting while it runs. Knows nothing of any toolkit; one thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pelmora {
+
+// The largest body accepted, counted in decoded bytes.
+inline constexpr int64_t kMaxDownloadBytes = int64_t(100) * 1024 * 1024;
+
+// What a transfer may take before it fails; the defaults are the program's limits.
+struct TTransferLimits {
+    long ConnectTimeoutSeconds = 20;
+    // Fewer bytes a second than this, on average over the last AverageWindowSeconds, fails.
+    long MinAverageBytesPerSecond = 1024;
+    long AverageWindowSeconds = 30;
+    // Any transfer still running after this long fails.
+    long TotalSeconds = 300;
+    int64_t MaxBodyBytes = kMaxDownloadBytes;
+    long MaxRedirects = 10;
+};
+
+// The limits used where none are given (DownloadToFile, FetchWorkFile); tests shorten them.
+TTransferLimits DefaultTransferLimits();
+void SetDefaultTransferLimits(const TTransferLimits& limits);
+
+// Bytes received so far, as sent (before decoding), and the length the server announced.
+struct TTransferProgress {
+    int64_t Received = 0;
+    int64_t Total = -1; // -1: not announced
+};
+
+enum class TTransferState { Idle, Running, Done, Failed, Cancelled };
+
+enum class TTransferFailure {
+    None,
+    Connection,  // refused, unreachable, a refused redirect or scheme, HTTP status >= 400, ...
+    TooSlow,     // under the average rate over the averaging window
+    TimedOut,    // still running after the total limit
+    TooLarge,    // the decoded body exceeds the size cap
+    CannotWrite, // the temporary file could not be made or written
+    DiskFull,    // no room left while writing (ENOSPC, EDQUOT)
+};
+
+// Fetches url (http, https or file) into fileName. The body goes to a new temporary file
+// ".NAME.XXXXXX" beside fileName, locked while written and renamed over fileName only when the
+// transfer succeeded; every other end removes it and leaves fileName as it was.
+class TTransfer {
+public:
+    TTransfer(std::string url, std::string fileName,
+              TTransferLimits limits = DefaultTransferLimits());
+    // Cancels a running transfer, which removes its partial file.
+    ~TTransfer();
+    TTransfer(const TTransfer&) = delete;
+    TTransfer& operator=(const TTransfer&) = delete;
+
+    // Never raises; a failure to start shows as Failed. Does nothing unless Idle.
+    void Start();
+    // Waits at most timeoutMs for network activity, moves the transfer on and returns the
+    // state; returns at once when the transfer is not running.
+    TTransferState Advance(int timeoutMs);
+    // At once: a running (or idle) transfer becomes Cancelled and its partial file is gone.
+    void Cancel();
+
+    TTransferState State() const;
+    TTransferProgress Progress() const;
+    TTransferFailure Failure() const;
+    // Why it failed, in English, for logs and tests; never shown to the user.
+    const std::string& Error() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
+
+} // namespace pelmora

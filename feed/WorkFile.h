@@ -1,0 +1,51 @@
+// Where a fetched feed waits to be loaded: "local.xml" beside the executable when that folder
+// takes files, else in the user's cache folder; locked so that two copies never share one.
+#pragma once
+
+#include <string>
+
+namespace pelmora {
+
+// The per-user cache folder for our files: $XDG_CACHE_HOME/pelmora, else ~/.cache/pelmora.
+std::string CacheFolder();
+
+// The folder of the running executable (from /proc/self/exe); empty when it cannot be read.
+std::string ExecutableFolder();
+
+// The message for a folder that takes no files, and the one for a full disk.
+std::string CannotWriteFolderMessage(const std::string& folder);
+extern const char* const kDiskFullMessage;
+
+// One claimed work file: its lock is held from the claim to the destruction, which releases it
+// (the work file itself stays wherever the fetch sequence left it).
+class TWorkFile {
+public:
+    // "local.xml" in executableDir when a file can be made there, else in CacheFolder() (made
+    // 0700 when missing). A name another copy holds is passed over for "local.2.xml",
+    // "local.3.xml", ... in the same folder. Removes the temporary download files that a killed
+    // run left in that folder, never those a running copy still writes. Raises Exception with
+    // CannotWriteFolderMessage, or kDiskFullMessage, when neither folder takes a file.
+    static TWorkFile Claim(const std::string& executableDir);
+
+    TWorkFile(TWorkFile&& other) noexcept;
+    TWorkFile& operator=(TWorkFile&&) = delete;
+    TWorkFile(const TWorkFile&) = delete;
+    TWorkFile& operator=(const TWorkFile&) = delete;
+    ~TWorkFile();
+
+    // The work file's full path, in the file system's encoding.
+    const std::string& Path() const { return FPath; }
+    // The folder that holds it, without a closing "/".
+    const std::string& Folder() const { return FFolder; }
+
+private:
+    TWorkFile(std::string folder, std::string path, std::string lockPath,
+              int lockHandle) noexcept;
+
+    std::string FFolder;
+    std::string FPath;
+    std::string FLockPath;
+    int FLockHandle = -1;
+};
+
+} // namespace pelmora
