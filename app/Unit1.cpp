@@ -5,11 +5,10 @@
 #include "app/ErrorDisplay.h"
 #include "app/FetchStatus.h"
 #include "app/InputBlock.h"
-#include "feed/FeedListing.h"
-#include "feed/FeedText.h"
-#include "feed/Download.h"
-#include "platform/Exceptions.h"
 #include "app/ShellOpen.h"
+#include "feed/Download.h"
+#include "feed/FeedFetch.h"
+#include "feed/FeedText.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
@@ -22,8 +21,7 @@
 #include <QPixmap>
 #include <QScopedValueRollback>
 
-#include <filesystem>
-#include <vector>
+#include <utility>
 
 #include "app/resources/Pelmora.xpm"
 
@@ -67,31 +65,10 @@ void SetAutoSizedCaption(QLabel& label, const QString& caption)
     label.adjustSize();
 }
 
-// The work file beside the executable, in the file system's encoding.
-std::string WorkFilePath()
+// The executable's folder, in the file system's encoding.
+std::string ExecutableDir()
 {
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("local.xml");
-    return QFile::encodeName(path).toStdString();
-}
-
-// Downloads url into the work file; raises the window's message when that fails.
-void FetchWorkFile(const std::string& url, const std::string& workFile)
-{
-    if (!DownloadFile(url, workFile))
-        throw pelmora::Exception("Chyba připojení!!");
-    if (!std::filesystem::exists(workFile))
-        throw pelmora::Exception("Soubor chybně uložen!");
-}
-
-// Loads the work file into parser and lists its entries; the file is deleted once listed.
-std::vector<pelmora::TFeedRow> LoadFeedRows(pelmora::TLumXMLParser& parser,
-                                            const std::string& workFile)
-{
-    parser.LoadFromFile(workFile);
-    std::vector<pelmora::TFeedRow> rows = pelmora::ListFeed(*parser.Root());
-    std::error_code ignored;
-    std::filesystem::remove(workFile, ignored);
-    return rows;
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
 
 QStringList DecodedCells(const pelmora::TFeedRow& row, const pelmora::TFeedTextDecoder& decoder)
@@ -193,20 +170,49 @@ void TForm1::Button1Click()
     FCancelAsked = false;
     pelmora::RunHandler([this] {
         const std::string url = ComboBox1->currentText().toStdString();
-        const std::string workFile = WorkFilePath();
+        const pelmora::TWorkFile workFile = pelmora::TWorkFile::Claim(ExecutableDir());
         {
             const pelmora::TBusyCursor busy;
             const pelmora::TInputBlock noInput(*this, [this] { CancelFetch(); });
-            FetchWorkFile(url, workFile);
+            if (!FetchFeed(url, workFile))
+                return;
             ListView1->clear();
-            const pelmora::TFeedTextDecoder decoder(pelmora::ReadDeclaredCharset(workFile));
-            for (const pelmora::TFeedRow& row : LoadFeedRows(*LumXMLParser1, workFile))
+            const pelmora::TFeedTextDecoder decoder(
+                pelmora::ReadDeclaredCharset(workFile.Path()));
+            for (const pelmora::TFeedRow& row : pelmora::ListWorkFile(*LumXMLParser1, workFile))
                 AppendRow(DecodedCells(row, decoder));
         }
         ListView1->SelectLastRowOnly();
     });
     if (std::exchange(FCloseAsked, false))
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TForm1::FetchFeed(const std::string& url, const pelmora::TWorkFile& workFile)
+{
+    const auto pump = [this](const pelmora::TTransferProgress& progress) {
+        ShowStatus(pelmora::FetchProgressText(progress.Received, progress.Total));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !FCancelAsked;
+    };
+    try {
+        pelmora::FetchWorkFile(url, workFile, pump);
+    } catch (const pelmora::EFetchCancelled&) {
+        ShowStatus(QString::fromUtf8(pelmora::kFetchCancelledText));
+        return false;
+    } catch (...) {
+        StatusBar1->clearMessage();
+        throw;
+    }
+    StatusBar1->clearMessage();
+    return true;
+}
+
+void TForm1::ShowStatus(const QString& text)
+{
+    // The same text again would only cost a repaint.
+    if (StatusBar1->currentMessage() != text)
+        StatusBar1->showMessage(text);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

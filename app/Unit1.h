@@ -21,6 +21,10 @@ namespace Ui {
 class TForm1;
 }
 
+namespace pelmora {
+class TWorkFile;
+}
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -60,6 +64,10 @@ protected:
 
 private:
     void AppendRow(const QStringList& cells);
+    // Downloads url into the work file from a nested event loop that keeps the window painting
+    // and its clock ticking, the progress in the status bar; false when the user cancelled.
+    bool FetchFeed(const std::string& url, const pelmora::TWorkFile& workFile);
+    void ShowStatus(const QString& text);
     void CancelFetch();
 
     std::unique_ptr<Ui::TForm1> FUi;
