@@ -4,6 +4,8 @@
 
 #include "app/Unit1.h"
 #include "feed/Transfer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SampleFeeds.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -14,12 +16,16 @@
 #include <QTest>
 #include <QWindow>
 
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 
 using pelmora::testapp::TOpenedUrls;
 using pelmora::testapp::TShownErrors;
 using pelmora::testsupport::TPacing;
+using pelmora::testsupport::TProcessResult;
 using pelmora::testsupport::TTestHttpServer;
 
 namespace {
@@ -110,6 +116,7 @@ private slots:
     void inputDuringFetchStartsNothing();
     void escapeOrCloseCancels_data();
     void escapeOrCloseCancels();
+    void twoWindowsListTheirOwnFeeds();
 
 private:
     void PressOk(const std::string& path);
@@ -133,6 +140,10 @@ void BusyWindowTest::initTestCase()
     FServer->ServePaced("/announced.xml", many, sixteenChunks, true);
     FServer->ServePaced("/unannounced.xml", many, sixteenChunks, false);
     FServer->ServePaced("/small.xml", kSmallFeed, TPacing{kSmallFeed.size() / 12 + 1, 150, false});
+    for (const std::string name : {"first", "second"}) {
+        const std::string feed = pelmora::testsupport::NamedFeed(name);
+        FServer->ServePaced("/" + name + ".xml", feed, TPacing{feed.size() / 10 + 1, 200, false});
+    }
     // Never ends: only a cancel stops it before the limits do.
     FServer->ServeEndless("/endless.xml", "<rss><channel>", 64, 100);
 }
@@ -308,6 +319,34 @@ void BusyWindowTest::escapeOrCloseCancels()
         QTRY_VERIFY(!FForm->isVisible());
     else
         QVERIFY(!QTest::qWaitFor([this] { return !FForm->isVisible(); }, 300));
+}
+
+void BusyWindowTest::twoWindowsListTheirOwnFeeds()
+{
+    // Two copies of the program in one folder, each fetching for about two seconds at once.
+    const std::string probe = PELMORA_WINDOW_PROBE;
+    const std::string names[] = {"first", "second"};
+    TProcessResult results[2];
+    {
+        std::jthread copies[2];
+        for (int i = 0; i < 2; ++i) {
+            copies[i] = std::jthread([&, i] {
+                results[i] = pelmora::testsupport::RunProgram(
+                    probe, {FServer->Url("/" + names[i] + ".xml")},
+                    {{"QT_QPA_PLATFORM", "offscreen"}});
+            });
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(results[i].Out, names[i] + "\t\t\t\n");
+        QCOMPARE(results[i].ExitCode, 0);
+    }
+    // Neither left a work file, a partial download or a lock behind.
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(probe).parent_path()))
+        left.insert(entry.path().filename().string());
+    QCOMPARE(left, std::set<std::string>{"window_probe"});
 }
 
 QTEST_MAIN(BusyWindowTest)
