@@ -197,8 +197,8 @@ bool TForm1::FetchFeed(const std::string& url, const pelmora::TWorkFile& workFil
     };
     try {
         pelmora::FetchWorkFile(url, workFile, pump);
-    } catch (const pelmora::EFetchCancelled&) {
-        ShowStatus(QString::fromUtf8(pelmora::kFetchCancelledText));
+    } catch (const pelmora::EFetchCancelled& cancelled) {
+        ShowStatus(QString::fromUtf8(cancelled.what()));
         return false;
     } catch (...) {
         StatusBar1->clearMessage();
