@@ -414,8 +414,9 @@ void TTransfer::TImpl::Fail(TTransferFailure kind, std::string why)
 
 void TTransfer::TImpl::Release()
 {
+    // Its result changes nothing here: both handles are cleaned up next either way.
     if (Attached)
-        curl_multi_remove_handle(Multi.get(), Easy.get());
+        static_cast<void>(curl_multi_remove_handle(Multi.get(), Easy.get()));
     Attached = false;
     Easy.reset();
     Multi.reset();

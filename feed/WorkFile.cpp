@@ -95,29 +95,36 @@ void ReleaseLock(const std::string& path, int handle)
     ::close(handle);
 }
 
+// "local.N.xml" for a number N that Claim gives out (2 and up, written without leading zeros).
+bool IsNumberedWorkName(const std::string& name)
+{
+    const std::string prefix = "local.";
+    const std::string suffix = ".xml";
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0
+        || !name.ends_with(suffix))
+        return false;
+    const std::string digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int number = std::stoi(digits);
+    return number >= 2 && number <= kMaxNames && WorkName(number) == name;
+}
+
 // Whether name is a temporary download file ".W.XXXXXX" or a lock file ".W.lock" of a work
-// file W = "local.xml" / "local.N.xml"; gives W.
+// file W; gives W.
 std::optional<std::string> OwningWorkName(const std::string& name)
 {
-    if (name.rfind(".local", 0) != 0)
-        return std::nullopt;
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot < 2)
+    if (name.empty() || name[0] != '.' || dot == std::string::npos || dot < 2)
         return std::nullopt;
     const std::string suffix = name.substr(dot + 1);
     if (suffix != "lock" && suffix.size() != 6)
         return std::nullopt;
-    const std::string workName = name.substr(1, dot - 1);
-    if (workName == kFirstName)
+    std::string workName = name.substr(1, dot - 1);
+    if (workName == kFirstName || IsNumberedWorkName(workName))
         return workName;
-    // "local.N.xml" with N a number of ours (2 and up, no leading zero)
-    const std::string middle = workName.size() > 10 ? workName.substr(6, workName.size() - 10)
-                                                    : std::string();
-    const bool numbered = workName.rfind("local.", 0) == 0
-                          && workName.compare(workName.size() - 4, 4, ".xml") == 0
-                          && !middle.empty() && middle[0] != '0'
-                          && middle.find_first_not_of("0123456789") == std::string::npos;
-    return numbered ? std::optional<std::string>(workName) : std::nullopt;
+    return std::nullopt;
 }
 
 std::vector<std::string> EntryNames(const std::string& folder)

@@ -3,9 +3,11 @@
 # Usage: scripts/install-deps.sh [build|run|bench|fuzz]...   (default: build)
 set -euo pipefail
 
+# util-linux and mount: setpriv, unshare and mount, for the tests that drop to another user or
+# fill a small file system.
 declare -A sets=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev
-             libcurl4-openssl-dev zlib1g-dev"
+             libcurl4-openssl-dev zlib1g-dev util-linux mount"
     [run]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"

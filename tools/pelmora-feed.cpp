@@ -1,63 +1,84 @@
 // pelmora-feed: lists a feed, from an address or a local file, as the window would list it,
 // one row a line: title, description, link and date, tab-separated and byte-exact.
+#include "feed/FeedFetch.h"
 #include "feed/FeedListing.h"
-#include "feed/Download.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "tools/ToolOutput.h"
 #include "xml/LumXMLParser.h"
 
-#include <cerrno>
+#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace pelmora;
 
-constexpr std::string_view kUsage = "usage: pelmora-feed SOURCE   (an address with \"://\", "
-                                    "or a local file)\n";
+constexpr std::string_view kUsage =
+    "usage: pelmora-feed [--timeout SECONDS] SOURCE   (an address with \"://\", or a local "
+    "file;\n       SECONDS, 1 to 86400, ends a fetch still running after that long)\n";
 
-// A private file in TMPDIR (or /tmp) that exists for as long as this object does.
-class TWorkFile {
-public:
-    TWorkFile()
-    {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern = (dir && *dir) ? dir : "/tmp";
-        pattern += "/pelmora-feed-XXXXXX";
-        int handle = mkstemp(pattern.data());
-        if (handle < 0)
-            throw EFCreateError(pattern);
-        close(handle);
-        FPath = pattern;
-    }
-    ~TWorkFile() { unlink(FPath.c_str()); }
-    TWorkFile(const TWorkFile&) = delete;
-    TWorkFile& operator=(const TWorkFile&) = delete;
+constexpr long kMaxTimeoutSeconds = 86400;
 
-    const std::string& Path() const { return FPath; }
+// The signal that asked us to stop, 0 while none did.
+volatile std::sig_atomic_t gInterrupted = 0;
 
-private:
-    std::string FPath;
+extern "C" void NoteInterrupt(int signal)
+{
+    gInterrupted = signal;
+}
+
+// Ctrl-C and a polite kill end the fetch through its cancel, which removes the partial file.
+void CatchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+struct TArguments {
+    std::string Source;
+    TTransferLimits Limits = DefaultTransferLimits();
 };
+
+// A whole number of seconds from 1 to kMaxTimeoutSeconds, digits only.
+std::optional<long> ParseSeconds(std::string_view text)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos)
+        return std::nullopt;
+    const long seconds = std::stol(std::string(text));
+    if (seconds < 1 || seconds > kMaxTimeoutSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
+std::optional<TArguments> ParseArguments(int argc, char** argv)
+{
+    TArguments arguments;
+    int next = 1;
+    if (argc == 4 && std::string_view(argv[1]) == "--timeout") {
+        const std::optional<long> seconds = ParseSeconds(argv[2]);
+        if (!seconds)
+            return std::nullopt;
+        arguments.Limits.TotalSeconds = *seconds;
+        next = 3;
+    } else if (argc != 2 || std::string_view(argv[1]) == "--timeout") {
+        return std::nullopt;
+    }
+    arguments.Source = argv[next];
+    return arguments;
+}
 
 bool IsAddress(std::string_view source)
 {
     return source.find("://") != std::string_view::npos;
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
 }
 
 std::vector<TFeedRow> ListFile(const std::string& path)
@@ -68,15 +89,15 @@ std::vector<TFeedRow> ListFile(const std::string& path)
     return ListFeed(*parser.Root());
 }
 
-// Fetches the address as the window does, with the window's messages for what goes wrong.
-std::vector<TFeedRow> ListAddress(const std::string& address)
+// Fetches the address as the window does, with the window's work file and messages.
+std::vector<TFeedRow> ListAddress(const std::string& address, const TTransferLimits& limits)
 {
-    TWorkFile workFile;
-    if (!DownloadToFile(address, workFile.Path()))
-        throw Exception("Chyba připojení!!");
-    if (!FileExists(workFile.Path()))
-        throw Exception("Soubor chybně uložen!");
-    return ListFile(workFile.Path());
+    const TWorkFile workFile = TWorkFile::Claim(ExecutableFolder());
+    FetchWorkFile(address, workFile,
+                  [](const TTransferProgress&) { return gInterrupted == 0; }, limits);
+    TLumXMLParser parser(nullptr);
+    parser.SetCrLfInAsString(true);
+    return ListWorkFile(parser, workFile);
 }
 
 std::string FormatRows(const std::vector<TFeedRow>& rows)
@@ -101,14 +122,19 @@ void WriteToStderr(std::string_view bytes)
     stderrStream.Write(bytes.data(), int64_t(bytes.size()));
 }
 
-int Run(const std::string& source)
+int Run(const TArguments& arguments)
 {
     try {
-        std::vector<TFeedRow> rows = IsAddress(source) ? ListAddress(source) : ListFile(source);
+        const std::string& source = arguments.Source;
+        std::vector<TFeedRow> rows =
+            IsAddress(source) ? ListAddress(source, arguments.Limits) : ListFile(source);
         // Printed only once the whole listing has succeeded, so no partial output appears.
         THandleStream stdoutStream(1);
         stdoutStream.WriteBuffer(FormatRows(rows));
         return 0;
+    } catch (const EFetchCancelled& cancelled) {
+        WriteToStderr(std::string("pelmora-feed: ") + cancelled.what() + "\n");
+        return 128 + gInterrupted; // as a shell reports a run the signal ended
     } catch (const std::exception& error) {
         WriteToStderr(std::string("pelmora-feed: ") + error.what() + "\n");
     } catch (...) {
@@ -121,9 +147,11 @@ int Run(const std::string& source)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    const std::optional<TArguments> arguments = ParseArguments(argc, argv);
+    if (!arguments) {
         WriteToStderr(kUsage);
         return 2;
     }
-    return Run(argv[1]);
+    CatchInterrupts();
+    return Run(*arguments);
 }

@@ -1,5 +1,6 @@
-// Fetching a feed from the local server and listing it, as the window and the tool do.
-#include "feed/Download.h"
+// The fetch sequence of the window and the tool against the local server: the rows it lists,
+// the work file it leaves or removes, and the message for each way it can end early.
+#include "feed/FeedFetch.h"
 #include "feed/FeedListing.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,10 +25,12 @@ using testsupport::TScratchDirectory;
 using testsupport::TContentCoding;
 using testsupport::TTestHttpServer;
 
-std::vector<TFeedRow> LoadAndList(TLumXMLParser& parser, const std::string& fileName)
+// The sequence as its users run it: claim, fetch, load and list.
+std::vector<TFeedRow> FetchAndList(TLumXMLParser& parser, const TWorkFile& workFile,
+                                   const std::string& url)
 {
-    parser.LoadFromFile(fileName);
-    return ListFeed(*parser.Root());
+    FetchWorkFile(url, workFile, nullptr);
+    return ListWorkFile(parser, workFile);
 }
 
 struct TFetchCase {
@@ -70,19 +75,18 @@ class FeedFetch : public ::testing::TestWithParam<TFetchCase> {
 protected:
     TTestHttpServer Server;
     TScratchDirectory Dir;
-    std::string WorkFile = Dir.File("local.xml");
+    TWorkFile WorkFile = TWorkFile::Claim(Dir.Path());
     TLumXMLParser Parser{nullptr};
 };
 
-TEST_P(FeedFetch, ListsTheSampleRows)
+TEST_P(FeedFetch, ListsTheSampleRowsAndDeletesTheWorkFile)
 {
     std::string bytes = ReadFileBytes(SamplePath(GetParam().Sample));
     std::string url = GetParam().Serve(Server, bytes);
-    std::string error;
 
-    ASSERT_TRUE(DownloadToFile(url, WorkFile, &error)) << error;
+    EXPECT_EQ(FetchAndList(Parser, WorkFile, url), *GetParam().Rows);
 
-    EXPECT_EQ(LoadAndList(Parser, WorkFile), *GetParam().Rows);
+    EXPECT_EQ(Dir.Entries(), std::set<std::string>{".local.xml.lock"});
 }
 
 const TFetchCase kFetchCases[] = {
@@ -103,21 +107,21 @@ class FeedFetchRuns : public ::testing::Test {
 protected:
     TTestHttpServer Server;
     TScratchDirectory Dir;
-    std::string WorkFile = Dir.File("local.xml");
+    TWorkFile WorkFile = TWorkFile::Claim(Dir.Path());
     TLumXMLParser Parser{nullptr};
 };
 
-TEST_F(FeedFetchRuns, EmptyBodyRaisesTheListIndexError)
+TEST_F(FeedFetchRuns, EmptyBodyRaisesTheListIndexErrorAndKeepsTheWorkFile)
 {
     Server.ServeBody("/empty.xml", "");
-    ASSERT_TRUE(DownloadToFile(Server.Url("/empty.xml"), WorkFile));
 
     try {
-        LoadAndList(Parser, WorkFile);
+        FetchAndList(Parser, WorkFile, Server.Url("/empty.xml"));
         FAIL() << "no error raised";
     } catch (const EListError& error) {
         EXPECT_STREQ(error.what(), "List index out of bounds (0)");
     }
+    EXPECT_EQ(Dir.Entries(), (std::set<std::string>{".local.xml.lock", "local.xml"}));
 }
 
 TEST_F(FeedFetchRuns, SecondFetchReplacesTheFirstFeed)
@@ -125,12 +129,110 @@ TEST_F(FeedFetchRuns, SecondFetchReplacesTheFirstFeed)
     Server.ServeBody("/one.xml", ReadFileBytes(SamplePath("rss1.xml")));
     Server.ServeBody("/two.xml", ReadFileBytes(SamplePath("rss2-utf8.xml")));
 
-    ASSERT_TRUE(DownloadToFile(Server.Url("/one.xml"), WorkFile));
-    ASSERT_EQ(LoadAndList(Parser, WorkFile), testsupport::kRss1Rows);
-    ASSERT_TRUE(DownloadToFile(Server.Url("/two.xml"), WorkFile));
+    ASSERT_EQ(FetchAndList(Parser, WorkFile, Server.Url("/one.xml")), testsupport::kRss1Rows);
 
-    EXPECT_EQ(LoadAndList(Parser, WorkFile), testsupport::kRss2Rows);
+    EXPECT_EQ(FetchAndList(Parser, WorkFile, Server.Url("/two.xml")), testsupport::kRss2Rows);
 }
+
+TEST_F(FeedFetchRuns, PumpSeesTheProgressAndCancelsWithoutAnError)
+{
+    Server.ServePaced("/feed", std::string(1000, 'x'), testsupport::kTrickle);
+    std::vector<TTransferProgress> seen;
+    const TFetchPump pump = [&](const TTransferProgress& progress) {
+        seen.push_back(progress);
+        return progress.Received == 0; // cancels once bytes have come
+    };
+
+    try {
+        FetchWorkFile(Server.Url("/feed"), WorkFile, pump);
+        FAIL() << "the fetch was not cancelled";
+    } catch (const EFetchCancelled& cancelled) {
+        EXPECT_STREQ(cancelled.what(), "Zru\xC5\xA1" "eno");
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().Received, 1);
+    EXPECT_EQ(seen.back().Total, 1000);
+    EXPECT_EQ(Dir.Entries(), std::set<std::string>{".local.xml.lock"});
+}
+
+// --- Each early end of the fetch, with the message the user is shown. ---
+
+const std::string kConnectionError = "Chyba p\xC5\x99ipojen\xC3\xAD!!";
+
+TTransferLimits ShortLimits()
+{
+    TTransferLimits limits;
+    limits.AverageWindowSeconds = 1;
+    limits.TotalSeconds = 2;
+    return limits;
+}
+
+struct TMessageCase {
+    const char* Name;
+    // Sets the server (and the work folder) up and gives the address.
+    std::function<std::string(TTestHttpServer&, const std::string& folder)> Prepare;
+    // The message, with %s standing for the work folder.
+    std::string Message;
+};
+
+void PrintTo(const TMessageCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name;
+}
+
+class FeedFetchMessage : public ::testing::TestWithParam<TMessageCase> {
+protected:
+    TTestHttpServer Server;
+    TScratchDirectory Dir;
+};
+
+TEST_P(FeedFetchMessage, EndsWithTheMessageAndNoFile)
+{
+    const std::string folder = Dir.File("work");
+    std::filesystem::create_directory(folder);
+    const TWorkFile workFile = TWorkFile::Claim(folder);
+    const std::string url = GetParam().Prepare(Server, folder);
+    std::string expected = GetParam().Message;
+    if (const size_t at = expected.find("%s"); at != std::string::npos)
+        expected.replace(at, 2, folder);
+
+    try {
+        FetchWorkFile(url, workFile, nullptr, ShortLimits());
+        FAIL() << "the fetch succeeded";
+    } catch (const EFetchCancelled&) {
+        FAIL() << "a failure reported as a cancel";
+    } catch (const Exception& error) {
+        EXPECT_EQ(std::string(error.what()), expected);
+    }
+    EXPECT_FALSE(std::filesystem::exists(workFile.Path()));
+    if (std::filesystem::exists(folder)) {
+        EXPECT_EQ(testsupport::EntriesBut(folder, ".local.xml.lock"), std::set<std::string>{});
+    }
+}
+
+const TMessageCase kMessageCases[] = {
+    {"NotFound", [](auto& s, auto&) { return s.Url("/missing"); }, kConnectionError},
+    {"Trickle",
+     [](auto& s, auto&) {
+         s.ServePaced("/feed", std::string(1000, 'x'), testsupport::kTrickle);
+         return s.Url("/feed");
+     },
+     kConnectionError},
+    {"Endless",
+     [](auto& s, auto&) { s.ServeEndless("/feed", "<item/>", 4096, 20); return s.Url("/feed"); },
+     kConnectionError},
+    // The work folder went away after the claim: nothing can be written there.
+    {"WorkFolderGone",
+     [](auto& s, const std::string& folder) {
+         std::filesystem::rename(folder, folder + "-moved");
+         s.ServeBody("/feed", testsupport::kOneRowFeed);
+         return s.Url("/feed");
+     },
+     "Do slo\xC5\xBEky %s nelze zapisovat!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, FeedFetchMessage, ::testing::ValuesIn(kMessageCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace pelmora

@@ -1,5 +1,6 @@
 // pelmora-feed run as a child process against the local server: its rows on stdout, its
-// messages on stderr, its exit code, and no work file left behind.
+// messages on stderr, its exit code, and the work file beside it; copies side by side, a
+// folder it cannot write, its time limit and an interrupt.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SampleFeeds.h"
 #include "tests/support/ScratchDirectory.h"
@@ -7,21 +8,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelmora {
 namespace {
 
+using testsupport::EntriesBut;
+using testsupport::HoldsTemporaryFileOf;
 using testsupport::ReadAll;
-using testsupport::SamplePath;
-using testsupport::TScratchDirectory;
 using testsupport::RunProgram;
+using testsupport::SamplePath;
+using testsupport::TChildProcess;
 using testsupport::TContentCoding;
+using testsupport::TEnvironment;
+using testsupport::THeldFileLock;
 using testsupport::TProcessResult;
 using testsupport::TRefusingPort;
+using testsupport::TScratchDirectory;
 using testsupport::TTestHttpServer;
 
 // The tool's line for a row whose cells need no escaping.
@@ -40,6 +54,8 @@ struct TToolCase {
     int ExitCode;
     std::string Out;
     std::string Err;
+    // What stays beside the tool: a failed load leaves the work file, as in the window.
+    std::set<std::string> LeftBeside = {};
 };
 
 // Names the case when an expectation fails, instead of dumping its bytes.
@@ -48,26 +64,51 @@ void PrintTo(const TToolCase& testCase, std::ostream* out)
     *out << testCase.Name;
 }
 
-class PelmoraFeed : public ::testing::TestWithParam<TToolCase> {
-protected:
-    TProcessResult Run(const std::vector<std::string>& args)
+// A copy of the tool in a folder of its own, so that what it leaves beside itself is seen,
+// with a cache folder of its own.
+class TToolCopy {
+public:
+    explicit TToolCopy(const TScratchDirectory& dir)
+        : FFolder(dir.File("bin")), FCache(dir.File("cache"))
     {
-        return RunProgram(PELMORA_FEED_PATH, args, {{"TMPDIR", Tmp.Path()}});
+        std::filesystem::create_directory(FFolder);
+        std::filesystem::copy_file(PELMORA_FEED_PATH, Program());
     }
 
+    const std::string& Folder() const { return FFolder; }
+    const std::string& Cache() const { return FCache; }
+    std::string Program() const { return FFolder + "/pelmora-feed"; }
+    TEnvironment Environment() const { return {{"XDG_CACHE_HOME", FCache}}; }
+
+    TProcessResult Run(const std::vector<std::string>& args) const
+    {
+        return RunProgram(Program(), args, Environment());
+    }
+
+    // What the tool left beside itself.
+    std::set<std::string> Left() const { return EntriesBut(FFolder, "pelmora-feed"); }
+
+private:
+    std::string FFolder;
+    std::string FCache;
+};
+
+class PelmoraFeed : public ::testing::TestWithParam<TToolCase> {
+protected:
     TTestHttpServer Server;
-    TScratchDirectory Tmp;
+    TScratchDirectory Dir;
+    TToolCopy Tool{Dir};
 };
 
 TEST_P(PelmoraFeed, PrintsRowsOrOneMessage)
 {
-    TProcessResult result = Run({GetParam().Source(Server)});
+    TProcessResult result = Tool.Run({GetParam().Source(Server)});
 
     EXPECT_EQ(result.ExitCode, GetParam().ExitCode);
     EXPECT_EQ(result.Out, GetParam().Out);
     EXPECT_EQ(result.Err, GetParam().Err);
-    // The private work file is gone on every path.
-    EXPECT_EQ(Tmp.Entries(), std::set<std::string>{});
+    EXPECT_EQ(Tool.Left(), GetParam().LeftBeside);
+    EXPECT_FALSE(std::filesystem::exists(Tool.Cache()));
 }
 
 std::string ServeSample(TTestHttpServer& server, const std::string& name)
@@ -112,7 +153,7 @@ const TToolCase kToolCases[] = {
      },
      0, "a\\\\b\tone\\r\\ntwo\tl\\x01m\t\n", ""},
     {"EmptyBody", [](auto& s) { s.ServeBody("/feed", ""); return s.Url("/feed"); }, 1, "",
-     "pelmora-feed: List index out of bounds (0)\n"},
+     "pelmora-feed: List index out of bounds (0)\n", {"local.xml"}},
     {"NotFound", [](auto& s) { return s.Url("/missing"); }, 1, "", kConnectionError},
     {"RefusedPort",
      [](auto&) {
@@ -137,18 +178,274 @@ INSTANTIATE_TEST_SUITE_P(Sources, PelmoraFeed, ::testing::ValuesIn(kToolCases),
 
 class PelmoraFeedUsage : public ::testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(PelmoraFeedUsage, WrongArgumentCountExitsWithTwo)
+TEST_P(PelmoraFeedUsage, BadArgumentsExitWithTwo)
 {
     TProcessResult result = RunProgram(PELMORA_FEED_PATH, GetParam());
 
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err.rfind("usage: pelmora-feed SOURCE", 0), 0u) << result.Err;
+    EXPECT_EQ(result.Err.rfind("usage: pelmora-feed [--timeout SECONDS] SOURCE", 0), 0u)
+        << result.Err;
 }
 
+using TArguments = std::vector<std::string>;
+
 INSTANTIATE_TEST_SUITE_P(Arguments, PelmoraFeedUsage,
-                         ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"a.xml", "b.xml"}));
+                         ::testing::Values(TArguments{}, TArguments{"a.xml", "b.xml"},
+                                           TArguments{"--timeout"},
+                                           TArguments{"--timeout", "5"},
+                                           TArguments{"--timeout", "0", "a.xml"},
+                                           TArguments{"--timeout", "-5", "a.xml"},
+                                           TArguments{"--timeout", "2.5", "a.xml"},
+                                           TArguments{"--timeout", "5s", "a.xml"},
+                                           TArguments{"--timeout", "", "a.xml"},
+                                           TArguments{"--timeout", "86401", "a.xml"},
+                                           TArguments{"--timeout", "99999999999", "a.xml"},
+                                           TArguments{"a.xml", "--timeout", "5"},
+                                           TArguments{"--timeout", "5", "a.xml", "b.xml"}));
+
+// Waits, within a bound, until done() holds; false when it never did.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    for (int tick = 0; tick < 2000; ++tick) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+class PelmoraFeedRun : public ::testing::Test {
+protected:
+    TTestHttpServer Server;
+    TScratchDirectory Dir;
+    TToolCopy Tool{Dir};
+};
+
+TEST_F(PelmoraFeedRun, TimeoutEndsAFetchThatNeverEnds)
+{
+    // Fast enough for the average rule: only the total limit stops it.
+    Server.ServeEndless("/feed", "<item/>", 4096, 20);
+
+    TProcessResult result = Tool.Run({"--timeout", "1", Server.Url("/feed")});
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, kConnectionError);
+    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+}
+
+TEST_F(PelmoraFeedRun, TimeoutLongerThanTheFetchChangesNothing)
+{
+    const std::string url = ServeSample(Server, "rss2-utf8.xml");
+
+    TProcessResult result = Tool.Run({"--timeout", "30", url});
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, Lines(testsupport::kRss2Rows));
+}
+
+class PelmoraFeedInterrupt : public PelmoraFeedRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PelmoraFeedInterrupt, CancelsAndRemovesThePartialFile)
+{
+    Server.ServePaced("/feed", std::string(1000, 'x'), testsupport::kTrickle);
+    TChildProcess tool(Tool.Program(), {Server.Url("/feed")}, Tool.Environment());
+    ASSERT_TRUE(WaitUntil([&] { return HoldsTemporaryFileOf(Tool.Left(), "local.xml"); }));
+
+    tool.Signal(GetParam());
+    TProcessResult result = tool.Wait();
+
+    EXPECT_EQ(result.ExitCode, 128 + GetParam());
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "pelmora-feed: Zru\xC5\xA1" "eno\n");
+    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PelmoraFeedInterrupt, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT ? "Sigint" : "Sigterm");
+                         });
+
+TEST_F(PelmoraFeedRun, TwoCopiesAtOnceEachListTheirOwnFeed)
+{
+    // Each body takes about two seconds, so the two fetches overlap.
+    const testsupport::TPacing slow{1, 40};
+    Server.ServePaced("/one", testsupport::NamedFeed("one"), slow);
+    Server.ServePaced("/two", testsupport::NamedFeed("two"), slow);
+    TChildProcess first(Tool.Program(), {Server.Url("/one")}, Tool.Environment());
+    TChildProcess second(Tool.Program(), {Server.Url("/two")}, Tool.Environment());
+    const std::set<std::string> bothLocks = {".local.xml.lock", ".local.2.xml.lock"};
+    const bool sawBoth = WaitUntil([&] {
+        const std::set<std::string> left = Tool.Left();
+        return std::includes(left.begin(), left.end(), bothLocks.begin(), bothLocks.end());
+    });
+
+    TProcessResult one = first.Wait();
+    TProcessResult two = second.Wait();
+
+    EXPECT_TRUE(sawBoth) << "the two fetches never ran at the same time";
+    EXPECT_EQ(one.ExitCode, 0) << one.Err;
+    EXPECT_EQ(two.ExitCode, 0) << two.Err;
+    EXPECT_EQ(one.Out, "one\t\t\t\n");
+    EXPECT_EQ(two.Out, "two\t\t\t\n");
+    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+}
+
+TEST_F(PelmoraFeedRun, StartRemovesAKilledRunsFileButNotOneBeingWritten)
+{
+    testsupport::WriteAll(Tool.Folder() + "/.local.xml.K1lled", "partial");
+    const THeldFileLock writing(Tool.Folder() + "/.local.xml.Wr1t3s");
+    const std::string url = ServeSample(Server, "rss1.xml");
+
+    TProcessResult result = Tool.Run({url});
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, Lines(testsupport::kRss1Rows));
+    EXPECT_EQ(Tool.Left(), std::set<std::string>{".local.xml.Wr1t3s"});
+}
+
+// --- A full disk: the tool's copy on a small file system of its own. ---
+
+// Runs script with sh in a mount namespace of its own (as root, or mapped to root), where it
+// may mount what it likes; empty when this machine allows no such namespace.
+std::vector<std::string> InMountNamespace(const std::string& script,
+                                          const std::vector<std::string>& args)
+{
+    std::vector<std::string> command = {"--mount"};
+    if (geteuid() != 0)
+        command.push_back("--map-root-user");
+    command.insert(command.end(), {"sh", "-c", script, "sh"});
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+TEST_F(PelmoraFeedRun, FullDiskSaysSoInsteadOfAConnectionError)
+{
+    const std::string unshare = "/usr/bin/unshare";
+    const std::string small = Dir.File("small");
+    std::filesystem::create_directory(small);
+    const TProcessResult probe =
+        RunProgram(unshare, InMountNamespace("mount -t tmpfs tmpfs \"$1\"", {small}));
+    if (probe.ExitCode != 0) {
+        GTEST_SKIP() << "no mount namespace for a small file system: " << probe.Err;
+    }
+    // Room for the tool and its lock file, not for the body.
+    const auto room = std::filesystem::file_size(Tool.Program()) + 256 * 1024;
+    Server.ServeBody("/feed", std::string(4 * 1024 * 1024, 'x'));
+    const std::string script =
+        "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && cp \"$3\" \"$2\" &&"
+        " { \"$2/pelmora-feed\" \"$4\"; code=$?; ls -A \"$2\"; exit $code; }";
+
+    TProcessResult result = RunProgram(
+        unshare,
+        InMountNamespace(script, {std::to_string(room), small, Tool.Program(),
+                                  Server.Url("/feed")}),
+        Tool.Environment());
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Err, "pelmora-feed: Na disku nen\xC3\xAD dost m\xC3\xADsta!\n");
+    // Only the tool is left on the full file system: no partial file, no lock.
+    EXPECT_EQ(result.Out, "pelmora-feed\n");
+}
+
+// --- A folder the tool cannot write: run as a user who really cannot, not as root. ---
+
+constexpr uid_t kNobody = 65534;
+
+std::string SetprivPath()
+{
+    for (const char* path : {"/usr/bin/setpriv", "/bin/setpriv"})
+        if (access(path, X_OK) == 0)
+            return path;
+    return {};
+}
+
+// The tool copy run as a user without write access to its folder: as nobody through setpriv
+// when we are root, else as ourselves with the write bits taken away.
+class PelmoraFeedReadOnly : public PelmoraFeedRun {
+protected:
+    void SetUp() override
+    {
+        FAsRoot = geteuid() == 0;
+        if (FAsRoot && SetprivPath().empty()) {
+            GTEST_SKIP() << "running as root and setpriv is missing: no way to drop privileges";
+        }
+        // Let the other user through to the copy, but not write beside it.
+        ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(Tool.Folder().c_str(), FAsRoot ? 0755 : 0555), 0);
+        std::filesystem::create_directory(Tool.Cache());
+        TProcessResult probe = Run({"--timeout"});
+        if (probe.ExitCode != 2) {
+            GTEST_SKIP() << "the unprivileged user cannot run the copy: " << probe.Err;
+        }
+    }
+
+    // The cache folder writable by the user the tool runs as, or not.
+    void LetTheCacheBeWritten(bool writable)
+    {
+        if (FAsRoot) {
+            ASSERT_EQ(chown(Tool.Cache().c_str(), writable ? kNobody : 0, 0), 0);
+        }
+        ASSERT_EQ(chmod(Tool.Cache().c_str(), writable ? 0755 : 0555), 0);
+    }
+
+    TProcessResult Run(const std::vector<std::string>& args) const
+    {
+        if (!FAsRoot)
+            return Tool.Run(args);
+        std::vector<std::string> command = {"--reuid=" + std::to_string(kNobody),
+                                            "--regid=" + std::to_string(kNobody),
+                                            "--clear-groups", "--", Tool.Program()};
+        command.insert(command.end(), args.begin(), args.end());
+        return RunProgram(SetprivPath(), command, Tool.Environment());
+    }
+
+    bool FAsRoot = false;
+};
+
+TEST_F(PelmoraFeedReadOnly, WorkFileGoesToTheCacheFolder)
+{
+    LetTheCacheBeWritten(true);
+    Server.ServeBody("/feed", ""); // a failed load leaves the work file where it was
+
+    TProcessResult result = Run({Server.Url("/feed")});
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Err, "pelmora-feed: List index out of bounds (0)\n");
+    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+    EXPECT_EQ(EntriesBut(Tool.Cache() + "/pelmora"), std::set<std::string>{"local.xml"});
+    struct stat status {};
+    ASSERT_EQ(stat((Tool.Cache() + "/pelmora").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+TEST_F(PelmoraFeedReadOnly, FeedIsListedFromTheCacheFolder)
+{
+    LetTheCacheBeWritten(true);
+    const std::string url = ServeSample(Server, "rss2-utf8.xml");
+
+    TProcessResult result = Run({url});
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, Lines(testsupport::kRss2Rows));
+    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+    EXPECT_EQ(EntriesBut(Tool.Cache() + "/pelmora"), std::set<std::string>{});
+}
+
+TEST_F(PelmoraFeedReadOnly, NoFolderToWriteSaysSoInsteadOfAConnectionError)
+{
+    LetTheCacheBeWritten(false);
+    const std::string url = ServeSample(Server, "rss2-utf8.xml");
+
+    TProcessResult result = Run({url});
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "pelmora-feed: Do slo\xC5\xBEky " + Tool.Cache()
+                              + "/pelmora nelze zapisovat!\n");
+    EXPECT_TRUE(Server.Requests().empty());
+}
 
 } // namespace
 } // namespace pelmora

@@ -23,7 +23,6 @@ inline std::string SampleBytes(const std::string& name)
 
 // A feed of one row: the channel titled "served".
 inline const std::string kOneRowFeed = "<rss><channel><title>served</title></channel></rss>\n";
-inline const std::vector<TFeedRow> kOneRowFeedRows = {{"served", "", "", ""}};
 
 // A feed whose one row is titled title: two feeds told apart by their rows.
 inline std::string NamedFeed(const std::string& title)

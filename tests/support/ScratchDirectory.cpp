@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,10 +44,40 @@ std::string TScratchDirectory::Write(const std::string& name, const std::string&
 
 std::set<std::string> TScratchDirectory::Entries() const
 {
+    return EntriesBut(FPath);
+}
+
+THeldFileLock::THeldFileLock(const std::string& path)
+    : FHandle(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+{
+    if (FHandle < 0 || flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+        if (FHandle >= 0)
+            close(FHandle);
+        throw std::runtime_error("cannot lock " + path);
+    }
+}
+
+THeldFileLock::~THeldFileLock()
+{
+    close(FHandle);
+}
+
+std::set<std::string> EntriesBut(const std::string& folder, const std::string& except)
+{
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FPath))
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
+    names.erase(except);
     return names;
+}
+
+bool HoldsTemporaryFileOf(const std::set<std::string>& names, const std::string& fileName)
+{
+    const std::string prefix = "." + fileName + ".";
+    for (const std::string& name : names)
+        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
 }
 
 std::string ReadAll(const std::string& path)

@@ -25,6 +25,25 @@ private:
     std::string FPath;
 };
 
+// A file held open with an exclusive lock (flock), as a running copy holds the files it writes.
+class THeldFileLock {
+public:
+    // Creates the file when missing; raises std::runtime_error when it cannot be locked.
+    explicit THeldFileLock(const std::string& path);
+    ~THeldFileLock();
+    THeldFileLock(const THeldFileLock&) = delete;
+    THeldFileLock& operator=(const THeldFileLock&) = delete;
+
+private:
+    int FHandle = -1;
+};
+
+// The names in folder, hidden ones included, but for except.
+std::set<std::string> EntriesBut(const std::string& folder, const std::string& except = "");
+
+// Whether names hold a temporary file ".NAME.XXXXXX" made beside the file named fileName.
+bool HoldsTemporaryFileOf(const std::set<std::string>& names, const std::string& fileName);
+
 // The file's bytes; empty when it cannot be read.
 std::string ReadAll(const std::string& path);
 // Replaces the file with bytes; raises std::runtime_error when that fails.
