@@ -3,7 +3,6 @@
 #include "WindowTestKit.h"
 
 #include "app/Unit1.h"
-#include "feed/Transfer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SampleFeeds.h"
 #include "tests/support/TestHttpServer.h"
@@ -128,11 +127,6 @@ private:
 
 void BusyWindowTest::initTestCase()
 {
-    // A cancel that failed would end in an error after a minute, not hang the test.
-    pelmora::TTransferLimits limits = pelmora::DefaultTransferLimits();
-    limits.TotalSeconds = 60;
-    pelmora::SetDefaultTransferLimits(limits);
-
     FServer = std::make_unique<TTestHttpServer>();
     const std::string many = ManyItemsFeed();
     QCOMPARE(QString::number(many.size() / 1048576.0, 'f', 1), QStringLiteral("1.5"));
@@ -140,11 +134,12 @@ void BusyWindowTest::initTestCase()
     FServer->ServePaced("/announced.xml", many, sixteenChunks, true);
     FServer->ServePaced("/unannounced.xml", many, sixteenChunks, false);
     FServer->ServePaced("/small.xml", kSmallFeed, TPacing{kSmallFeed.size() / 12 + 1, 150, false});
-    for (const std::string name : {"first", "second"}) {
+    for (const char* name : {"first", "second"}) {
         const std::string feed = pelmora::testsupport::NamedFeed(name);
-        FServer->ServePaced("/" + name + ".xml", feed, TPacing{feed.size() / 10 + 1, 200, false});
+        const TPacing tenChunks{feed.size() / 10 + 1, 200, false};
+        FServer->ServePaced("/" + std::string(name) + ".xml", feed, tenChunks);
     }
-    // Never ends: only a cancel stops it before the limits do.
+    // Never ends, at 640 bytes a second: a cancel that failed ends in an error after 30 s.
     FServer->ServeEndless("/endless.xml", "<rss><channel>", 64, 100);
 }
 
