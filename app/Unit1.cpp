@@ -31,6 +31,9 @@ namespace {
 
 constexpr int kLinkColumn = 2;
 constexpr int kTimerIntervalMs = 1000;
+// How long the fetch waits for the network before the window handles its events again: short
+// enough for a smooth repaint while the window is resized.
+constexpr int kFetchStepMs = 20;
 constexpr int kColumnWidths[] = {250, 200, 50, 150};
 constexpr int kLeft = 249;
 constexpr int kTop = 178;
@@ -196,7 +199,8 @@ bool TForm1::FetchFeed(const std::string& url, const pelmora::TWorkFile& workFil
         return !FCancelAsked;
     };
     try {
-        pelmora::FetchWorkFile(url, workFile, pump);
+        pelmora::FetchWorkFile(url, workFile, pump, pelmora::DefaultTransferLimits(),
+                               kFetchStepMs);
     } catch (const pelmora::EFetchCancelled& cancelled) {
         ShowStatus(QString::fromUtf8(cancelled.what()));
         return false;
