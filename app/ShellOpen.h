@@ -16,8 +16,13 @@ inline constexpr qsizetype kMaxOpenLinkBytes = 8192;
 using TUrlOpener = std::function<void(const QUrl& url)>;
 
 // True for an http, https or mailto link (scheme in any letter case) without control
-// characters or blanks and at most kMaxOpenLinkBytes long.
+// characters or blanks and at most kMaxOpenLinkBytes long; a mailto link naming a file to
+// attach (an "attach" or "attachment" field in any case or encoding) is refused.
 bool IsOpenableLink(const QString& link);
+
+// The link as the status bar shows it: each invisible format character (bidirectional
+// controls, zero-width characters, tags) written as <U+XXXX>, so what is read is what opens.
+QString ShownLink(const QString& link);
 
 // Hands an openable link to the current opener and reports whether it did.
 bool ShellOpen(const QString& link);

@@ -3,21 +3,25 @@
 #include "app/BusyCursor.h"
 #include "app/ClockLine.h"
 #include "app/ErrorDisplay.h"
-#include "feed/FeedListing.h"
-#include "feed/FeedText.h"
-#include "feed/Download.h"
-#include "platform/Exceptions.h"
+#include "app/FetchStatus.h"
+#include "app/InputBlock.h"
 #include "app/ShellOpen.h"
+#include "feed/Download.h"
+#include "feed/FeedFetch.h"
+#include "feed/FeedText.h"
 #include "ui_Unit1.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QScopedValueRollback>
 
-#include <filesystem>
-#include <vector>
+#include <utility>
 
 #include "app/resources/Pelmora.xpm"
 
@@ -27,6 +31,9 @@ namespace {
 
 constexpr int kLinkColumn = 2;
 constexpr int kTimerIntervalMs = 1000;
+// How long the fetch waits for the network before the window handles its events again: short
+// enough for a smooth repaint while the window is resized.
+constexpr int kFetchStepMs = 20;
 constexpr int kColumnWidths[] = {250, 200, 50, 150};
 constexpr int kLeft = 249;
 constexpr int kTop = 178;
@@ -61,31 +68,10 @@ void SetAutoSizedCaption(QLabel& label, const QString& caption)
     label.adjustSize();
 }
 
-// The work file beside the executable, in the file system's encoding.
-std::string WorkFilePath()
+// The executable's folder, in the file system's encoding.
+std::string ExecutableDir()
 {
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("local.xml");
-    return QFile::encodeName(path).toStdString();
-}
-
-// Downloads url into the work file; raises the window's message when that fails.
-void FetchWorkFile(const std::string& url, const std::string& workFile)
-{
-    if (!DownloadFile(url, workFile))
-        throw pelmora::Exception("Chyba připojení!!");
-    if (!std::filesystem::exists(workFile))
-        throw pelmora::Exception("Soubor chybně uložen!");
-}
-
-// Loads the work file into parser and lists its entries; the file is deleted once listed.
-std::vector<pelmora::TFeedRow> LoadFeedRows(pelmora::TLumXMLParser& parser,
-                                            const std::string& workFile)
-{
-    parser.LoadFromFile(workFile);
-    std::vector<pelmora::TFeedRow> rows = pelmora::ListFeed(*parser.Root());
-    std::error_code ignored;
-    std::filesystem::remove(workFile, ignored);
-    return rows;
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
 
 QStringList DecodedCells(const pelmora::TFeedRow& row, const pelmora::TFeedTextDecoder& decoder)
@@ -116,6 +102,7 @@ TForm1::TForm1(QWidget* parent)
     for (int column = 0; column < int(std::size(kColumnWidths)); ++column)
         ListView1->setColumnWidth(column, kColumnWidths[column]);
     connect(ListView1, &pelmora::TListView::DblClick, this, &TForm1::ListView1DblClick);
+    ComboBox1->lineEdit()->installEventFilter(this);
     LumXMLParser1->SetCrLfInAsString(true);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(kTimerIntervalMs);
@@ -158,7 +145,7 @@ void TForm1::ListView1DblClick()
         if (row < 0)
             return;
         const QString link = ListView1->topLevelItem(row)->text(kLinkColumn);
-        StatusBar1->showMessage(link);
+        StatusBar1->showMessage(pelmora::ShownLink(link));
         pelmora::ShellOpen(link);
     });
 }
@@ -179,19 +166,86 @@ void TForm1::Timer1Timer()
 
 void TForm1::Button1Click()
 {
+    // Reached again from the running fetch's event loop: that fetch goes on alone.
+    if (FHandlerRunning)
+        return;
+    const QScopedValueRollback running(FHandlerRunning, true);
+    FCancelAsked = false;
     pelmora::RunHandler([this] {
         const std::string url = ComboBox1->currentText().toStdString();
-        const std::string workFile = WorkFilePath();
+        const pelmora::TWorkFile workFile = pelmora::TWorkFile::Claim(ExecutableDir());
         {
             const pelmora::TBusyCursor busy;
-            FetchWorkFile(url, workFile);
+            const pelmora::TInputBlock noInput(*this, [this] { CancelFetch(); });
+            if (!FetchFeed(url, workFile))
+                return;
             ListView1->clear();
-            const pelmora::TFeedTextDecoder decoder(pelmora::ReadDeclaredCharset(workFile));
-            for (const pelmora::TFeedRow& row : LoadFeedRows(*LumXMLParser1, workFile))
+            const pelmora::TFeedTextDecoder decoder(
+                pelmora::ReadDeclaredCharset(workFile.Path()));
+            for (const pelmora::TFeedRow& row : pelmora::ListWorkFile(*LumXMLParser1, workFile))
                 AppendRow(DecodedCells(row, decoder));
         }
         ListView1->SelectLastRowOnly();
     });
+    if (std::exchange(FCloseAsked, false))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TForm1::FetchFeed(const std::string& url, const pelmora::TWorkFile& workFile)
+{
+    const auto pump = [this](const pelmora::TTransferProgress& progress) {
+        ShowStatus(pelmora::FetchProgressText(progress.Received, progress.Total));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !FCancelAsked;
+    };
+    try {
+        pelmora::FetchWorkFile(url, workFile, pump, pelmora::DefaultTransferLimits(),
+                               kFetchStepMs);
+    } catch (const pelmora::EFetchCancelled& cancelled) {
+        ShowStatus(QString::fromUtf8(cancelled.what()));
+        return false;
+    } catch (...) {
+        StatusBar1->clearMessage();
+        throw;
+    }
+    StatusBar1->clearMessage();
+    return true;
+}
+
+void TForm1::ShowStatus(const QString& text)
+{
+    // The same text again would only cost a repaint.
+    if (StatusBar1->currentMessage() != text)
+        StatusBar1->showMessage(text);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The box's own handling would report one Enter twice (once through the combo box).
+    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Button1->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::CancelFetch()
+{
+    FCancelAsked = true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!FHandlerRunning) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    FCloseAsked = true;
+    CancelFetch();
+    event->ignore();
 }
 
 void TForm1::AppendRow(const QStringList& cells)

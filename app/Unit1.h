@@ -21,6 +21,10 @@ namespace Ui {
 class TForm1;
 }
 
+namespace pelmora {
+class TWorkFile;
+}
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -52,11 +56,26 @@ public slots:
     void Timer1Timer();
     void Button1Click();
 
+protected:
+    // While OK's handler runs, a close cancels its fetch and waits for the handler to unwind.
+    void closeEvent(QCloseEvent* event) override;
+    // Enter in the address box presses OK, once per key press.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AppendRow(const QStringList& cells);
+    // Downloads url into the work file from a nested event loop that keeps the window painting
+    // and its clock ticking, the progress in the status bar; false when the user cancelled.
+    bool FetchFeed(const std::string& url, const pelmora::TWorkFile& workFile);
+    void ShowStatus(const QString& text);
+    void CancelFetch();
 
     std::unique_ptr<Ui::TForm1> FUi;
     TClock FClock;
+    // OK's handler is running (its fetch may be running the event loop).
+    bool FHandlerRunning = false;
+    bool FCancelAsked = false;
+    bool FCloseAsked = false;
 };
 
 // The one main window while it exists.

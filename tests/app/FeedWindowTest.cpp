@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -159,11 +160,16 @@ private slots:
     void emptyBodyLeavesWorkFileForNextRun();
     void secondRunShowsOnlyItsRows();
     void typedAddressIsFetchedAsTyped();
+    void downloadFileReducesEveryEndToBool_data();
+    void downloadFileReducesEveryEndToBool();
+    void enterInAddressBoxPressesOk_data();
+    void enterInAddressBoxPressesOk();
 
 private:
     void PressOk(const std::string& url);
 
     std::unique_ptr<TTestHttpServer> FServer;
+    std::unique_ptr<TRefusingPort> FRefusing;
     std::unique_ptr<TForm1> FForm;
     std::unique_ptr<TShownErrors> FErrors;
 };
@@ -171,6 +177,7 @@ private:
 void FeedWindowTest::initTestCase()
 {
     FServer = std::make_unique<TTestHttpServer>();
+    FRefusing = std::make_unique<TRefusingPort>();
     FServer->ServeBody("/rss2.xml", kRss2);
     FServer->ServeBody("/rss1.xml", kRss1);
     FServer->ServeBody("/rss1.xml?typed=1&x=%20", kRss1);
@@ -311,6 +318,62 @@ void FeedWindowTest::typedAddressIsFetchedAsTyped()
     QCOMPARE(ListedRows(*FForm), kRss1Rows);
     QCOMPARE(FServer->Requests().back().Target, std::string("/rss1.xml?typed=1&x=%20"));
     QCOMPARE(FForm->ComboBox1->count(), 2);
+}
+
+void FeedWindowTest::downloadFileReducesEveryEndToBool_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<bool>("downloaded");
+
+    QTest::newRow("served") << QString::fromStdString(FServer->Url("/rss2.xml")) << true << true;
+    QTest::newRow("404") << QString::fromStdString(FServer->Url("/gone.xml")) << true << false;
+    QTest::newRow("refused port")
+        << QString("http://127.0.0.1:%1/feed.xml").arg(FRefusing->Port()) << true << false;
+    QTest::newRow("scheme not fetched") << "gopher://127.0.0.1/feed.xml" << true << false;
+    QTest::newRow("no such folder") << QString::fromStdString(FServer->Url("/rss2.xml"))
+                                    << false << false;
+}
+
+void FeedWindowTest::downloadFileReducesEveryEndToBool()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, folderExists);
+    QFETCH(bool, downloaded);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(folderExists ? "feed.xml" : "missing/feed.xml");
+    const bool result = DownloadFile(url.toStdString(), QFile::encodeName(target).toStdString());
+    QCOMPARE(result, downloaded);
+    QFile file(target);
+    QCOMPARE(file.exists(), downloaded);
+    if (downloaded) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().toStdString(), kRss2);
+    }
+    // Nothing else is left in the folder, no partial download either.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                 .size(), downloaded ? 1 : 0);
+}
+
+void FeedWindowTest::enterInAddressBoxPressesOk_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("Enter on the keypad") << Qt::Key_Enter;
+}
+
+void FeedWindowTest::enterInAddressBoxPressesOk()
+{
+    QFETCH(Qt::Key, key);
+    QLineEdit* edit = FForm->ComboBox1->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(FServer->Url("/rss1.xml")));
+    const size_t before = FServer->Requests().size();
+    QTest::keyClick(edit, key);
+    QCOMPARE(ListedRows(*FForm), kRss1Rows);
+    // One press, one download.
+    QCOMPARE(FServer->Requests().size(), before + 1);
+    QCOMPARE(FErrors->Texts, QStringList());
 }
 
 QTEST_MAIN(FeedWindowTest)

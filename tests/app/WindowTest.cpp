@@ -3,6 +3,7 @@
 #include "WindowTestKit.h"
 
 #include "app/ClockLine.h"
+#include "app/FetchStatus.h"
 #include "app/Unit1.h"
 #include "platform/Exceptions.h"
 
@@ -70,6 +71,9 @@ private slots:
     void clockLinesAtChosenTimes_data();
     void clockLinesAtChosenTimes();
 
+    void fetchProgressTexts_data();
+    void fetchProgressTexts();
+
     void doubleClickOnAuthorRowOpensMailLink();
     void doubleClickOnRowOpensThatRow();
     void doubleClickBelowRowsOpensFirstRow();
@@ -78,6 +82,8 @@ private slots:
     void selectedRowWithoutFocusIsOpened();
     void onlyWebAndMailLinksReachOpener_data();
     void onlyWebAndMailLinksReachOpener();
+    void invisibleFormatCharactersAreShown_data();
+    void invisibleFormatCharactersAreShown();
 
     void exceptionFromHandlerReachesErrorDisplay_data();
     void exceptionFromHandlerReachesErrorDisplay();
@@ -224,13 +230,17 @@ void WindowTest::keyboardFocusStartsOnListAndTabsInOrder()
 
 void WindowTest::typedAddressStaysOutOfDropDown()
 {
+    // Enter presses OK; an address of a scheme never fetched fails at once, off the network.
+    TShownErrors errors;
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     FForm->ComboBox1->lineEdit()->clear();
-    QTest::keyClicks(FForm->ComboBox1->lineEdit(), "http://typed.example.org/feed.xml");
+    QTest::keyClicks(FForm->ComboBox1->lineEdit(), "gopher://typed.example.org/feed.xml");
     QTest::keyClick(FForm->ComboBox1->lineEdit(), Qt::Key_Return);
-    QCOMPARE(FForm->ComboBox1->currentText(), QStringLiteral("http://typed.example.org/feed.xml"));
+    QCOMPARE(FForm->ComboBox1->currentText(),
+             QStringLiteral("gopher://typed.example.org/feed.xml"));
     QCOMPARE(FForm->ComboBox1->count(), 2);
+    QCOMPARE(errors.Texts, QStringList{"Chyba připojení!!"});
 }
 
 void WindowTest::timerTickWritesBothLines()
@@ -280,6 +290,32 @@ void WindowTest::clockLinesAtChosenTimes()
     QCOMPARE(FForm->Label3->text(), clockLine);
     // The labels size themselves to their text.
     QVERIFY(FForm->Label3->width() >= FForm->Label3->sizeHint().width());
+}
+
+void WindowTest::fetchProgressTexts_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("text");
+
+    constexpr qint64 mb = 1024 * 1024;
+    QTest::newRow("nothing yet, no size") << qint64(0) << qint64(-1) << "Stahuji: 0,0 MB";
+    QTest::newRow("no size announced") << 12 * mb / 10 << qint64(-1) << "Stahuji: 1,2 MB";
+    QTest::newRow("size announced") << 12 * mb / 10 << 34 * mb / 10
+                                    << "Stahuji: 1,2 MB z 3,4 MB";
+    QTest::newRow("announced empty") << qint64(0) << qint64(0) << "Stahuji: 0,0 MB";
+    QTest::newRow("rounded to a tenth") << mb + mb / 20 + 1 << mb * 2 - 1
+                                        << "Stahuji: 1,1 MB z 2,0 MB";
+    QTest::newRow("the size cap") << 100 * mb << 100 * mb << "Stahuji: 100,0 MB z 100,0 MB";
+    QTest::newRow("no digit grouping") << 2048 * mb << qint64(-1) << "Stahuji: 2048,0 MB";
+}
+
+void WindowTest::fetchProgressTexts()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(QString, text);
+    QCOMPARE(pelmora::FetchProgressText(received, total), text);
 }
 
 void WindowTest::doubleClickOnAuthorRowOpensMailLink()
@@ -393,6 +429,26 @@ void WindowTest::onlyWebAndMailLinksReachOpener_data()
     QTest::newRow("DEL") << "https://example.org/\x7F" << false;
     QTest::newRow("C1 control") << QString("https://example.org/") + QChar(0x85) << false;
     QTest::newRow("no-break space") << QString("https://example.org/") + QChar(0xA0) << false;
+
+    // A mail program honouring an attach field would attach the named local file.
+    const QString mail = QStringLiteral("mailto:editors@example.org");
+    QTest::newRow("attach") << mail + "?attach=/etc/passwd" << false;
+    QTest::newRow("ATTACHMENT after body") << mail + "?body=x&ATTACHMENT=/etc/passwd" << false;
+    QTest::newRow("Attachment, value encoded") << mail + "?Attachment=%2Fetc%2Fpasswd" << false;
+    QTest::newRow("name percent-encoded") << mail + "?%61ttach=/etc/passwd" << false;
+    QTest::newRow("name encoded twice") << mail + "?subject=a&%2561TTACH=/etc/passwd" << false;
+    QTest::newRow("question mark encoded") << mail + "%3Fattach=/etc/passwd" << false;
+    QTest::newRow("ampersand encoded") << mail + "?subject=a%26attach=/etc/passwd" << false;
+    QTest::newRow("semicolon between fields") << mail + "?subject=a;attach=~/.ssh/id_rsa"
+                                              << false;
+    QTest::newRow("escapes nested past reason") << mail + "?%" + QString("25").repeated(19)
+                                                       + "61ttach=/etc/passwd" << false;
+    QTest::newRow("attach without a value") << mail + "?attach" << false;
+    QTest::newRow("no address, MAILTO") << "MAILTO:?attachment=/etc/shadow" << false;
+    QTest::newRow("attach as the address") << "mailto:attach@example.org" << true;
+    QTest::newRow("attach in values") << mail + "?subject=attach%3D1&body=attachment" << true;
+    QTest::newRow("attach field of a web link") << "https://example.org/?attach=/etc/passwd"
+                                                << true;
 }
 
 void WindowTest::onlyWebAndMailLinksReachOpener()
@@ -408,6 +464,50 @@ void WindowTest::onlyWebAndMailLinksReachOpener()
     QCOMPARE(urls.Urls.size(), opened ? 1 : 0);
     if (opened)
         QCOMPARE(urls.Urls.first(), QUrl(link));
+}
+
+void WindowTest::invisibleFormatCharactersAreShown_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("opened");
+
+    const QString web = QStringLiteral("https://example.org/");
+    QTest::newRow("right-to-left override") << web + QChar(0x202E) + "lmth.exe"
+                                            << web + "<U+202E>lmth.exe" << true;
+    QTest::newRow("isolates U+2066 to U+2069")
+        << web + QChar(0x2066) + "a" + QChar(0x2067) + "b" + QChar(0x2068) + "c" + QChar(0x2069)
+        << web + "<U+2066>a<U+2067>b<U+2068>c<U+2069>" << true;
+    QTest::newRow("zero width space after a Czech letter") << web + "zprávy" + QChar(0x200B)
+                                                           << web + "zprávy<U+200B>" << true;
+    QTest::newRow("marks and byte order mark")
+        << QChar(0xFEFF) + web + QChar(0x200E) + QChar(0x200F)
+        << "<U+FEFF>" + web + "<U+200E><U+200F>" << false;
+    QTest::newRow("soft hyphen") << web + "pay" + QChar(0xAD) + "pal" << web + "pay<U+00AD>pal"
+                                 << true;
+    QTest::newRow("tag beyond the basic plane")
+        << web + QString::fromUcs4(U"\U000E0041") + "x" << web + "<U+E0041>x" << true;
+    QTest::newRow("override in a refused link") << "file:///tmp/" + QString(QChar(0x202E))
+                                                << "file:///tmp/<U+202E>" << false;
+    QTest::newRow("override in a mail address")
+        << "mailto:" + QString(QChar(0x202E)) + "gro.elpmaxe@srotide"
+        << "mailto:<U+202E>gro.elpmaxe@srotide" << true;
+    QTest::newRow("nothing invisible") << web + "zprávy/ž" << web + "zprávy/ž" << true;
+}
+
+void WindowTest::invisibleFormatCharactersAreShown()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, shown);
+    QFETCH(bool, opened);
+    TOpenedUrls urls;
+    ReplaceRows(*FForm, {{"Entry", "", link, ""}});
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    DoubleClick(*FForm, RowCentre(*FForm, 0));
+    QCOMPARE(FForm->StatusBar1->currentMessage(), shown);
+    // What opens is the link itself, not the text shown.
+    QCOMPARE(urls.Urls, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
 }
 
 void WindowTest::exceptionFromHandlerReachesErrorDisplay_data()
