@@ -271,6 +271,16 @@ TWorkFile TWorkFile::Claim(const std::string& executableDir)
     return workFile;
 }
 
+void RemoveLeftoverDownloads(const std::string& executableDir) noexcept
+{
+    // A claim clears the folder it takes; the name is given back at once.
+    try {
+        (void)TWorkFile::Claim(executableDir);
+    } catch (...) {
+        // A folder that takes no file holds no leftovers of ours to clear.
+    }
+}
+
 TWorkFile::TWorkFile(std::string folder, std::string path, std::string lockPath,
                      int lockHandle) noexcept
     : FFolder(std::move(folder)), FPath(std::move(path)), FLockPath(std::move(lockPath)),

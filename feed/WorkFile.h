@@ -16,6 +16,10 @@ std::string ExecutableFolder();
 std::string CannotWriteFolderMessage(const std::string& folder);
 extern const char* const kDiskFullMessage;
 
+// What a program start does: removes the temporary download files that killed runs left where
+// the work file would go, never those a running copy still writes. Reports nothing.
+void RemoveLeftoverDownloads(const std::string& executableDir) noexcept;
+
 // One claimed work file: its lock is held from the claim to the destruction, which releases it
 // (the work file itself stays wherever the fetch sequence left it).
 class TWorkFile {

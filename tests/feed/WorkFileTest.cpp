@@ -137,6 +137,17 @@ TEST_F(WorkFileTest, LeftoversOfKilledRunsGoWhileFilesInUseStay)
     EXPECT_EQ(BesideEntries(), expected);
 }
 
+TEST_F(WorkFileTest, AProgramStartClearsLeftoversAndHoldsNothing)
+{
+    WriteAll(Beside + "/.local.xml.k1LLed", "partial");
+    const THeldFileLock writing(Beside + "/.local.xml.Wr1t3s");
+
+    RemoveLeftoverDownloads(Beside);
+
+    EXPECT_EQ(BesideEntries(), std::set<std::string>{".local.xml.Wr1t3s"});
+    EXPECT_EQ(TWorkFile::Claim(Beside).Path(), Beside + "/local.xml");
+}
+
 TEST_F(WorkFileTest, AFolderThatTakesNoFileSendsItToTheCacheFolder)
 {
     const std::string missing = Dir.File("no-such-folder");
