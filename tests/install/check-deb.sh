@@ -122,6 +122,7 @@ apt-get install -y -qq --reinstall "$reader" "$dev" >"$scratch/apt.log" 2>&1 ||
 echo "apt: installed pelmora and pelmora-xml-dev"
 
 check_programs_run /usr/bin
+check_fetch_from_read_only_folder /usr/bin
 report=$(desktop-file-validate /usr/share/applications/pelmora.desktop 2>&1) ||
     fail "the installed desktop entry does not validate: $report"
 # Slim Debian images tell dpkg to leave man pages out; elsewhere man must find ours.

@@ -72,6 +72,9 @@ grep -q "Pelmora $PELMORA_VERSION" "$prefix/share/man/man1/pelmora.1" ||
     fail "pelmora.1 does not carry version $PELMORA_VERSION"
 check_usage_in_man_page "$prefix/bin" "$prefix/share/man/man1"
 check_programs_run "$prefix/bin"
+# The other user must reach the installed programs inside the scratch folder.
+chmod 0755 "$scratch"
+check_fetch_from_read_only_folder "$prefix/bin"
 
 # No installed file may point back into the source or build tree.
 leaks=$(grep -rlF -e "$PELMORA_SOURCE_DIR" -e "$PELMORA_BUILD_DIR" "$prefix/lib/cmake" \

@@ -52,6 +52,36 @@ check_programs_run() {
     [[ $status -eq 124 ]] || fail "the installed window did not stay up (exit $status)"
 }
 
+# The installed tool fetches a feed as a user who cannot write beside it, as under /usr/bin:
+# the work file goes to that user's cache folder, the rows are the build's, nothing is left.
+# As root the run drops to nobody (root writes anywhere); otherwise the folder loses its write
+# bits for the run.
+check_fetch_from_read_only_folder() {
+    local bindir=$1 home listed expected
+    home=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-user.XXXXXX")
+    cp "$PELMORA_SOURCE_DIR/samples/rss2-utf8.xml" "$home/feed.xml"
+    local run=(env HOME="$home" XDG_CACHE_HOME="$home/cache")
+    if [[ $(id -u) -eq 0 ]]; then
+        command -v setpriv >/dev/null ||
+            { fail "as root setpriv is needed"; rm -rf "$home"; return; }
+        chown -R 65534:65534 "$home"
+        run=(setpriv --reuid=65534 --regid=65534 --clear-groups -- "${run[@]}")
+    else
+        chmod a-w "$bindir"
+    fi
+    listed=$("${run[@]}" "$bindir/pelmora-feed" "file://$home/feed.xml" 2>&1) ||
+        fail "the installed pelmora-feed could not fetch from a read-only folder: $listed"
+    [[ $(id -u) -eq 0 ]] || chmod u+w "$bindir"
+    expected=$("$PELMORA_BUILD_DIR/tools/pelmora-feed" "$home/feed.xml" 2>&1)
+    [[ "$listed" == "$expected" ]] || fail "the rows fetched from a read-only folder differ"
+    [[ -d "$home/cache/pelmora" ]] || fail "the cache folder was not made"
+    [[ -z "$(ls -A "$home/cache/pelmora" 2>/dev/null)" ]] ||
+        fail "files left in the cache folder: $(ls -A "$home/cache/pelmora")"
+    [[ -z "$(cd "$bindir" && ls -A | grep -i 'local' || true)" ]] ||
+        fail "a work file was left beside the installed programs"
+    rm -rf "$home"
+}
+
 # Every option a tool's usage line names is described in its man page.
 check_usage_in_man_page() {
     local bindir=$1 mandir=$2 tool option
