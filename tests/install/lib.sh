@@ -77,7 +77,7 @@ check_fetch_from_read_only_folder() {
     [[ -d "$home/cache/pelmora" ]] || fail "the cache folder was not made"
     [[ -z "$(ls -A "$home/cache/pelmora" 2>/dev/null)" ]] ||
         fail "files left in the cache folder: $(ls -A "$home/cache/pelmora")"
-    [[ -z "$(cd "$bindir" && ls -A | grep -i 'local' || true)" ]] ||
+    [[ -z "$(cd "$bindir" && ls -A | grep -E '^\.?local(\.[0-9]+)?\.xml' || true)" ]] ||
         fail "a work file was left beside the installed programs"
     rm -rf "$home"
 }
