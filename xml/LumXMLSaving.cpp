@@ -1,8 +1,9 @@
 // Writing the tree as XML: entity encoding, tag texts, the indented element tree, the files.
-#include "LumXMLParser.h"
+#include "ParserComponent.h"
 
 #include "xml/AttributeIndex.h"
-#include "xml/ByteScan.h"
+#include "xml/Entities.h"
+#include "xml/TextRules.h"
 
 #include "platform/Exceptions.h"
 
@@ -19,93 +20,6 @@ namespace pelmora {
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
-
-bool IsTrimmedEmpty(std::string_view text)
-{
-    for (unsigned char c : text)
-        if (c > 32)
-            return false;
-    return true;
-}
-
-// The high bit of each byte of word that encoding may replace: "&", "<", ">", the double quote,
-// and CR (before LF). "<" and ">" differ only in bit 1, "&" and the double quote only in bit 2.
-inline uint64_t SpecialBytes(uint64_t word)
-{
-    using namespace bytescan;
-    return EqualBytes(word | (kOnes * 2), '>') | EqualBytes(word | (kOnes * 4), '&') |
-           EqualBytes(word, '\r');
-}
-
-inline bool IsSpecial(char c)
-{
-    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\r';
-}
-
-// How many bytes of text encoding may replace.
-size_t CountSpecial(std::string_view text)
-{
-    using namespace bytescan;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    size_t count = 0;
-    for (; end - p >= 8; p += 8)
-        count += size_t(((SpecialBytes(Load8(p)) >> 7) * kOnes) >> 56);  // the flags' sum
-    for (; p < end; ++p)
-        count += IsSpecial(*p) ? 1 : 0;
-    return count;
-}
-
-// Writes the replacement of the special byte at p (end - p bytes left) to d; gives how many
-// bytes of text it replaced (a lone CR is copied as it is).
-inline size_t EncodeOne(const char* p, const char* end, char*& d)
-{
-    switch (*p) {
-    case '&': std::memcpy(d, "&amp;", 5); d += 5; return 1;
-    case '<': std::memcpy(d, "&lt;", 4); d += 4; return 1;
-    case '>': std::memcpy(d, "&gt;", 4); d += 4; return 1;
-    case '"': std::memcpy(d, "&quot;", 6); d += 6; return 1;
-    default:
-        if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
-            std::memcpy(d, "<br/>", 5);
-            d += 5;
-            return 2;
-        }
-        *d++ = *p;
-        return 1;
-    }
-}
-
-// Encodes [p, chunkEnd) into d, which has room for five more bytes per special byte; end is
-// the text's end, so that a CR LF pair may reach one byte past chunkEnd. Gives where the text
-// goes on.
-const char* EncodeChunk(const char* p, const char* chunkEnd, const char* end, char*& d)
-{
-    using namespace bytescan;
-    // Each word stored whole stays inside the room: d is at most five bytes per special byte
-    // passed ahead of where p stands in the text.
-    while (chunkEnd - p >= 8) {
-        const uint64_t word = Load8(p);
-        const uint64_t mask = SpecialBytes(word);
-        std::memcpy(d, &word, 8);
-        if (mask == 0) {
-            p += 8;
-            d += 8;
-            continue;
-        }
-        const size_t at = FirstFlagged(mask);
-        p += at;
-        d += at;
-        p += EncodeOne(p, end, d);
-    }
-    while (p < chunkEnd) {
-        if (IsSpecial(*p))
-            p += EncodeOne(p, end, d);
-        else
-            *d++ = *p++;
-    }
-    return p;
-}
 
 // Writes into a string through a pointer: the string is kept at its full capacity while the
 // writer works and cut to the bytes written when it goes, so appending needs no size updates
@@ -143,19 +57,15 @@ public:
             std::memcpy(d + i, &kBlankWord, 8);
         FUsed += size_t(count);
     }
-    // The five replacements in their order give the same result as one pass: none of them
-    // inserts text that a later one would match. The text is written into room made for its
-    // worst case (no replacement adds more than five bytes), or, where the string would have
-    // to grow for that, for its exact need.
+    // The text is written into room made for its worst case (no replacement adds more than
+    // five bytes), or, where the string would have to grow for that, for its exact need.
     void Encoded(std::string_view text)
     {
         size_t room = 6 * text.size();
         if (FOut.size() - FUsed < room)
-            room = text.size() + 5 * CountSpecial(text);
-        char* d = Room(room);
-        char* const start = d;
-        EncodeChunk(text.data(), text.data() + text.size(), text.data() + text.size(), d);
-        FUsed += size_t(d - start);
+            room = text.size() + 5 * CountEncodable(text);
+        char* const start = Room(room);
+        FUsed += size_t(EncodeInto(start, text) - start);
     }
 
 private:
@@ -171,12 +81,6 @@ private:
     std::string& FOut;
     size_t FUsed;
 };
-
-void AppendEncoded(std::string& out, std::string_view text)
-{
-    TSaveWriter writer(out);
-    writer.Encoded(text);
-}
 
 // What the extension test of SaveToFile sees: from the last "." on, unless a backslash or a
 // colon follows it.
@@ -351,22 +255,15 @@ size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
         const auto [item, indent] = work.back();
         work.pop_back();
         // Opening and closing tag with their indents and separators, then the text line.
-        total += 2 * (indent + item->FName.size() + separator) + 5;
+        total += 2 * (indent + item->FNameLength + separator) + 5;
         for (const std::string& line : item->Attributes().Lines())
             total += line.size() + 4;
-        total += indent + step + item->FText.size() + item->FText.size() / 8 + separator;
-        for (const TXMLItem* child : item->FItems)
-            work.emplace_back(child, indent + step);
+        total += indent + step + item->FTextLength + item->FTextLength / 8 + separator;
+        TXMLItem* const* const children = item->Children();
+        for (uint32_t i = 0; i < item->FCount; ++i)
+            work.emplace_back(children[i], indent + step);
     }
     return total;
-}
-
-std::string EncodeEntities(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    AppendEncoded(out, text);
-    return out;
 }
 
 std::string TXMLItem::GetTagText() const
@@ -395,11 +292,11 @@ void TXMLItem::WriteTo(std::string& text, int indent)
     // Writes the opening of item; false when it was written whole as an empty tag.
     const auto open = [&out](TXMLItem* item, int n) {
         const std::string_view separator = item->FCrLfInAsString ? "\r\n" : "";
-        const bool noText = IsTrimmedEmpty(item->FText);
+        const bool noText = IsTrimmedEmpty(item->Text());
         out.Blanks(n);
         out.Append('<');
         WriteTagText(*item, out);
-        if (noText && item->FItems.empty()) {
+        if (noText && item->FCount == 0) {
             out.Append("/>");
             out.Append(separator);
             return false;
@@ -408,7 +305,7 @@ void TXMLItem::WriteTo(std::string& text, int indent)
         out.Append(separator);
         if (!noText) {
             out.Blanks(n + (item->FCrLfInAsString ? 2 : 0));
-            out.Encoded(item->FText);
+            out.Encoded(item->Text());
             out.Append(separator);
         }
         return true;
@@ -426,8 +323,8 @@ void TXMLItem::WriteTo(std::string& text, int indent)
     while (!stack.empty()) {
         Frame& frame = stack.back();
         TXMLItem* const item = frame.item;
-        if (frame.next < item->FItems.size()) {
-            TXMLItem* child = item->FItems[frame.next++];
+        if (frame.next < item->FCount) {
+            TXMLItem* child = item->Children()[frame.next++];
             child->SetCrLfInAsString(item->FCrLfInAsString);
             const int childIndent = frame.indent + (item->FCrLfInAsString ? 2 : 0);
             if (open(child, childIndent))
@@ -436,7 +333,7 @@ void TXMLItem::WriteTo(std::string& text, int indent)
         }
         out.Blanks(frame.indent);
         out.Append("</");
-        out.Append(item->FName);
+        out.Append(item->Name());
         out.Append('>');
         if (item->FCrLfInAsString)
             out.Append("\r\n");

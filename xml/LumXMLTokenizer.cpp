@@ -247,7 +247,7 @@ void TXMLTokenizer::SkipBlankWords()
         uint64_t lineFeeds = EqualBytes(word, '\n');
         if (at < 8)
             lineFeeds = FlagsBefore(lineFeeds, at);
-        FSourceLine += int32_t(((lineFeeds >> 7) * kOnes) >> 56);
+        FSourceLine += int64_t(((lineFeeds >> 7) * kOnes) >> 56);
         FScanPos += at;
         if (at < 8)
             return;

@@ -41,7 +41,8 @@ public:
     std::string TokenText() const { return std::string(TokenTextView()); }
     // The same text without a copy where it needs no cleaning; valid until the next NextToken.
     std::string_view TokenTextView() const;
-    int32_t SourceLine() const { return FSourceLine; }
+    // 64 bits, so that no document has more lines than it can count.
+    int64_t SourceLine() const { return FSourceLine; }
 
 protected:
     // The construction with a buffer of the given capacity in bytes.
@@ -70,7 +71,7 @@ private:
     char* FScanPos = nullptr;
     char* FWindowEnd = nullptr;
     char* FTokenStart = nullptr;
-    int32_t FSourceLine = 1;
+    int64_t FSourceLine = 1;
     char FSavedByte = 0;
     TXMLToken FToken = xtEOF;
     bool FNeedsCleaning = false;  // the scan passed a CR, a LF or two blanks in a row

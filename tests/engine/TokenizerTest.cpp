@@ -214,7 +214,7 @@ TEST(TokenizerTest, NextTokenAfterEofYieldsEofAgain)
 struct LineCase {
     const char* name;
     std::string document;
-    std::vector<int32_t> lines; // SourceLine while each token is current, xtEOF last
+    std::vector<int64_t> lines; // SourceLine while each token is current, xtEOF last
     friend void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -224,7 +224,7 @@ TEST_P(SourceLineTest, CountsLineFeedsBetweenTokens)
 {
     TMemoryStream stream(GetParam().document);
     TXMLTokenizer tokenizer(stream);
-    std::vector<int32_t> lines{tokenizer.SourceLine()};
+    std::vector<int64_t> lines{tokenizer.SourceLine()};
     while (tokenizer.Token() != xtEOF) {
         tokenizer.NextToken();
         lines.push_back(tokenizer.SourceLine());

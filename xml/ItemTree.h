@@ -1,0 +1,119 @@
+// One XML element of the item tree: name, text, attribute lines and the ordered children it owns.
+#pragma once
+
+#include "platform/Streams.h"
+#include "platform/StringList.h"
+#include "xml/ItemList.h"
+#include "xml/ItemStore.h"
+#include "xml/LumXMLTokenizer.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace pelmora {
+
+class TLumXMLParser;
+class TTreeBuilder;
+
+// An item's names, texts, child lists and children live in its document's store: the store of
+// the root item at the top of its tree, made when the tree first needs memory. The whole tree
+// goes back at once when the root is cleared, loaded again or destroyed; an item deleted on
+// its own gives its blocks back to the store for reuse.
+class TXMLItem {
+public:
+    TXMLItem();
+    // Destroys the whole subtree, reporting nothing; leaves the parent's list alone.
+    virtual ~TXMLItem();
+    TXMLItem(const TXMLItem&) = delete;
+    TXMLItem& operator=(const TXMLItem&) = delete;
+
+    // An item of a tree goes back to its document's store, a root to the heap.
+    static void operator delete(TXMLItem* item, std::destroying_delete_t);
+
+    // Valid until the name or text is set again, or the item is destroyed.
+    std::string_view Name() const { return {FName, FNameLength}; }
+    std::string_view Text() const { return {FText, FTextLength}; }
+    TXMLItem* Parent() const { return FParent; }
+    TLumXMLParser* Parser() const { return FParser; }
+    bool CrLfInAsString() const { return FCrLfInAsString; }
+
+    // Destroys the children and empties attributes, name and text, reporting nothing.
+    void Clear();
+    // Appends a new, empty child under the same component.
+    TXMLItem* New();
+    // Destroys the child at index and removes it from the list.
+    void Delete(int index);
+    // Moves a child to a new index within the list.
+    void Move(TXMLItem* item, int newIndex);
+    int IndexOf(const TXMLItem* item) const;
+    // The first child at or after start whose name equals name ignoring case; -1 if none.
+    int IndexOfName(std::string_view name, int start = 0) const;
+    // The first child named name (ignoring case); a new child of that name when none.
+    TXMLItem* ItemByName(std::string_view name);
+    // The item's own attribute list; changes through it report nothing.
+    TStringList& Attributes();
+    const TStringList& Attributes() const;
+    int Count() const { return int(FCount); }
+    TXMLItem* Items(int index) const;
+
+    // Both copy the bytes into the document.
+    void SetName(std::string_view name);
+    void SetText(std::string_view text);
+    // Moves this item to the end of item's child list, within the same document; an item
+    // cannot leave its document or become a root, since its memory belongs to that document.
+    void SetParent(TXMLItem* item);
+    // Assigns the owning component to this item and its whole subtree.
+    void SetParser(TLumXMLParser* parser);
+    void SetCrLfInAsString(bool value) { FCrLfInAsString = value; }
+    // Reports this item to the component's XMLItemChanged handler when notifications are on.
+    void Changed();
+
+    // Loads a document into this item through the 4096-byte window tokenizer.
+    void LoadFromStream(TStream& stream);
+    // Loads a document into this item through the whole-stream tokenizer.
+    void LoadWholeStream(TStream& stream);
+    // Rebuilds this item's subtree from the tokenizer, which stands on its first token.
+    void Parse(TXMLTokenizer& tokenizer);
+
+    // The element and its subtree as XML, indented by indent blanks.
+    std::string AsString(int indent);
+    // Appends AsString(indent) to out.
+    void WriteTo(std::string& out, int indent);
+    // The name followed by the attributes as name="value".
+    std::string GetTagText() const;
+    // Appends GetTagText() to out.
+    void AppendTagText(std::string& out) const;
+
+private:
+    friend class TLumXMLParser;
+    friend class TTreeBuilder;
+    template <class Tokenizer> void Load(TStream& stream);
+
+    TItemStore& Store();
+    bool OwnsStore() const { return FStore != nullptr && FParent == nullptr; }
+    TXMLItem* const* Children() const { return FItems.begin(FCount); }
+    // Copies bytes into the name's or text's block: the same one while its size class fits.
+    void Assign(const char*& field, uint32_t& length, std::string_view bytes);
+    // Gives back this item's own blocks (name, text, attributes, child list) to the store.
+    void ReleaseOwn() noexcept;
+    void DestroyChildren() noexcept;
+    // Calls the component's XMLItemChanged handler (Changed's slow path, kept out of line).
+    [[gnu::noinline]] void Notify();
+
+    const char* FName = nullptr;
+    const char* FText = nullptr;
+    TStringList* FAttributes = nullptr;  // made when first needed: most elements have none
+    TChildList<TXMLItem> FItems;
+    TXMLItem* FParent = nullptr;
+    TLumXMLParser* FParser = nullptr;
+    TItemStore* FStore = nullptr;        // owned by the root of the tree, which has no parent
+    uint32_t FCount = 0;
+    uint32_t FNameLength = 0;
+    uint32_t FTextLength = 0;
+    bool FNotify = true;
+    bool FCrLfInAsString = true;
+};
+
+} // namespace pelmora
