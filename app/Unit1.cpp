@@ -3,11 +3,11 @@
 #include "app/BusyCursor.h"
 #include "app/ClockLine.h"
 #include "app/ErrorDisplay.h"
-#include "app/FeedListing.h"
-#include "app/FeedText.h"
-#include "platform/Download.h"
+#include "feed/FeedListing.h"
+#include "feed/FeedText.h"
+#include "feed/Download.h"
 #include "platform/Exceptions.h"
-#include "platform/ShellOpen.h"
+#include "app/ShellOpen.h"
 #include "ui_Unit1.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "platform/Streams.h"
 #include "xml/LumXMLParser.h"
 #ifdef PELMORA_BENCH_LISTING
-#include "app/FeedListing.h"
+#include "feed/FeedListing.h"
 #endif
 
 #include <pugixml.hpp>

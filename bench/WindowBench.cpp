@@ -2,8 +2,8 @@
 #include "bench/Throughput.h"
 
 #include "app/ErrorDisplay.h"
-#include "app/FeedListing.h"
-#include "app/FeedText.h"
+#include "feed/FeedListing.h"
+#include "feed/FeedText.h"
 #include "app/Unit1.h"
 #include "xml/LumXMLParser.h"
 

@@ -1,7 +1,7 @@
 // The feed listing over whatever tree the bytes load into.
 #include "fuzz/FuzzSupport.h"
 
-#include "app/FeedListing.h"
+#include "feed/FeedListing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

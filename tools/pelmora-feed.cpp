@@ -1,7 +1,7 @@
 // pelmora-feed: lists a feed, from an address or a local file, as the window would list it,
 // one row a line: title, description, link and date, tab-separated and byte-exact.
-#include "app/FeedListing.h"
-#include "platform/Download.h"
+#include "feed/FeedListing.h"
+#include "feed/Download.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "tools/ToolOutput.h"

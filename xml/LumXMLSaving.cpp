@@ -6,15 +6,11 @@
 #include "xml/TextRules.h"
 
 #include "platform/Exceptions.h"
+#include "platform/ReplacingFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pelmora {
 namespace {
@@ -104,98 +100,6 @@ bool HasStyleSheetExtension(std::string_view fileName)
     }
     return true;
 }
-
-// Follows symbolic links, so that saving replaces the file a link points to, not the link.
-std::string ResolveLinks(std::string path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        std::string target(size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0)
-            return path;
-        target.resize(size_t(n));
-        if (!target.empty() && target[0] != '/') {
-            const size_t slash = path.rfind('/');
-            target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                     target;
-        }
-        path = std::move(target);
-    }
-    return path;
-}
-
-mode_t CurrentUmask()
-{
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
-// A new file beside the target, created exclusively, removed again unless committed.
-class TTemporaryFile {
-public:
-    TTemporaryFile(const std::string& target, const std::string& fileName)
-    {
-        const size_t slash = target.rfind('/');
-        const std::string dir =
-            slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-        FPath = dir + "." + base + ".XXXXXX";
-        FHandle = ::mkstemp(FPath.data());
-        if (FHandle < 0)
-            throw EFCreateError(fileName);
-        // Keep an existing target's permission bits; a new file gets the usual ones.
-        struct stat st {};
-        const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777)
-                                                             : (0666 & ~CurrentUmask());
-        ::fchmod(FHandle, mode);
-    }
-    ~TTemporaryFile()
-    {
-        if (FHandle >= 0)
-            ::close(FHandle);
-        if (!FCommitted)
-            ::unlink(FPath.c_str());
-    }
-    TTemporaryFile(const TTemporaryFile&) = delete;
-    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-
-    int Handle() const { return FHandle; }
-
-    // Flushes the bytes to disk and renames the file over target.
-    void Commit(const std::string& target, const std::string& fileName)
-    {
-        if (::fsync(FHandle) != 0)
-            throw EWriteError();
-        const int handle = FHandle;
-        FHandle = -1;
-        if (::close(handle) != 0)
-            throw EWriteError();
-        if (::rename(FPath.c_str(), target.c_str()) != 0)
-            throw EFCreateError(fileName);
-        FCommitted = true;
-        SyncDirectoryOf(target);
-    }
-
-private:
-    static void SyncDirectoryOf(const std::string& target)
-    {
-        const size_t slash = target.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-
-    std::string FPath;
-    int FHandle = -1;
-    bool FCommitted = false;
-};
 
 // GetTagText's bytes: the name, then " name=\"value\"" for each attribute line.
 void WriteTagText(const TXMLItem& item, TSaveWriter& out)
@@ -376,13 +280,12 @@ void TLumXMLParser::SaveToFile(const std::string& fileName)
 {
     // The document goes to a new file that replaces the old one only once it is complete,
     // so a veto, a full disk or an exception never costs the user the file they had.
-    const std::string target = ResolveLinks(fileName);
-    TTemporaryFile file(target, fileName);
+    TReplacingFile file(fileName);
     if (!AllowSave())
         return;
     THandleStream stream(file.Handle());
     WriteDocument(stream, HasStyleSheetExtension(fileName));
-    file.Commit(target, fileName);
+    file.Commit();
     if (FOnSaved)
         FOnSaved(this);
 }

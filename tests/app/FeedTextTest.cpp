@@ -1,5 +1,5 @@
 // Which charset a document declares, and how its bytes come out as text in the window.
-#include "app/FeedText.h"
+#include "feed/FeedText.h"
 
 #include <QTemporaryDir>
 #include <QTest>

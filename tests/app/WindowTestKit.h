@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/ErrorDisplay.h"
-#include "platform/ShellOpen.h"
+#include "app/ShellOpen.h"
 
 #include <QApplication>
 #include <QList>

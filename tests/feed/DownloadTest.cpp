@@ -1,6 +1,6 @@
 // The download routine against a real local HTTP server: what arrives, what is refused, and
 // that a failure leaves the target as it was and no temporary file behind.
-#include "platform/Download.h"
+#include "feed/Download.h"
 #include "tests/feed/DownloadTestSupport.h"
 #include "tests/feed/SampleFeeds.h"
 #include "tests/support/TestHttpServer.h"

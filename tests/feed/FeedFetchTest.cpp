@@ -1,6 +1,6 @@
 // Fetching a feed from the local server and listing it, as the window and the tool do.
-#include "app/FeedListing.h"
-#include "platform/Download.h"
+#include "feed/FeedListing.h"
+#include "feed/Download.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "tests/feed/DownloadTestSupport.h"

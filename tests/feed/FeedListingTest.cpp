@@ -1,6 +1,6 @@
 // The two listing passes over loaded trees: which entries become rows, what the cells hold,
 // and how the lookups change the tree.
-#include "app/FeedListing.h"
+#include "feed/FeedListing.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "tests/feed/SampleFeeds.h"

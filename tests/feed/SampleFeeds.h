@@ -1,7 +1,7 @@
 // The rows that the feeds in samples/ must give, and where those feeds are.
 #pragma once
 
-#include "app/FeedListing.h"
+#include "feed/FeedListing.h"
 
 #include <ostream>
 #include <string>

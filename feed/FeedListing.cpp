@@ -1,4 +1,4 @@
-#include "app/FeedListing.h"
+#include "feed/FeedListing.h"
 
 namespace pelmora {
 

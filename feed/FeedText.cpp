@@ -1,4 +1,4 @@
-#include "app/FeedText.h"
+#include "feed/FeedText.h"
 
 #include <cerrno>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "platform/ShellOpen.h"
+#include "app/ShellOpen.h"
 
 #include <QDesktopServices>
 

@@ -1,4 +1,4 @@
-#include "platform/Download.h"
+#include "feed/Download.h"
 
 #include <curl/curl.h>
 

@@ -1,0 +1,46 @@
+// A file written beside its target and moved over it in one step once complete, so that the
+// file the user had stays whole until the new one is: a veto, a full disk or a crash never
+// costs it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+namespace pelmora {
+
+class TReplacingFile {
+public:
+    // Makes ".NAME.XXXXXX" exclusively in the folder of the file fileName names, following
+    // symbolic links so that a link keeps pointing at the replaced file. The new file takes an
+    // existing target's permission bits, else newFileMode (by default 0666 less the umask).
+    // Raises EFCreateError(fileName) when the file cannot be made.
+    explicit TReplacingFile(const std::string& fileName,
+                            std::optional<mode_t> newFileMode = std::nullopt);
+    // Removes the file unless committed.
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    // The open file's descriptor, valid until Commit.
+    int Handle() const { return FHandle; }
+    // Where the bytes go until Commit.
+    const std::string& TemporaryPath() const { return FPath; }
+    // The file that Commit replaces: fileName with its links followed.
+    const std::string& Target() const { return FTarget; }
+
+    // Flushes the bytes to disk, closes the file and renames it over the target. Raises
+    // EWriteError when the flush or the close fails, EFCreateError(fileName) when the rename
+    // does; the temporary file is removed either way.
+    void Commit();
+
+private:
+    std::string FFileName;
+    std::string FTarget;
+    std::string FPath;
+    int FHandle = -1;
+    bool FCommitted = false;
+};
+
+} // namespace pelmora
