@@ -16,6 +16,7 @@ namespace pelmora {
 
 class TLumXMLParser;
 class TTreeBuilder;
+class TTreeWriter;
 
 // An item's names, texts, child lists and children live in its document's store: the store of
 // the root item at the top of its tree, made when the tree first needs memory. The whole tree
@@ -89,6 +90,7 @@ public:
 private:
     friend class TLumXMLParser;
     friend class TTreeBuilder;
+    friend class TTreeWriter;
     template <class Tokenizer> void Load(TStream& stream);
 
     TItemStore& Store();

@@ -11,24 +11,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace pelmora {
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
 
-// Writes into a string through a pointer: the string is kept at its full capacity while the
-// writer works and cut to the bytes written when it goes, so appending needs no size updates
-// and no filling.
+// Writes into a buffer of its own through a pointer, which is never filled before it is
+// written, so appending needs no size updates and no zeroing.
 class TSaveWriter {
 public:
-    explicit TSaveWriter(std::string& out) : FOut(out), FUsed(out.size())
-    {
-        FOut.resize(FOut.capacity());
-    }
-    ~TSaveWriter() { FOut.resize(FUsed); }
+    explicit TSaveWriter(size_t capacity = 256) { Grow(capacity); }
     TSaveWriter(const TSaveWriter&) = delete;
     TSaveWriter& operator=(const TSaveWriter&) = delete;
+
+    std::string_view Bytes() const { return {FData.get(), FUsed}; }
 
     void Append(std::string_view bytes)
     {
@@ -54,11 +53,11 @@ public:
         FUsed += size_t(count);
     }
     // The text is written into room made for its worst case (no replacement adds more than
-    // five bytes), or, where the string would have to grow for that, for its exact need.
+    // five bytes), or, where the buffer would have to grow for that, for its exact need.
     void Encoded(std::string_view text)
     {
         size_t room = 6 * text.size();
-        if (FOut.size() - FUsed < room)
+        if (FCapacity - FUsed < room)
             room = text.size() + 5 * CountEncodable(text);
         char* const start = Room(room);
         FUsed += size_t(EncodeInto(start, text) - start);
@@ -67,15 +66,22 @@ public:
 private:
     char* Room(size_t count)
     {
-        if (FOut.size() - FUsed < count) {
-            FOut.resize(std::max(FUsed + count, 2 * FOut.size()));
-            FOut.resize(FOut.capacity());
-        }
-        return FOut.data() + FUsed;
+        if (FCapacity - FUsed < count)
+            Grow(std::max(FUsed + count, 2 * FCapacity));
+        return FData.get() + FUsed;
+    }
+    void Grow(size_t capacity)
+    {
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (FUsed > 0)
+            std::memcpy(data.get(), FData.get(), FUsed);
+        FData = std::move(data);
+        FCapacity = capacity;
     }
 
-    std::string& FOut;
-    size_t FUsed;
+    std::unique_ptr<char[]> FData;
+    size_t FUsed = 0;
+    size_t FCapacity = 0;
 };
 
 // What the extension test of SaveToFile sees: from the last "." on, unless a backslash or a
@@ -147,6 +153,13 @@ void WriteTagText(const TXMLItem& item, TSaveWriter& out)
 
 } // namespace
 
+// The element tree's bytes, item by item.
+class TTreeWriter {
+public:
+    static void Write(TXMLItem& root, int indent, TSaveWriter& out);
+};
+
+
 // About the size of the saved tree, a little above it for texts without entities: one
 // allocation up front instead of a series of growing copies (each touching fresh pages).
 size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
@@ -179,8 +192,9 @@ std::string TXMLItem::GetTagText() const
 
 void TXMLItem::AppendTagText(std::string& out) const
 {
-    TSaveWriter writer(out);
+    TSaveWriter writer;
     WriteTagText(*this, writer);
+    out.append(writer.Bytes());
 }
 
 std::string TXMLItem::AsString(int indent)
@@ -192,7 +206,13 @@ std::string TXMLItem::AsString(int indent)
 
 void TXMLItem::WriteTo(std::string& text, int indent)
 {
-    TSaveWriter out(text);
+    TSaveWriter out;
+    TTreeWriter::Write(*this, indent, out);
+    text.append(out.Bytes());
+}
+
+void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
+{
     // Writes the opening of item; false when it was written whole as an empty tag.
     const auto open = [&out](TXMLItem* item, int n) {
         const std::string_view separator = item->FCrLfInAsString ? "\r\n" : "";
@@ -222,8 +242,8 @@ void TXMLItem::WriteTo(std::string& text, int indent)
         size_t next;
     };
     std::vector<Frame> stack;
-    if (open(this, indent))
-        stack.push_back({this, indent, 0});
+    if (open(&root, indent))
+        stack.push_back({&root, indent, 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         TXMLItem* const item = frame.item;
@@ -261,10 +281,9 @@ void TLumXMLParser::WriteDocument(TStream& stream, bool isStyleSheet)
             .append(FStyleSheet)
             .append("\"?>\r\n");
     stream.WriteBuffer(head);
-    std::string body;
-    body.reserve(EstimateSavedSize(*FRoot));
-    FRoot->WriteTo(body, 2);
-    stream.WriteBuffer(std::move(body));
+    TSaveWriter body(EstimateSavedSize(*FRoot));
+    TTreeWriter::Write(*FRoot, 2, body);
+    stream.WriteBuffer(body.Bytes().data(), int64_t(body.Bytes().size()));
 }
 
 void TLumXMLParser::SaveToStream(TStream& stream, bool isStyleSheet)
