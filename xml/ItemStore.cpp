@@ -121,6 +121,7 @@ void* TItemStore::AllocateLarge(size_t capacity)
     if (FLarge)
         FLarge->previous = block;
     FLarge = block;
+    FLargeBytes += capacity;
     return block + 1;
 }
 
@@ -154,6 +155,7 @@ void TItemStore::Release(void* block, size_t size) noexcept
         if (large->next)
             large->next->previous = large->previous;
         ::operator delete(large);
+        FLargeBytes -= capacity;
         return;
     }
     if (kReuseBlocks) {
@@ -184,7 +186,7 @@ void TItemStore::Reset() noexcept
         ::operator delete(page);
     }
     FNext = FEnd = nullptr;
-    FPaged = 0;
+    FPaged = FLargeBytes = 0;
     std::fill(std::begin(FFree), std::end(FFree), nullptr);
 }
 

@@ -32,6 +32,9 @@ public:
     // Forgets every block and gives all memory back, as the destructor does.
     void Reset() noexcept;
 
+    // The bytes of the pages and large blocks the store holds from the heap.
+    size_t BytesHeld() const { return FPaged + FLargeBytes; }
+
     // An empty attribute list that the store destroys with itself unless released before.
     TStringList* NewAttributes();
     void ReleaseAttributes(TStringList* list) noexcept;
@@ -57,6 +60,7 @@ private:
     char* FEnd = nullptr;
     size_t FPaged = 0;      // bytes of all pages, which sets the next page's size
     TLargeBlock* FLarge = nullptr;
+    size_t FLargeBytes = 0;
     TAttributeNode* FAttributes = nullptr;
     TFreeBlock* FFree[kClassCount] = {};
 };

@@ -108,39 +108,125 @@ bool NeedsCleaning(std::string_view text)
     return false;
 }
 
-// Finds the first byte in [p, end) that is one of the stop bytes, noting on the way the first
-// byte that needs cleaning (or end when none does before the stop). Gives end when no stop
-// byte is found.
-template <class Stops>
-const char* ScanNoting(const char* p, const char* end, Stops stops, const char*& firstDirty)
+// Sixteen bytes a step through the compiler's vector extension, which g++ and clang share.
+using TVector = unsigned char __attribute__((vector_size(16)));
+
+inline TVector Load16(const char* p)
+{
+    TVector v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+// The flags (0xFF bytes) of a comparison as two words, the first bytes in the first word.
+struct TFlagWords {
+    uint64_t low;
+    uint64_t high;
+    bool Any() const { return (low | high) != 0; }
+    size_t First() const
+    {
+        return low != 0 ? bytescan::FirstFlagged(low) : 8 + bytescan::FirstFlagged(high);
+    }
+    // Only the flags of the bytes before byte index at (at <= 16).
+    TFlagWords Before(size_t at) const
+    {
+        if (at < 8)
+            return {FlagsBefore(low, at), 0};
+        return {low, at == 16 ? high : FlagsBefore(high, at - 8)};
+    }
+};
+
+inline TFlagWords Words(TVector flags)
+{
+    TFlagWords words;
+    std::memcpy(&words.low, &flags, 8);
+    std::memcpy(&words.high, reinterpret_cast<const char*>(&flags) + 8, 8);
+    return words;
+}
+
+// What a scan noted of the bytes before the stop: the first that may need cleaning and the
+// first "&" (end when none).
+struct TScanNotes {
+    const char* dirty;
+    const char* ampersand;
+};
+
+// Finds the first byte in [p, end) equal to stopA or stopB, noting on the way the first byte
+// that may need cleaning and the first "&". Gives end when no stop byte is found. The byte
+// before p is never a blank.
+const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsigned char stopB,
+                       TScanNotes& notes)
 {
     using namespace bytescan;
+    notes = {end, end};
+    const char* dirty = nullptr;
+    const char* ampersand = nullptr;
+    // Once a kind of byte is noted, its flags are masked off, so the usual step tests one word
+    // pair. Seventeen bytes must be readable: a blank pair is seen from its first blank.
+    TVector wantDirty = ~TVector{};
+    TVector wantAmpersand = ~TVector{};
+    while (end - p >= 17) {
+        const TVector v = Load16(p);
+        const TVector stop = TVector(v == stopA) | TVector(v == stopB);
+        const TVector unclean =
+            (TVector((v & 0xF8) == 8) | (TVector(v == ' ') & TVector(Load16(p + 1) == ' '))) &
+            wantDirty;
+        const TVector amp = TVector(v == '&') & wantAmpersand;
+        if (!Words(stop | unclean | amp).Any()) {
+            p += 16;
+            continue;
+        }
+        const TFlagWords stops = Words(stop);
+        const size_t limit = stops.Any() ? stops.First() : 16;
+        if (const TFlagWords u = Words(unclean).Before(limit); u.Any()) {
+            dirty = p + u.First();
+            wantDirty = TVector{};
+        }
+        if (const TFlagWords m = Words(amp).Before(limit); m.Any()) {
+            ampersand = p + m.First();
+            wantAmpersand = TVector{};
+        }
+        if (stops.Any()) {
+            notes = {dirty ? dirty : end, ampersand ? ampersand : end};
+            return p + limit;
+        }
+        p += 16;
+    }
     uint64_t previousBlank = 0;
-    firstDirty = end;
     for (; end - p >= 8; p += 8) {
         const uint64_t word = Load8(p);
-        const uint64_t stop = stops(word);
-        uint64_t dirty = DirtyBytes(word, previousBlank);
+        const uint64_t stop = MatchBytes(word, stopA) | MatchBytes(word, stopB);
+        uint64_t unclean = DirtyBytes(word, previousBlank);
+        uint64_t amp = EqualBytes(word, '&');
         if (stop != 0) {
             const size_t at = FirstFlagged(stop);
-            dirty = FlagsBefore(dirty, at);
-            if (dirty != 0 && firstDirty == end)
-                firstDirty = p + FirstFlagged(dirty);
+            unclean = FlagsBefore(unclean, at);
+            amp = FlagsBefore(amp, at);
+            if (dirty == nullptr && unclean != 0)
+                dirty = p + FirstFlagged(unclean);
+            if (ampersand == nullptr && amp != 0)
+                ampersand = p + FirstFlagged(amp);
+            notes = {dirty ? dirty : end, ampersand ? ampersand : end};
             return p + at;
         }
-        if (dirty != 0 && firstDirty == end)
-            firstDirty = p + FirstFlagged(dirty);
+        if (dirty == nullptr && unclean != 0)
+            dirty = p + FirstFlagged(unclean);
+        if (ampersand == nullptr && amp != 0)
+            ampersand = p + FirstFlagged(amp);
     }
     bool blank = previousBlank != 0;
     for (; p < end; ++p) {
-        const char c = *p;
-        if (stops(uint64_t(static_cast<unsigned char>(c)) | ~uint64_t(0xFF)) != 0)
-            return p;
-        if (((c >= 8 && c <= 15) || (c == ' ' && blank)) && firstDirty == end)
-            firstDirty = p;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == stopA || c == stopB)
+            break;
+        if (((c >= 8 && c <= 15) || (c == ' ' && blank)) && dirty == nullptr)
+            dirty = p;
+        if (c == '&' && ampersand == nullptr)
+            ampersand = p;
         blank = c == ' ';
     }
-    return end;
+    notes = {dirty ? dirty : end, ampersand ? ampersand : end};
+    return p;
 }
 
 void CollapseBlanks(std::string& text)
@@ -282,14 +368,13 @@ void TXMLTokenizer::SkipBlanks()
 
 void TXMLTokenizer::ScanMarkup()
 {
-    const auto closing = [](uint64_t word) { return MatchBytes(word, '>'); };
     // The usual markup closes within the window: one pass finds the ">" and notes whether the
     // token needs cleaning.
-    const char* firstDirty = nullptr;
-    const char* close = ScanNoting(FTokenStart + 1, FWindowEnd, closing, firstDirty);
+    TScanNotes notes;
+    const char* close = ScanNoting(FTokenStart + 1, FWindowEnd, '>', '>', notes);
     if (close != FWindowEnd) {
         FScanPos = const_cast<char*>(close) + 1;
-        FNeedsCleaning = firstDirty != FWindowEnd;
+        FNeedsCleaning = notes.dirty != FWindowEnd;
         FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart));
         return;
     }
@@ -320,17 +405,17 @@ void TXMLTokenizer::ScanMarkup()
 
 void TXMLTokenizer::ScanText()
 {
-    const auto stops = [](uint64_t word) { return MatchBytes(word, '<') | MatchBytes(word, 0); };
     // Text ends at "<" or a 0 byte; the sentinel at the window's end is such a byte.
-    const char* firstDirty = nullptr;
-    const char* stop = ScanNoting(FScanPos, FWindowEnd + 1, stops, firstDirty);
+    TScanNotes notes;
+    const char* stop = ScanNoting(FScanPos, FWindowEnd + 1, '<', 0, notes);
     // The token ends at its last non-blank byte; the first byte is never a blank.
     const char* last = stop - 1;
     while (static_cast<unsigned char>(*last) <= 32)
         --last;
     FScanPos = const_cast<char*>(last) + 1;
     // Blanks and line breaks after the last non-blank byte are not part of the token.
-    FNeedsCleaning = firstDirty < FScanPos;
+    FNeedsCleaning = notes.dirty < FScanPos;
+    FHasAmpersand = notes.ampersand != FWindowEnd + 1;
     FToken = xtText;
 }
 
@@ -340,6 +425,7 @@ TXMLToken TXMLTokenizer::NextToken()
     FTokenStart = FScanPos;
     const char c = *FScanPos;
     FNeedsCleaning = false;
+    FHasAmpersand = false;
     if (c == '<')
         ScanMarkup();
     else if (c == 0)

@@ -43,6 +43,8 @@ public:
     std::string_view TokenTextView() const;
     // 64 bits, so that no document has more lines than it can count.
     int64_t SourceLine() const { return FSourceLine; }
+    // True when the current text token holds a "&", so that decoding may change it.
+    bool TokenHasAmpersand() const { return FHasAmpersand; }
 
 protected:
     // The construction with a buffer of the given capacity in bytes.
@@ -75,6 +77,7 @@ private:
     char FSavedByte = 0;
     TXMLToken FToken = xtEOF;
     bool FNeedsCleaning = false;  // the scan passed a CR, a LF or two blanks in a row
+    bool FHasAmpersand = false;   // a text token holds a "&"
     mutable std::string FCleaned;  // TokenTextView's bytes when the token needed cleaning
 };
 

@@ -39,8 +39,9 @@ private:
     };
 
     void Instruction(std::string_view text);
-    void Text(TXMLItem& item, std::string_view piece);
-    void Join(TXMLItem& item, std::string_view piece);
+    // mayDecode is false when the piece holds no "&" (a text token never holds a "<").
+    void Text(TXMLItem& item, std::string_view piece, bool mayDecode);
+    void Join(TXMLItem& item, std::string_view piece, bool mayDecode);
     void Element(TXMLItem& item, std::string_view text);
     void Settle(TXMLItem& item, const TPendingText& pending);
     void SettleAll();
@@ -65,7 +66,7 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
                 Instruction(tokenizer.TokenTextView());
                 break;
             case xtText:
-                Text(*current, tokenizer.TokenTextView());
+                Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
                 break;
             case xtStartTag:
                 if (!IsTrimmedEmpty(current->Name()))
@@ -121,11 +122,11 @@ void TTreeBuilder::Element(TXMLItem& item, std::string_view text)
         ParseAttributesAt(text, parts.blank, item.Attributes());
 }
 
-void TTreeBuilder::Text(TXMLItem& item, std::string_view piece)
+void TTreeBuilder::Text(TXMLItem& item, std::string_view piece, bool mayDecode)
 {
     if (!IsTrimmedEmpty(item.Text())) {
-        Join(item, piece);
-    } else if (!MayDecode(piece)) {
+        Join(item, piece, mayDecode);
+    } else if (!mayDecode) {
         item.Assign(item.FText, item.FTextLength, piece);
     } else {
         // Decoded straight into the text's block, which is then cut to what decoding left.
@@ -139,7 +140,7 @@ void TTreeBuilder::Text(TXMLItem& item, std::string_view piece)
     item.Changed();
 }
 
-void TTreeBuilder::Join(TXMLItem& item, std::string_view piece)
+void TTreeBuilder::Join(TXMLItem& item, std::string_view piece, bool mayDecode)
 {
     TItemStore& store = item.Store();
     const size_t old = item.FTextLength;
@@ -159,7 +160,7 @@ void TTreeBuilder::Join(TXMLItem& item, std::string_view piece)
     block[old + 1] = '\n';
     char* const pieceStart = block + old + 2;
     char* end = pieceStart + piece.size();
-    if (MayDecode(piece))
+    if (mayDecode)
         end = DecodeInto(pieceStart, piece);
     else
         std::memcpy(pieceStart, piece.data(), piece.size());
