@@ -1,6 +1,6 @@
 // pelmora-bench: measures our engine against the usual C++ XML libraries on the same files and
-// prints one table. Usage: pelmora-bench --data DIR [--child PATH] [--skip-memory]
-// [--skip-stream] [--skip-scaling] [--stream-bytes N] [--malloc-defaults]
+// prints one table. Usage: pelmora-bench --data DIR [--child PATH] [--window-child PATH]
+// [--skip-memory] [--skip-stream] [--skip-scaling] [--stream-bytes N] [--malloc-defaults]
 // [Google Benchmark flags]. --malloc-defaults leaves glibc's allocator as it comes (large
 // blocks mapped and unmapped each time), instead of keeping freed memory for reuse.
 #include "bench/Children.h"
@@ -27,6 +27,11 @@ namespace {
 struct TOptions {
     std::string DataDir;
     std::string Child = PELMORA_BENCH_CHILD;
+#ifdef PELMORA_BENCH_WINDOW_CHILD
+    std::string WindowChild = PELMORA_BENCH_WINDOW_CHILD;
+#else
+    std::string WindowChild;  // built without the window
+#endif
     bool Memory = true;
     bool Stream = true;
     bool Scaling = true;
@@ -50,6 +55,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options)
             options.DataDir = argv[++i];
         else if (arg == "--child" && hasValue)
             options.Child = argv[++i];
+        else if (arg == "--window-child" && hasValue)
+            options.WindowChild = argv[++i];
         else if (arg == "--stream-bytes" && hasValue)
             options.StreamBytes = std::strtoll(argv[++i], nullptr, 10);
         else if (arg == "--skip-memory")
@@ -95,9 +102,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fputs("usage: pelmora-bench --data DIR [--child PATH] [--skip-memory]"
-                   " [--skip-stream] [--skip-scaling] [--stream-bytes N] [--malloc-defaults]"
-                   " [--benchmark_... flags]\n",
+        std::fputs("usage: pelmora-bench --data DIR [--child PATH] [--window-child PATH]"
+                   " [--skip-memory] [--skip-stream] [--skip-scaling] [--stream-bytes N]"
+                   " [--malloc-defaults] [--benchmark_... flags]\n",
                    stderr);
         return 2;
     }
@@ -109,6 +116,8 @@ int main(int argc, char** argv)
     TChildMeasurements children;
     if (options.Memory)
         children.Memory = MeasureMemory(options.Child, options.DataDir);
+    if (options.Memory && !options.WindowChild.empty())
+        children.Window = MeasureWindowMemory(options.WindowChild, options.DataDir);
 
     TResults results;
     RegisterThroughputBenchmarks(options.DataDir, results);

@@ -29,7 +29,7 @@ std::string TChildResult::Outcome() const
     if (!Started)
         return "could not start";
     if (TimedOut)
-        return "TIMEOUT";
+        return "over the limit";
     if (Signal != 0) {
         std::string name = sigdescr_np(Signal) ? sigdescr_np(Signal) : "signal";
         return "CRASH (" + name + ")";

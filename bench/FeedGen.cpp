@@ -382,6 +382,7 @@ std::string_view ScaleShapeName(TScaleShape shape)
     switch (shape) {
     case TScaleShape::Attributes: return "attributes";
     case TScaleShape::TextPieces: return "text-pieces";
+    case TScaleShape::EntityPieces: return "entity-pieces";
     case TScaleShape::LongText: return "long-text";
     case TScaleShape::LongComment: return "long-comment";
     case TScaleShape::LongTag: return "long-tag";
@@ -428,11 +429,10 @@ std::string AttributesDocument(int64_t count)
     return doc;
 }
 
-std::string TextPiecesDocument(int64_t count)
+// The pieces p0 to p(count - 1), alternately closed by a comment and an empty tag.
+void AppendTextPieces(std::string& doc, int64_t first, int64_t count)
 {
-    std::string doc(kDeclaration);
-    doc += "<r>\r\n";
-    for (int64_t i = 0; i < count; ++i) {
+    for (int64_t i = first; i < count; ++i) {
         doc += "p";
         AppendNumber(doc, i);
         doc += " &amp; q";
@@ -440,6 +440,28 @@ std::string TextPiecesDocument(int64_t count)
         if (i % 8 == 7)
             doc += "\r\n";
     }
+}
+
+std::string TextPiecesDocument(int64_t count)
+{
+    std::string doc(kDeclaration);
+    doc += "<r>\r\n";
+    AppendTextPieces(doc, 0, count);
+    doc += "\r\n</r>\r\n";
+    return doc;
+}
+
+// Each join decodes the joined text once more, which peels one level off "&amp;amp;...;";
+// nested as deep as there are pieces, the first line is never final while pieces join. The
+// first piece then ends in a split "&am", whose "p;" opens the second piece.
+std::string EntityPiecesDocument(int64_t count)
+{
+    std::string doc(kDeclaration);
+    doc += "<r>\r\nfirst &amp;";
+    for (int64_t i = 0; i < count; ++i)
+        doc += "amp;";
+    doc += " &am<!--c-->p; ";
+    AppendTextPieces(doc, 1, count);
     doc += "\r\n</r>\r\n";
     return doc;
 }
@@ -505,6 +527,7 @@ std::string ScaleDocument(TScaleShape shape, int64_t n)
     switch (shape) {
     case TScaleShape::Attributes: return AttributesDocument(n);
     case TScaleShape::TextPieces: return TextPiecesDocument(n);
+    case TScaleShape::EntityPieces: return EntityPiecesDocument(n);
     case TScaleShape::LongText: return LongTextDocument(n);
     case TScaleShape::LongComment: return LongCommentDocument(n);
     case TScaleShape::LongTag: return LongTagDocument(n);
@@ -516,16 +539,17 @@ std::string ScaleDocument(TScaleShape shape, int64_t n)
 
 std::vector<TScaleShape> AllScaleShapes()
 {
-    return {TScaleShape::Attributes, TScaleShape::TextPieces, TScaleShape::LongText,
-            TScaleShape::LongComment, TScaleShape::LongTag, TScaleShape::Siblings,
-            TScaleShape::Deep};
+    return {TScaleShape::Attributes,  TScaleShape::TextPieces, TScaleShape::EntityPieces,
+            TScaleShape::LongText,    TScaleShape::LongComment, TScaleShape::LongTag,
+            TScaleShape::Siblings,    TScaleShape::Deep};
 }
 
 int64_t ScaleBaseUnits(TScaleShape shape)
 {
     switch (shape) {
     case TScaleShape::Attributes: return 25'000;
-    case TScaleShape::TextPieces: return 12'500;
+    case TScaleShape::TextPieces:
+    case TScaleShape::EntityPieces: return 12'500;
     case TScaleShape::LongText:
     case TScaleShape::LongComment:
     case TScaleShape::LongTag: return 1'000'000;
@@ -570,6 +594,8 @@ std::vector<TDataFile> FeedDataFiles()
         Feed("rss2-10MB-oneline.xml", Rss2, false, false, 10'000'000),
         Feed("rss1-10MB-crlf-indented.xml", Rss1, true, true, 10'000'000),
         Feed("rss2-100MB-crlf-indented.xml", Rss2, true, true, 100'000'000),
+        Feed("rss2-50MB-crlf-indented.xml", Rss2, true, true, 50'000'000),
+        Feed("rss2-1-items.xml", Rss2, true, true, 0, 1),
         Feed("rss2-100000-items.xml", Rss2, true, true, 0, 100'000),
         Feed("rss2-10000-items.xml", Rss2, true, true, 0, 10'000),
         Feed("rss1-100000-items.xml", Rss1, true, true, 0, 100'000),

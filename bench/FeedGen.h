@@ -49,6 +49,7 @@ uint64_t WriteFeedFile(const std::string& fileName, const TFeedOptions& options,
 enum class TScaleShape {
     Attributes,   // one element with n attributes, on one line
     TextPieces,   // one element whose text comes in n pieces around comments and empty tags
+    EntityPieces, // the same, but the first piece ends inside an entity nested n deep
     LongText,     // a text of n bytes over many lines
     LongComment,  // a comment of n bytes over many lines
     LongTag,      // a start tag of n bytes over many lines (one long attribute value)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace pelmora::bench {
@@ -20,6 +21,7 @@ std::vector<std::string> ScaleOperations(TScaleShape shape)
     switch (shape) {
     case TScaleShape::Attributes:
     case TScaleShape::TextPieces: return {"load", "save"};
+    case TScaleShape::EntityPieces: return {"load"};
     case TScaleShape::LongText:
     case TScaleShape::LongComment:
     case TScaleShape::LongTag: return {"tokenize-window", "tokenize-whole", "load"};
@@ -41,8 +43,9 @@ TChildResult RunScale(const std::string& child, const std::string& dataDir, TSca
 }
 
 // Writes a document of a size the data set does not hold, measures it, and removes it again.
+// The limit lets a proportional cost through with room to spare, and stops a runaway one.
 TChildResult RunExtraSize(const std::string& child, const std::string& dataDir, TScaleShape shape,
-                          int64_t units, const std::string& operation)
+                          int64_t units, const std::string& operation, double limit)
 {
     TDataFile file;
     file.IsFeed = false;
@@ -50,7 +53,7 @@ TChildResult RunExtraSize(const std::string& child, const std::string& dataDir, 
     file.Units = units;
     file.Name = ScaleFileName(shape, units);
     WriteDataFile(dataDir, file);
-    TChildResult result = RunScale(child, dataDir, shape, units, operation, 3, 300);
+    TChildResult result = RunScale(child, dataDir, shape, units, operation, 3, limit);
     std::remove((dataDir + "/" + file.Name).c_str());
     return result;
 }
@@ -59,20 +62,50 @@ TChildResult RunExtraSize(const std::string& child, const std::string& dataDir, 
 
 std::vector<TMemoryRow> MeasureMemory(const std::string& child, const std::string& dataDir)
 {
+    const int64_t largeUnits = ScaleBaseUnits(TScaleShape::Siblings) * kScaleFactor;
+    const std::vector<TLoader> oursAndPugixml = {
+        TLoader::PelmoraLoadFromFile, TLoader::PelmoraLoadWholeStream, TLoader::Pugixml};
+    const std::pair<std::string, std::vector<TLoader>> files[] = {
+        {kMemoryFeed, AllLoaders()},
+        {ScaleFileName(TScaleShape::Siblings, largeUnits), oursAndPugixml},
+        {ScaleFileName(TScaleShape::Deep, largeUnits), oursAndPugixml},
+    };
     std::vector<TMemoryRow> rows;
-    const std::string path = dataDir + "/" + kMemoryFeed;
-    for (TLoader loader : AllLoaders()) {
-        std::fprintf(stderr, "  memory %-28s", std::string(LoaderName(loader)).c_str());
-        TMemoryRow row;
-        row.Loader = loader;
-        row.File = kMemoryFeed;
-        row.FileBytes = FileBytes(path);
-        row.Result = RunChild(child, {"mem", std::string(LoaderKey(loader)), path}, 600);
-        std::fprintf(stderr, " %s, peak %.0f MiB\n", row.Result.Outcome().c_str(),
-                     row.Result.Number("peak_kib") / 1024);
-        rows.push_back(std::move(row));
+    for (const auto& [name, loaders] : files) {
+        const std::string path = dataDir + "/" + name;
+        for (TLoader loader : loaders) {
+            std::fprintf(stderr, "  memory %-36s %-28s", name.c_str(),
+                         std::string(LoaderName(loader)).c_str());
+            TMemoryRow row;
+            row.Loader = loader;
+            row.File = name;
+            row.FileBytes = FileBytes(path);
+            row.Result = RunChild(child, {"mem", std::string(LoaderKey(loader)), path}, 600);
+            std::fprintf(stderr, " %s, peak %.0f MiB\n", row.Result.Outcome().c_str(),
+                         row.Result.Number("peak_kib") / 1024);
+            rows.push_back(std::move(row));
+        }
     }
     return rows;
+}
+
+TWindowMemory MeasureWindowMemory(const std::string& windowChild, const std::string& dataDir)
+{
+    // The window fetches file:// addresses, which need absolute paths.
+    const auto absolute = [&](const char* name) {
+        return std::filesystem::absolute(dataDir + "/" + name).string();
+    };
+    TWindowMemory window;
+    window.LargeFeed = kWindowLargeFeed;
+    window.SmallFeed = kWindowSmallFeed;
+    std::fprintf(stderr, "  window memory after %s, then %s", kWindowLargeFeed, kWindowSmallFeed);
+    window.AfterLarge =
+        RunChild(windowChild, {absolute(kWindowLargeFeed), absolute(kWindowSmallFeed)}, 600);
+    std::fprintf(stderr, ": %s; a fresh window with %s only", window.AfterLarge.Outcome().c_str(),
+                 kWindowSmallFeed);
+    window.Fresh = RunChild(windowChild, {absolute(kWindowSmallFeed)}, 120);
+    std::fprintf(stderr, ": %s\n", window.Fresh.Outcome().c_str());
+    return window;
 }
 
 TStreamRow MeasureStream(const std::string& child, int64_t bytes)
@@ -110,8 +143,15 @@ std::vector<TScaleRow> MeasureScaling(const std::string& child, const std::strin
             }
             const double large = row.Large.Number("median_seconds");
             if (row.Large.Succeeded() && base > 0 && large / base > 32) {
-                row.Times4 = RunExtraSize(child, dataDir, shape, row.BaseUnits * 4, operation);
-                row.Times64 = RunExtraSize(child, dataDir, shape, row.BaseUnits * 64, operation);
+                // Eight times what a proportional cost needs, three runs each.
+                const auto limit = [&](int factor) {
+                    return std::clamp(3 * 8 * factor * base + 20 + 4 * row.Base.Seconds, 30.0,
+                                      300.0);
+                };
+                row.Times4 =
+                    RunExtraSize(child, dataDir, shape, row.BaseUnits * 4, operation, limit(4));
+                row.Times64 =
+                    RunExtraSize(child, dataDir, shape, row.BaseUnits * 64, operation, limit(64));
             }
             std::fprintf(stderr, " base %s %.4f s, 16x %s %.4f s\n",
                          row.Base.Outcome().c_str(), base, row.Large.Outcome().c_str(),
@@ -120,6 +160,56 @@ std::vector<TScaleRow> MeasureScaling(const std::string& child, const std::strin
         }
     }
     return rows;
+}
+
+const TMemoryRow* FindMemoryRow(const std::vector<TMemoryRow>& rows, const std::string& file,
+                                TLoader loader)
+{
+    for (const TMemoryRow& row : rows)
+        if (row.File == file && row.Loader == loader)
+            return &row;
+    return nullptr;
+}
+
+double BytesPerElement(const TMemoryRow& row)
+{
+    const double elements = row.Result.Number("elements");
+    if (!row.Result.Succeeded() || elements <= 0)
+        return -1;
+    return (row.Result.Number("peak_kib") - row.Result.Number("baseline_kib")) * 1024 / elements;
+}
+
+double PeakRatio(const std::vector<TMemoryRow>& rows, const TMemoryRow& row)
+{
+    const TMemoryRow* pugixml = FindMemoryRow(rows, row.File, TLoader::Pugixml);
+    if (!pugixml || !pugixml->Result.Succeeded() || !row.Result.Succeeded())
+        return -1;
+    const double reference = pugixml->Result.Number("peak_kib");
+    return reference > 0 ? row.Result.Number("peak_kib") / reference : -1;
+}
+
+double WindowDifferenceMiB(const TWindowMemory& window)
+{
+    if (!window.AfterLarge.Succeeded() || !window.Fresh.Succeeded())
+        return -1e9;
+    return (window.AfterLarge.Number("resident_kib") - window.Fresh.Number("resident_kib")) /
+           1024;
+}
+
+double ScaleRatio(const TScaleRow& row)
+{
+    const double base = row.Base.Number("median_seconds");
+    const double large = row.Large.Number("median_seconds");
+    if (!row.Base.Succeeded() || !row.Large.Succeeded() || base <= 0 || large < 0)
+        return -1;
+    return large / base;
+}
+
+bool RefusedByWindow(const TScaleRow& row)
+{
+    const auto error = row.Base.Values.find("error");
+    return row.Operation == "tokenize-window" && error != row.Base.Values.end() &&
+           error->second.starts_with("Line too long");
 }
 
 } // namespace pelmora::bench

@@ -1,5 +1,7 @@
 #include "bench/Table.h"
 
+#include "bench/Format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,28 +11,6 @@
 namespace pelmora::bench {
 
 namespace {
-
-// 1234567 as "1,234,567".
-std::string Grouped(int64_t value)
-{
-    const std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string grouped = value < 0 ? "-" : "";
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
-std::string Fixed(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-std::string Megabytes(uint64_t bytes) { return Fixed(double(bytes) / 1e6, 2) + " MB"; }
 
 void PrintHeading(const char* text) { std::printf("\n%s\n", text); }
 
@@ -46,27 +26,14 @@ std::string RateCells(const TResults& results, const TThroughputRow* row)
         std::snprintf(cells, sizeof cells, "%21s", "failed");
         return cells;
     }
-    const TThroughputRow* reference = results.Reference(*row);
-    const double rate = row->MegabytesPerSecond();
-    const double referenceRate = reference ? reference->MegabytesPerSecond() : 0;
-    const std::string ratio = referenceRate > 0 ? Fixed(rate / referenceRate, 2) : "-";
-    std::snprintf(cells, sizeof cells, "%10.1f %10s", rate, ratio.c_str());
+    const double ratio = results.Ratio(*row);
+    std::snprintf(cells, sizeof cells, "%10.1f %10s", row->MegabytesPerSecond(),
+                  ratio > 0 ? Fixed(ratio, 2).c_str() : "-");
     return cells;
 }
 
 // Whether the row's benchmark ran (a filter may have left it out).
 bool WasRun(const TThroughputRow& row) { return !row.Seconds.empty() || !row.Error.empty(); }
-
-const TThroughputRow* FindRow(const TResults& results, TSection section,
-                              const std::string& subject, const std::string& label,
-                              const char* mode)
-{
-    for (const TThroughputRow& row : results.Rows)
-        if (row.Section == section && row.Subject == subject && row.Label == label &&
-            row.Mode == mode)
-            return &row;
-    return nullptr;
-}
 
 void PrintErrors(const TResults& results, TSection section)
 {
@@ -107,9 +74,8 @@ void PrintRateSection(const TResults& results, TSection section, bool withOutput
             continue;
         std::printf("%s (%s)\n", subject.c_str(), Megabytes(labels.front()->Bytes).c_str());
         for (const TThroughputRow* first : labels) {
-            const TThroughputRow* reused =
-                FindRow(results, section, subject, first->Label, "reused");
-            const TThroughputRow* fresh = FindRow(results, section, subject, first->Label, "fresh");
+            const TThroughputRow* reused = results.Find(section, subject, first->Label, "reused");
+            const TThroughputRow* fresh = results.Find(section, subject, first->Label, "fresh");
             std::printf("  %-44s %s %s", first->Label.c_str(), RateCells(results, reused).c_str(),
                         RateCells(results, fresh).c_str());
             if (withOutput && reused && reused->OutputBytes > 0)
@@ -164,36 +130,73 @@ void PrintWindow(const TResults& results)
         PrintHeading("The window: not measured");
 }
 
+void PrintMemoryRow(const std::vector<TMemoryRow>& rows, const TMemoryRow& row)
+{
+    const std::string name(LoaderName(row.Loader));
+    if (!row.Result.Succeeded()) {
+        std::printf("  %-28s %s\n", name.c_str(), row.Result.Outcome().c_str());
+        return;
+    }
+    const double peak = row.Result.Number("peak_kib");
+    const double elements = row.Result.Number("elements");
+    const double perElement = BytesPerElement(row);
+    const TMemoryRow* pugixml = FindMemoryRow(rows, row.File, TLoader::Pugixml);
+    const double pugixmlPerElement = pugixml ? BytesPerElement(*pugixml) : -1;
+    const double ratio = PeakRatio(rows, row);
+    std::printf("  %-28s %10.1f %10.1f %8.2f %10s %11.1f %10s %10s %10.1f\n", name.c_str(),
+                peak / 1024, row.Result.Number("rusage_peak_kib") / 1024,
+                peak * 1024 / double(row.FileBytes), Grouped(int64_t(elements)).c_str(),
+                perElement,
+                pugixmlPerElement > 0 ? Fixed(perElement / pugixmlPerElement, 2).c_str() : "-",
+                ratio > 0 ? Fixed(ratio, 2).c_str() : "-",
+                row.Result.Number("baseline_kib") / 1024);
+}
+
 void PrintMemory(const std::vector<TMemoryRow>& rows)
 {
     if (rows.empty())
         return;
-    std::printf("\nPeak resident memory loading %s (%s), one new process per library\n",
-                rows.front().File.c_str(), Megabytes(rows.front().FileBytes).c_str());
-    std::printf("  %-28s %10s %10s %8s %10s %11s %10s %10s\n", "", "peak MiB", "ru_maxrss",
-                "x file", "elements", "bytes/elem", "x pugixml", "start MiB");
-    double pugixmlPeak = 0;
-    for (const TMemoryRow& row : rows)
-        if (row.Loader == TLoader::Pugixml && row.Result.Succeeded())
-            pugixmlPeak = row.Result.Number("peak_kib");
+    PrintHeading("Peak resident memory of one load, one new process per library and file");
+    const char* const format = "  %-28s %10s %10s %8s %10s %11s %10s %10s %10s\n";
+    std::printf(format, "", "peak", "ru_maxrss", "", "", "bytes per", "", "peak", "start");
+    std::printf(format, "", "MiB", "MiB", "x file", "elements", "element", "x pugixml",
+                "x pugixml", "MiB");
+    std::string file;
     for (const TMemoryRow& row : rows) {
-        const std::string name(LoaderName(row.Loader));
-        if (!row.Result.Succeeded()) {
-            std::printf("  %-28s %s\n", name.c_str(), row.Result.Outcome().c_str());
-            continue;
+        if (row.File != file) {
+            file = row.File;
+            std::printf("%s (%s)\n", file.c_str(), Megabytes(row.FileBytes).c_str());
         }
-        const double peak = row.Result.Number("peak_kib");
-        const double start = row.Result.Number("baseline_kib");
-        const double elements = row.Result.Number("elements");
-        std::printf("  %-28s %10.1f %10.1f %8.2f %10s %11.1f %10s %10.1f\n", name.c_str(),
-                    peak / 1024, row.Result.Number("rusage_peak_kib") / 1024,
-                    peak * 1024 / double(row.FileBytes), Grouped(int64_t(elements)).c_str(),
-                    elements > 0 ? (peak - start) * 1024 / elements : 0.0,
-                    pugixmlPeak > 0 ? Fixed(peak / pugixmlPeak, 2).c_str() : "-", start / 1024);
+        PrintMemoryRow(rows, row);
     }
-    std::printf("  (peak: VmHWM of the process; x file: peak / file bytes; bytes/elem: growth"
-                " from the start / elements;\n   x pugixml: peak / pugixml's peak, below 1 is"
-                " smaller)\n");
+    std::printf("  (peak: VmHWM of the process; x file: peak / file bytes; bytes per element:"
+                " growth from the start / elements,\n   then its ratio to pugixml's; peak x"
+                " pugixml: peak / pugixml's peak; below 1 is smaller)\n");
+}
+
+void PrintWindowMemory(const TWindowMemory& window)
+{
+    PrintHeading("The window's resident memory: TForm1 on the offscreen platform, its OK button"
+                 " on file:// addresses, one process each");
+    const auto line = [](const std::string& what, const TChildResult& run) {
+        if (!run.Succeeded()) {
+            std::printf("  %-58s %s\n", what.c_str(), run.Outcome().c_str());
+            return;
+        }
+        std::printf("  %-58s %8.1f MiB resident (%.1f at the start, %.1f after the first"
+                    " feed, peak %.1f)\n",
+                    what.c_str(), run.Number("resident_kib") / 1024,
+                    run.Number("resident_start_kib") / 1024, run.Number("resident_1_kib") / 1024,
+                    run.Number("peak_kib") / 1024);
+    };
+    const TChildResult& large = window.AfterLarge;
+    line("after " + window.LargeFeed + " (" + Grouped(int64_t(large.Number("rows_1", 0))) +
+             " rows), then " + window.SmallFeed,
+         large);
+    line("a fresh window that listed only " + window.SmallFeed, window.Fresh);
+    const double difference = WindowDifferenceMiB(window);
+    if (difference > -1e9)
+        std::printf("  difference: %.1f MiB\n", difference);
 }
 
 void PrintStream(const TStreamRow& row)
@@ -223,7 +226,8 @@ std::string UnitName(TScaleShape shape)
 {
     switch (shape) {
     case TScaleShape::Attributes: return "attributes";
-    case TScaleShape::TextPieces: return "pieces";
+    case TScaleShape::TextPieces:
+    case TScaleShape::EntityPieces: return "pieces";
     case TScaleShape::LongText:
     case TScaleShape::LongComment:
     case TScaleShape::LongTag: return "bytes";
@@ -242,10 +246,8 @@ struct TVerdict {
 TVerdict ScaleVerdict(const TScaleRow& row)
 {
     const double base = row.Base.Number("median_seconds");
-    const auto error = row.Base.Values.find("error");
-    if (row.Operation == "tokenize-window" && error != row.Base.Values.end() &&
-        error->second.starts_with("Line too long"))
-        return {"-", "raises \"" + error->second +
+    if (RefusedByWindow(row))
+        return {"-", "raises \"" + row.Base.Values.at("error") +
                          "\": markup longer than the window; the load row falls back"};
     if (!row.Base.Succeeded())
         return {"-", "base size: " + row.Base.Outcome()};
@@ -253,8 +255,8 @@ TVerdict ScaleVerdict(const TScaleRow& row)
         // The base run's setup, grown 16 times, is taken off the time the large run had.
         const double setup = std::max(0.0, row.Base.Seconds - 5 * base) * kScaleFactor;
         const double bound = base > 0 ? (row.Large.Seconds - setup) / base : 0;
-        return {"> " + Fixed(bound, 0), "TIMEOUT after " + Fixed(row.Large.Seconds, 0) + " s" +
-                                             (bound > 32 ? ": OVER 32" : "")};
+        return {"> " + Fixed(bound, 0), "over the limit of " + Fixed(row.Large.Seconds, 0) +
+                                             " s" + (bound > 32 ? ": OVER 32" : "")};
     }
     if (!row.Large.Succeeded())
         return {"-", "16x: " + row.Large.Outcome()};
@@ -304,9 +306,12 @@ void PrintTable(const TResults& results, const TChildMeasurements& children)
     PrintListing(results);
     PrintWindow(results);
     PrintMemory(children.Memory);
+    if (children.Window)
+        PrintWindowMemory(*children.Window);
     if (children.Stream)
         PrintStream(*children.Stream);
     PrintScaling(children.Scaling);
+    PrintTargets(results, children);
 }
 
 } // namespace pelmora::bench

@@ -7,5 +7,7 @@
 namespace pelmora::bench {
 
 void PrintTable(const TResults& results, const TChildMeasurements& children);
+// Each of the engine's targets with the figure this run reached; a printout, not a test.
+void PrintTargets(const TResults& results, const TChildMeasurements& children);
 
 } // namespace pelmora::bench

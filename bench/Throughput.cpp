@@ -38,6 +38,16 @@ TThroughputRow* TResults::Find(const std::string& key)
     return nullptr;
 }
 
+const TThroughputRow* TResults::Find(TSection section, const std::string& subject,
+                                     const std::string& label, const std::string& mode) const
+{
+    for (const TThroughputRow& row : Rows)
+        if (row.Section == section && row.Subject == subject && row.Label == label &&
+            row.Mode == mode)
+            return &row;
+    return nullptr;
+}
+
 const TThroughputRow* TResults::Reference(const TThroughputRow& row) const
 {
     for (const TThroughputRow& other : Rows)
@@ -45,6 +55,14 @@ const TThroughputRow* TResults::Reference(const TThroughputRow& row) const
             other.Subject == row.Subject && other.Mode == row.Mode)
             return &other;
     return nullptr;
+}
+
+double TResults::Ratio(const TThroughputRow& row) const
+{
+    const TThroughputRow* reference = Reference(row);
+    const double rate = row.Error.empty() ? row.MegabytesPerSecond() : 0;
+    const double referenceRate = reference ? reference->MegabytesPerSecond() : 0;
+    return rate > 0 && referenceRate > 0 ? rate / referenceRate : -1;
 }
 
 namespace {
@@ -108,9 +126,9 @@ void RegisterLoads(const std::string& dataDir, TResults& results)
     const TLoadFile files[] = {
         {"rss2-1MB-crlf-indented.xml", false, false},
         {"rss2-10MB-crlf-indented.xml", true, false},
-        {"rss2-10MB-lf-indented.xml", false, false},
+        {"rss2-10MB-lf-indented.xml", true, false},
         {"rss2-10MB-oneline.xml", true, false},
-        {"rss1-10MB-crlf-indented.xml", false, false},
+        {"rss1-10MB-crlf-indented.xml", true, false},
         {"rss2-100MB-crlf-indented.xml", true, true},
     };
     for (const TLoadFile& file : files) {
@@ -204,11 +222,11 @@ uint64_t Save(TSaver saver, TSaveDocuments& documents)
 
 void RegisterSaves(const std::string& dataDir, TResults& results)
 {
-    const std::string name = "rss2-10MB-crlf-indented.xml";
+    const std::string name = kSaveFile;
     const std::string path = dataDir + "/" + name;
     const std::pair<TSaver, const char*> savers[] = {
-        {TSaver::PelmoraCrLf, "pelmora SaveToStream, CrLfInAsString on"},
-        {TSaver::PelmoraOneRun, "pelmora SaveToStream, CrLfInAsString off"},
+        {TSaver::PelmoraCrLf, kSaveCrLfOnLabel},
+        {TSaver::PelmoraOneRun, kSaveCrLfOffLabel},
         {TSaver::Pugixml, "pugixml save, indented"},
         {TSaver::Tinyxml2, "tinyxml2 XMLPrinter"},
     };

@@ -12,6 +12,11 @@ namespace pelmora::bench {
 
 enum class TSection { Load, Save, List, Window };
 
+// The saving rows: the file they save, and our two savers' labels.
+inline constexpr const char* kSaveFile = "rss2-10MB-crlf-indented.xml";
+inline constexpr const char* kSaveCrLfOnLabel = "pelmora SaveToStream, CrLfInAsString on";
+inline constexpr const char* kSaveCrLfOffLabel = "pelmora SaveToStream, CrLfInAsString off";
+
 struct TThroughputRow {
     std::string Key;       // the benchmark's registered name
     TSection Section = TSection::Load;
@@ -32,8 +37,12 @@ struct TThroughputRow {
 struct TResults {
     std::deque<TThroughputRow> Rows;  // a deque: registered benchmarks keep pointers to rows
     TThroughputRow* Find(const std::string& key);
+    const TThroughputRow* Find(TSection section, const std::string& subject,
+                               const std::string& label, const std::string& mode) const;
     // pugixml's row for the same section, subject and mode.
     const TThroughputRow* Reference(const TThroughputRow& row) const;
+    // The row's rate over its reference's, or -1 when either was not measured.
+    double Ratio(const TThroughputRow& row) const;
 };
 
 void RegisterThroughputBenchmarks(const std::string& dataDir, TResults& results);

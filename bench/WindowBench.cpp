@@ -74,8 +74,8 @@ benchmark::internal::Benchmark* RegisterRow(
 {
     results.Rows.push_back(std::move(row));
     TThroughputRow& stored = results.Rows.back();
-    return benchmark::RegisterBenchmark(
-               stored.Key.c_str(), [&stored, body](benchmark::State& state) { body(state, stored); })
+    const auto run = [&stored, body](benchmark::State& state) { body(state, stored); };
+    return benchmark::RegisterBenchmark(stored.Key.c_str(), run)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(0.2);

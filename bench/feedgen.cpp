@@ -19,7 +19,8 @@ void PrintUsage()
         "       pelmora-feedgen feed OUT [--format rss2|rss1] (--bytes N | --items N)\n"
         "                       [--eol crlf|lf] [--layout indented|oneline] [--seed S]\n"
         "       pelmora-feedgen scale SHAPE UNITS OUT\n"
-        "SHAPE: attributes text-pieces long-text long-comment long-tag siblings deep\n",
+        "SHAPE: attributes text-pieces entity-pieces long-text long-comment long-tag siblings\n"
+        "       deep\n",
         stderr);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark, writes its data files and prints the table (what `make bench` runs).
 # Usage: scripts/bench.sh [pelmora-bench options, e.g. --skip-scaling --benchmark_filter=10MB]
-# BENCH_REPETITIONS (default 5) sets how many runs each median is taken over.
+# BENCH_REPETITIONS (default 5) sets how many runs each median is taken over; BENCH_CPU
+# (default: the last CPU this shell may use) the one core the runs are pinned to.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,12 +23,16 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 memory=$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 compiler=$(c++ --version | head -n1)
 echo
-echo "Machine: $cpu, $(nproc) cores, $memory; $(uname -sr); $compiler; $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Machine: $cpu, $(nproc) cores, $memory; $(uname -sr); $compiler;" \
+    "$(date -u '+%Y-%m-%d %H:%M UTC')"
 
-# One core: the runs and their child processes stay on the last CPU.
+# One core: the runs and their child processes stay on one CPU, the last allowed unless chosen.
+allowed=$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status)
+bench_cpu=${BENCH_CPU:-${allowed##*[,-]}}
 pin=()
 if command -v taskset >/dev/null; then
-    pin=(taskset -c "$(($(nproc) - 1))")
+    pin=(taskset -c "$bench_cpu")
+    echo "Pinned to CPU $bench_cpu"
 fi
 "${pin[@]}" "$build/bench/pelmora-bench" --data "$data" \
     --benchmark_repetitions="$repetitions" "$@"
