@@ -1,19 +1,12 @@
 #include "ItemStore.h"
 
+#include "platform/Memory.h"
 #include "platform/StringList.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PELMORA_STORE_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELMORA_STORE_POISON 1
-#endif
-#endif
 
 #ifdef PELMORA_STORE_POISON
 #include <sanitizer/asan_interface.h>
@@ -35,6 +28,8 @@ void Unpoison(const void*, size_t) {}
 #endif
 
 constexpr size_t kFirstPage = 8192;
+// A document this large going back at once also asks the allocator to return its pages.
+constexpr size_t kReturnToSystem = size_t(32) << 20;
 constexpr size_t kLargestPage = size_t(1) << 20;
 
 } // namespace
@@ -75,7 +70,7 @@ size_t TItemStore::ClassOf(size_t capacity)
     return 16 + size_t(k - 7) * 8 + (capacity >> (k - 3)) - 9;
 }
 
-void* TItemStore::Allocate(size_t size)
+void* TItemStore::AllocateAny(size_t size)
 {
     const size_t capacity = Capacity(size);
     if (capacity > kSmallLimit)
@@ -169,6 +164,7 @@ void TItemStore::Release(void* block, size_t size) noexcept
 
 void TItemStore::Reset() noexcept
 {
+    const bool large = BytesHeld() >= kReturnToSystem;
     while (FAttributes) {
         TAttributeNode* node = FAttributes;
         FAttributes = node->next;
@@ -188,6 +184,8 @@ void TItemStore::Reset() noexcept
     FNext = FEnd = nullptr;
     FPaged = FLargeBytes = 0;
     std::fill(std::begin(FFree), std::end(FFree), nullptr);
+    if (large)
+        ReturnFreeMemory();
 }
 
 TStringList* TItemStore::NewAttributes()

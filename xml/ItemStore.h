@@ -6,6 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PELMORA_STORE_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELMORA_STORE_POISON 1
+#endif
+#endif
+
 namespace pelmora {
 
 class TStringList;
@@ -23,7 +31,21 @@ public:
     static size_t Capacity(size_t size);
 
     // A block of Capacity(size) bytes (size > 0).
-    void* Allocate(size_t size);
+    void* Allocate(size_t size)
+    {
+#ifndef PELMORA_STORE_POISON
+        // The usual name, text or item: straight from the page when no freed block waits.
+        if (size - 1 < 128) {
+            const size_t capacity = (size + 7) & ~size_t(7);
+            if (FFree[capacity / 8 - 1] == nullptr && size_t(FEnd - FNext) >= capacity) {
+                char* const block = FNext;
+                FNext += capacity;
+                return block;
+            }
+        }
+#endif
+        return AllocateAny(size);
+    }
     // The block that Allocate(size) made, cut or moved to hold newSize <= size bytes; its first
     // newSize bytes are kept.
     void* Shrink(void* block, size_t size, size_t newSize);
@@ -51,6 +73,7 @@ private:
     static constexpr size_t kClassCount = 56;
     static size_t ClassOf(size_t capacity);
 
+    void* AllocateAny(size_t size);
     void* AllocateSmall(size_t capacity, size_t cls);
     void* AllocateLarge(size_t capacity);
     void NewPage(size_t atLeast);

@@ -8,7 +8,9 @@
 #include "xml/LumXMLTokenizer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -117,5 +119,26 @@ private:
     bool FNotify = true;
     bool FCrLfInAsString = true;
 };
+
+inline void TXMLItem::Assign(const char*& field, uint32_t& length, std::string_view bytes)
+{
+    if (bytes.size() > UINT32_MAX)
+        throw std::length_error("a name or text of 4 GiB or more");
+    if (!bytes.empty() && length > 0 &&
+        TItemStore::Capacity(bytes.size()) == TItemStore::Capacity(length)) {
+        std::memmove(const_cast<char*>(field), bytes.data(), bytes.size());  // the block fits
+        length = uint32_t(bytes.size());
+        return;
+    }
+    char* const block =
+        bytes.empty() ? nullptr : static_cast<char*>(Store().Allocate(bytes.size()));
+    // Copied before the old block goes, since the bytes may lie in it.
+    if (block != nullptr)
+        std::memcpy(block, bytes.data(), bytes.size());
+    if (field != nullptr)
+        FStore->Release(const_cast<char*>(field), length);
+    field = block;
+    length = uint32_t(bytes.size());
+}
 
 } // namespace pelmora
