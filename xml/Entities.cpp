@@ -74,24 +74,39 @@ inline bool IsSpecial(char c)
     return c == '&' || c == '<' || c == '>' || c == '"' || c == '\r';
 }
 
-// Writes the replacement of the special byte at p (end - p bytes left) to d; gives how many
-// bytes of text it replaced (a lone CR is copied as it is).
+// Each byte's encoded form, eight bytes to a row so that a row is copied whole: the bytes
+// past its length are written over by what follows.
+struct TEncoded {
+    char bytes[7];
+    uint8_t length;
+};
+struct TEncodedTable {
+    TEncoded rows[256];
+    constexpr TEncodedTable() : rows()
+    {
+        for (int c = 0; c < 256; ++c)
+            rows[c] = {{char(c)}, 1};
+        rows[int('&')] = {{'&', 'a', 'm', 'p', ';'}, 5};
+        rows[int('<')] = {{'&', 'l', 't', ';'}, 4};
+        rows[int('>')] = {{'&', 'g', 't', ';'}, 4};
+        rows[int('"')] = {{'&', 'q', 'u', 'o', 't', ';'}, 6};
+    }
+};
+constexpr TEncodedTable kEncoded;
+
+// Writes the replacement of the special byte at p (end - p bytes left) to d, with room for
+// eight bytes; gives how many bytes of text it replaced (a lone CR is copied as it is).
 inline size_t EncodeOne(const char* p, const char* end, char*& d)
 {
-    switch (*p) {
-    case '&': std::memcpy(d, "&amp;", 5); d += 5; return 1;
-    case '<': std::memcpy(d, "&lt;", 4); d += 4; return 1;
-    case '>': std::memcpy(d, "&gt;", 4); d += 4; return 1;
-    case '"': std::memcpy(d, "&quot;", 6); d += 6; return 1;
-    default:
-        if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
-            std::memcpy(d, "<br/>", 5);
-            d += 5;
-            return 2;
-        }
-        *d++ = *p;
-        return 1;
+    if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+        std::memcpy(d, "<br/>", 5);
+        d += 5;
+        return 2;
     }
+    const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*p)];
+    std::memcpy(d, &row, 8);
+    d += row.length;
+    return 1;
 }
 
 } // namespace
@@ -220,21 +235,23 @@ size_t CountEncodable(std::string_view text)
 char* EncodeInto(char* out, std::string_view text)
 {
     // The five replacements in their order give the same result as one pass: none of them
-    // inserts text that a later one would match. Each word stored whole stays inside the room:
-    // d is at most five bytes per special byte passed ahead of where p stands in the text.
+    // inserts text that a later one would match. Each block stored whole stays inside the room:
+    // d is at most five bytes per special byte passed ahead of where p stands in the text, and
+    // the room has eight bytes to spare.
     char* d = out;
     const char* p = text.data();
     const char* const end = p + text.size();
-    while (end - p >= 8) {
-        const uint64_t word = Load8(p);
-        const uint64_t mask = SpecialBytes(word);
-        std::memcpy(d, &word, 8);
-        if (mask == 0) {
-            p += 8;
-            d += 8;
+    while (end - p >= 16) {
+        const TVector v = Load16(p);
+        const TFlagWords special = Words((TVector(v | 2) == '>') | (TVector(v | 4) == '&') |
+                                         TVector(v == '\r'));
+        std::memcpy(d, &v, 16);
+        if (!special.Any()) {
+            p += 16;
+            d += 16;
             continue;
         }
-        const size_t at = FirstFlagged(mask);
+        const size_t at = special.First();
         p += at;
         d += at;
         p += EncodeOne(p, end, d);
@@ -250,7 +267,7 @@ char* EncodeInto(char* out, std::string_view text)
 
 std::string EncodeEntities(std::string_view text)
 {
-    std::string out(text.size() + 5 * CountEncodable(text), '\0');
+    std::string out(text.size() + 5 * CountEncodable(text) + 16, '\0');
     out.resize(size_t(EncodeInto(out.data(), text) - out.data()));
     return out;
 }

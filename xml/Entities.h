@@ -24,8 +24,8 @@ char* DecodeRepeatedInto(char* out, std::string_view text, uint64_t passes);
 
 // How many bytes of text encoding may replace; each takes at most six bytes.
 size_t CountEncodable(std::string_view text);
-// EncodeEntities into out, which has room for text.size() + 5 * CountEncodable(text) bytes;
-// gives the end of what was written.
+// EncodeEntities into out, which has room for text.size() + 5 * CountEncodable(text) + 16
+// bytes (the last 16 are written over as scratch); gives the end of what was written.
 char* EncodeInto(char* out, std::string_view text);
 
 } // namespace pelmora

@@ -45,20 +45,23 @@ public:
     {
         if (count <= 0)
             return;
-        // Indents are short: whole words of blanks, the last one reaching into the room's end.
-        constexpr uint64_t kBlankWord = 0x2020202020202020ull;
-        char* d = Room(size_t(count) + 8);
-        for (int i = 0; i < count; i += 8)
-            std::memcpy(d + i, &kBlankWord, 8);
+        // Indents are short: sixteen blanks stored at once, reaching into the room's end.
+        static constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        char* d = Room(size_t(count) + 16);
+        if (count <= 16)
+            std::memcpy(d, kBlanks, 16);
+        else
+            std::memset(d, ' ', size_t(count));
         FUsed += size_t(count);
     }
     // The text is written into room made for its worst case (no replacement adds more than
     // five bytes), or, where the buffer would have to grow for that, for its exact need.
     void Encoded(std::string_view text)
     {
-        size_t room = 6 * text.size();
+        size_t room = 6 * text.size() + 16;
         if (FCapacity - FUsed < room)
-            room = text.size() + 5 * CountEncodable(text);
+            room = text.size() + 5 * CountEncodable(text) + 16;
         char* const start = Room(room);
         FUsed += size_t(EncodeInto(start, text) - start);
     }

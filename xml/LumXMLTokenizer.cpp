@@ -84,11 +84,6 @@ inline uint64_t DirtyBytes(uint64_t word, uint64_t& previousBlank)
     return dirty;
 }
 
-// The flags of the bytes before byte index at (at < 8).
-inline uint64_t FlagsBefore(uint64_t mask, size_t at)
-{
-    return mask & ((uint64_t(1) << (8 * at)) - 1);
-}
 
 // True when the text holds a CR, a LF or two blanks in a row: most tokens hold none.
 bool NeedsCleaning(std::string_view text)
@@ -106,42 +101,6 @@ bool NeedsCleaning(std::string_view text)
         blank = *p == ' ';
     }
     return false;
-}
-
-// Sixteen bytes a step through the compiler's vector extension, which g++ and clang share.
-using TVector = unsigned char __attribute__((vector_size(16)));
-
-inline TVector Load16(const char* p)
-{
-    TVector v;
-    std::memcpy(&v, p, 16);
-    return v;
-}
-
-// The flags (0xFF bytes) of a comparison as two words, the first bytes in the first word.
-struct TFlagWords {
-    uint64_t low;
-    uint64_t high;
-    bool Any() const { return (low | high) != 0; }
-    size_t First() const
-    {
-        return low != 0 ? bytescan::FirstFlagged(low) : 8 + bytescan::FirstFlagged(high);
-    }
-    // Only the flags of the bytes before byte index at (at <= 16).
-    TFlagWords Before(size_t at) const
-    {
-        if (at < 8)
-            return {FlagsBefore(low, at), 0};
-        return {low, at == 16 ? high : FlagsBefore(high, at - 8)};
-    }
-};
-
-inline TFlagWords Words(TVector flags)
-{
-    TFlagWords words;
-    std::memcpy(&words.low, &flags, 8);
-    std::memcpy(&words.high, reinterpret_cast<const char*>(&flags) + 8, 8);
-    return words;
 }
 
 // What a scan noted of the bytes before the stop: the first that may need cleaning and the
