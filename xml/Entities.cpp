@@ -256,6 +256,20 @@ char* EncodeInto(char* out, std::string_view text)
         d += at;
         p += EncodeOne(p, end, d);
     }
+    while (end - p >= 8) {
+        const uint64_t word = Load8(p);
+        const uint64_t mask = SpecialBytes(word);
+        std::memcpy(d, &word, 8);
+        if (mask == 0) {
+            p += 8;
+            d += 8;
+            continue;
+        }
+        const size_t at = FirstFlagged(mask);
+        p += at;
+        d += at;
+        p += EncodeOne(p, end, d);
+    }
     while (p < end) {
         if (IsSpecial(*p))
             p += EncodeOne(p, end, d);

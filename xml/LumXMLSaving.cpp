@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pelmora {
@@ -110,41 +111,37 @@ bool HasStyleSheetExtension(std::string_view fileName)
     return true;
 }
 
-// GetTagText's bytes: the name, then " name=\"value\"" for each attribute line.
-void WriteTagText(const TXMLItem& item, TSaveWriter& out)
+} // namespace
+
+// The element tree's bytes, item by item.
+class TTreeWriter {
+public:
+    static void Write(TXMLItem& root, int indent, TSaveWriter& out);
+    // GetTagText's bytes: the name, then ` name="value"` for each attribute line.
+    static void WriteTagText(const TXMLItem& item, TSaveWriter& out);
+};
+
+void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
 {
     out.Append(item.Name());
-    const TStringList& attributes = item.Attributes();
-    const int count = attributes.Count();
-    if (count == 0)
+    if (item.FAttributes == nullptr || item.FAttributes->Count() == 0)
         return;
+    const TStringList& attributes = *item.FAttributes;
     const std::vector<std::string>& lines = attributes.Lines();
-    if (count <= kIndexedAttributeLines) {
-        for (int i = 0; i < count; ++i) {
-            const std::string_view line = lines[size_t(i)];
-            const size_t eq = line.find('=');
-            const std::string_view name = eq == std::string::npos ? line.substr(0, 0)
-                                                                  : line.substr(0, eq);
-            out.Append(' ');
-            out.Append(name);
-            out.Append("=\"");
-            // The value comes from the first line of that name, as a lookup finds it.
-            const int found = eq == std::string::npos || i > 0 ? attributes.IndexOfName(name) : 0;
-            if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
-                out.Encoded(std::string_view(lines[size_t(found)]).substr(name.size() + 1));
-            out.Append('"');
-        }
-        return;
-    }
     // Long lists: each name's first line comes from an index instead of a scan.
-    TAttributeIndex index(lines);
-    const int firstUnnamed = index.FindUnnamed();
-    for (int i = 0; i < count; ++i) {
-        const std::string& line = lines[size_t(i)];
+    std::optional<TAttributeIndex> index;
+    if (attributes.Count() > kIndexedAttributeLines)
+        index.emplace(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
         const size_t eq = line.find('=');
-        const std::string_view name =
-            eq == std::string::npos ? std::string_view() : std::string_view(line).substr(0, eq);
-        const int found = eq == std::string::npos ? firstUnnamed : index.FirstOfName(i);
+        const std::string_view name = line.substr(0, eq == std::string::npos ? 0 : eq);
+        // The value comes from the first line of that name, as a lookup finds it.
+        int found = 0;
+        if (index)
+            found = eq == std::string::npos ? index->FindUnnamed() : index->FirstOfName(int(i));
+        else if (eq == std::string::npos || i > 0)
+            found = attributes.IndexOfName(name);
         out.Append(' ');
         out.Append(name);
         out.Append("=\"");
@@ -153,14 +150,6 @@ void WriteTagText(const TXMLItem& item, TSaveWriter& out)
         out.Append('"');
     }
 }
-
-} // namespace
-
-// The element tree's bytes, item by item.
-class TTreeWriter {
-public:
-    static void Write(TXMLItem& root, int indent, TSaveWriter& out);
-};
 
 
 // About the size of the saved tree, a little above it for texts without entities: one
@@ -196,7 +185,7 @@ std::string TXMLItem::GetTagText() const
 void TXMLItem::AppendTagText(std::string& out) const
 {
     TSaveWriter writer;
-    WriteTagText(*this, writer);
+    TTreeWriter::WriteTagText(*this, writer);
     out.append(writer.Bytes());
 }
 
@@ -261,9 +250,7 @@ void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
         out.Blanks(frame.indent);
         out.Append("</");
         out.Append(item->Name());
-        out.Append('>');
-        if (item->FCrLfInAsString)
-            out.Append("\r\n");
+        out.Append(item->FCrLfInAsString ? std::string_view(">\r\n") : std::string_view(">"));
         stack.pop_back();
     }
 }
