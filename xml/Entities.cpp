@@ -54,6 +54,28 @@ inline size_t DecodeOne(const char* p, const char* end, char*& out)
     }
 }
 
+// Copies whole words from p to d up to the first byte that flags(word) marks, while eight bytes
+// are left; p and d move on by what was copied. True when a marked byte was reached. The word
+// is stored whole, so d needs eight bytes of room where it stands.
+template <class Flags>
+inline bool CopyWordsUntil(const char*& p, const char* end, char*& d, Flags flags)
+{
+    while (end - p >= 8) {
+        const uint64_t word = Load8(p);
+        const uint64_t mask = flags(word);
+        std::memcpy(d, &word, 8);
+        if (mask != 0) {
+            const size_t at = FirstFlagged(mask);
+            p += at;
+            d += at;
+            return true;
+        }
+        p += 8;
+        d += 8;
+    }
+    return false;
+}
+
 inline bool Follows(const char* p, const char* end, std::string_view bytes)
 {
     return size_t(end - p) >= bytes.size() && std::memcmp(p, bytes.data(), bytes.size()) == 0;
@@ -122,26 +144,16 @@ char* DecodeInto(char* out, std::string_view text)
     char* d = out;
     const char* p = text.data();
     const char* const end = p + text.size();
+    const auto decodable = [](uint64_t word) {
+        return EqualBytes(word, '&') | EqualBytes(word, '<');
+    };
     // d never runs ahead of p, so a whole word stored at d stays inside the room.
-    while (end - p >= 8) {
-        const uint64_t word = Load8(p);
-        const uint64_t mask = EqualBytes(word, '&') | EqualBytes(word, '<');
-        std::memcpy(d, &word, 8);
-        if (mask == 0) {
-            p += 8;
-            d += 8;
-            continue;
-        }
-        const size_t at = FirstFlagged(mask);
-        p += at;
-        d += at;
+    while (CopyWordsUntil(p, end, d, decodable)) {
         const size_t length = DecodeOne(p, end, d);
-        if (length == 0) {
-            ++p;
-            ++d;
-        } else {
+        if (length == 0)
+            *d++ = *p++;
+        else
             p += length;
-        }
     }
     while (p < end) {
         const size_t length = *p == '&' || *p == '<' ? DecodeOne(p, end, d) : 0;
@@ -256,20 +268,8 @@ char* EncodeInto(char* out, std::string_view text)
         d += at;
         p += EncodeOne(p, end, d);
     }
-    while (end - p >= 8) {
-        const uint64_t word = Load8(p);
-        const uint64_t mask = SpecialBytes(word);
-        std::memcpy(d, &word, 8);
-        if (mask == 0) {
-            p += 8;
-            d += 8;
-            continue;
-        }
-        const size_t at = FirstFlagged(mask);
-        p += at;
-        d += at;
+    while (CopyWordsUntil(p, end, d, SpecialBytes))
         p += EncodeOne(p, end, d);
-    }
     while (p < end) {
         if (IsSpecial(*p))
             p += EncodeOne(p, end, d);
