@@ -73,6 +73,23 @@ inline TFlagWords Words(TVector flags)
     return words;
 }
 
+// The first byte in [p, end) of value limit or below (limit < 0x80), or end.
+inline const char* FindAtMost(const char* p, const char* end, unsigned char limit)
+{
+    while (end - p >= 8) {
+        const uint64_t word = Load8(p);
+        // Bytes above limit get their high bit set, exactly: no carry leaves a byte.
+        const uint64_t above = (((word & kLow7) + kOnes * (0x7F - limit)) | word) & ~kLow7;
+        const uint64_t low = ~above & ~kLow7;
+        if (low != 0)
+            return p + FirstFlagged(low);
+        p += 8;
+    }
+    while (p < end && static_cast<unsigned char>(*p) > limit)
+        ++p;
+    return p;
+}
+
 // The first byte in [p, end) equal to a or b, or end.
 inline const char* FindEither(const char* p, const char* end, unsigned char a, unsigned char b)
 {

@@ -142,15 +142,20 @@ bool ParseSimpleAttributes(std::string_view attributes, TStringList& list)
     size_t count = 0;
     size_t start = 0;
     bool inQuotes = false;
-    for (size_t i = 0; i <= attributes.size(); ++i) {
+    const char* const data = attributes.data();
+    const char* const end = data + attributes.size();
+    for (size_t i = 0;; ++i) {
+        // Only a blank, a quote, a line break or a NUL matters here, all of them 0x22 or below.
+        i = size_t(bytescan::FindAtMost(data + i, end, '"') - data);
         const bool atEnd = i == attributes.size();
-        if (!atEnd && (attributes[i] != ' ' || inQuotes)) {
-            const char c = attributes[i];
+        if (!atEnd) {
+            const char c = data[i];
             if (c == '"')
                 inQuotes = !inQuotes;
             else if (c == '\r' || c == '\n' || c == 0)
                 return false;
-            continue;
+            if (c != ' ' || inQuotes)
+                continue;
         }
         const std::string_view line = attributes.substr(start, i - start);
         start = i + 1;
@@ -165,7 +170,10 @@ bool ParseSimpleAttributes(std::string_view attributes, TStringList& list)
         lines[count] = line;
         nameLengths[count] = eq;
         ++count;
+        if (atEnd)
+            break;
     }
+    list.Reserve(count);
     // Every name finds its own line, so each line is cleaned on its own.
     for (size_t i = 0; i < count; ++i) {
         std::string line = CleanLine(lines[i].substr(0, nameLengths[i]), lines[i], nameLengths[i]);
