@@ -45,21 +45,6 @@ TXMLToken ClassifyMarkup(const char* text, size_t length)
     return xtStartTag;
 }
 
-// Deletes every `first second` pair in one left-to-right pass; pairs are found without overlap.
-void DeletePairs(std::string& text, char first, char second)
-{
-    size_t out = 0;
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        if (text[i] == first && i + 1 < n && text[i + 1] == second) {
-            i += 2;
-            continue;
-        }
-        text[out++] = text[i++];
-    }
-    text.resize(out);
-}
-
 // A high bit in each byte of word that equals c, and possibly in a byte just above such a byte
 // (a borrow): any-match and the first flagged byte are exact, which is all the scans need.
 inline uint64_t MatchBytes(uint64_t word, uint64_t c)
@@ -186,17 +171,6 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
     }
     notes = {dirty ? dirty : end, ampersand ? ampersand : end};
     return p;
-}
-
-void CollapseBlanks(std::string& text)
-{
-    size_t out = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ' && out > 0 && text[out - 1] == ' ')
-            continue;
-        text[out++] = text[i];
-    }
-    text.resize(out);
 }
 
 } // namespace
@@ -394,15 +368,40 @@ TXMLToken TXMLTokenizer::NextToken()
     return FToken;
 }
 
-std::string_view TXMLTokenizer::TokenTextView() const
+std::string_view TXMLTokenizer::Cleaned(std::string_view raw) const
 {
-    const std::string_view raw(FTokenStart, size_t(FScanPos - FTokenStart));
-    if (!FNeedsCleaning)
-        return raw;
-    FCleaned.assign(raw);
-    DeletePairs(FCleaned, '\r', '\n');
-    DeletePairs(FCleaned, '\n', '\r');
-    CollapseBlanks(FCleaned);
+    // The three steps in one pass, each taking the bytes of the one before as they come: CR LF
+    // pairs go; then LF CR pairs of what is left, a LF waiting to see what follows it; then each
+    // run of blanks becomes one.
+    FCleaned.resize(raw.size());
+    char* const out = FCleaned.data();
+    char* d = out;
+    bool heldLineFeed = false;
+    const auto collapse = [out, &d](char c) {
+        if (c != ' ' || d == out || d[-1] != ' ')
+            *d++ = c;
+    };
+    const auto dropLineFeedReturn = [&heldLineFeed, &collapse](char c) {
+        if (heldLineFeed) {
+            heldLineFeed = false;
+            if (c == '\r')
+                return;
+            collapse('\n');
+        }
+        if (c == '\n')
+            heldLineFeed = true;
+        else
+            collapse(c);
+    };
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            ++i;
+        else
+            dropLineFeedReturn(raw[i]);
+    }
+    if (heldLineFeed)
+        collapse('\n');
+    FCleaned.resize(size_t(d - out));
     return FCleaned;
 }
 

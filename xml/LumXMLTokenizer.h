@@ -40,7 +40,11 @@ public:
     // The current token's bytes with CR LF and LF CR pairs removed and blank runs collapsed.
     std::string TokenText() const { return std::string(TokenTextView()); }
     // The same text without a copy where it needs no cleaning; valid until the next NextToken.
-    std::string_view TokenTextView() const;
+    std::string_view TokenTextView() const
+    {
+        const std::string_view raw(FTokenStart, size_t(FScanPos - FTokenStart));
+        return FNeedsCleaning ? Cleaned(raw) : raw;
+    }
     // 64 bits, so that no document has more lines than it can count.
     int64_t SourceLine() const { return FSourceLine; }
     // True when the current text token holds a "&", so that decoding may change it.
@@ -59,6 +63,8 @@ private:
     void ScanMarkup();
     void ScanText();
     [[noreturn]] void Error(const std::string& message);
+    // The token's bytes cleaned into FCleaned.
+    std::string_view Cleaned(std::string_view raw) const;
 
     // Releases the window buffer, which starts on a cache line so that reads into it run fast.
     struct TAlignedFree {
