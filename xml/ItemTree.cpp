@@ -66,14 +66,14 @@ TItemStore& TXMLItem::Store()
 
 void TXMLItem::ReleaseOwn() noexcept
 {
+    ReleaseName();  // a short name needs no store
     if (FStore == nullptr)
         return;
-    FStore->Release(const_cast<char*>(FName), FNameLength);
     FStore->Release(const_cast<char*>(FText), FTextLength);
     FStore->ReleaseAttributes(FAttributes);
     FItems.release(FCount, *FStore);
-    FName = FText = nullptr;
-    FNameLength = FTextLength = 0;
+    FText = nullptr;
+    FTextLength = 0;
     FAttributes = nullptr;
 }
 
@@ -87,8 +87,7 @@ void TXMLItem::DestroyChildren() noexcept
     // too; both callers empty it.
     TItemStore& store = *FStore;
     const auto open = [&store](TXMLItem* item) {
-        store.Release(const_cast<char*>(item->FName), item->FNameLength);
-        item->FName = nullptr;
+        item->ReleaseName();
         item->FNameLength = item->FCount;
     };
     open(this);
@@ -120,7 +119,7 @@ void TXMLItem::Clear()
         // The root of the tree: every block of the document goes back at once.
         FStore->Reset();
         FItems.forget(FCount);
-        FName = FText = nullptr;
+        FText = nullptr;
         FNameLength = FTextLength = 0;
         FAttributes = nullptr;
     } else {
@@ -222,9 +221,42 @@ const TStringList& TXMLItem::Attributes() const
     return FAttributes ? *FAttributes : none;
 }
 
+void TXMLItem::ReleaseName() noexcept
+{
+    if (FNameLength > kShortName)
+        FStore->Release(const_cast<char*>(NameBytes()), FNameLength);
+    FNameLength = 0;
+}
+
+void TXMLItem::AssignName(std::string_view name)
+{
+    if (name.size() > UINT32_MAX)
+        throw std::length_error("a name of 4 GiB or more");
+    if (name.size() <= kShortName) {
+        char bytes[kShortName] = {};
+        if (!name.empty())
+            std::memcpy(bytes, name.data(), name.size());  // before the old name goes
+        ReleaseName();
+        std::memcpy(FNameSlot, bytes, kShortName);
+        FNameLength = uint32_t(name.size());
+        return;
+    }
+    const char* const old = FNameLength > kShortName ? NameBytes() : nullptr;
+    if (old != nullptr && TItemStore::Capacity(name.size()) == TItemStore::Capacity(FNameLength)) {
+        std::memmove(const_cast<char*>(old), name.data(), name.size());  // the block fits
+        FNameLength = uint32_t(name.size());
+        return;
+    }
+    auto* const block = static_cast<char*>(Store().Allocate(name.size()));
+    std::memcpy(block, name.data(), name.size());
+    ReleaseName();
+    std::memcpy(FNameSlot, &block, sizeof block);
+    FNameLength = uint32_t(name.size());
+}
+
 void TXMLItem::SetName(std::string_view name)
 {
-    Assign(FName, FNameLength, name);
+    AssignName(name);
     Changed();
 }
 

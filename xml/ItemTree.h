@@ -36,7 +36,7 @@ public:
     static void operator delete(TXMLItem* item, std::destroying_delete_t);
 
     // Valid until the name or text is set again, or the item is destroyed.
-    std::string_view Name() const { return {FName, FNameLength}; }
+    std::string_view Name() const { return {NameBytes(), FNameLength}; }
     std::string_view Text() const { return {FText, FTextLength}; }
     TXMLItem* Parent() const { return FParent; }
     TLumXMLParser* Parser() const { return FParser; }
@@ -98,15 +98,29 @@ private:
     TItemStore& Store();
     bool OwnsStore() const { return FStore != nullptr && FParent == nullptr; }
     TXMLItem* const* Children() const { return FItems.begin(FCount); }
-    // Copies bytes into the name's or text's block: the same one while its size class fits.
+    // Copies bytes into the text's block: the same one while its size class fits.
     void Assign(const char*& field, uint32_t& length, std::string_view bytes);
+    // Names of up to eight bytes, most of them, are kept in the item itself; longer ones in a
+    // block of the store, whose address the same eight bytes then hold.
+    static constexpr uint32_t kShortName = 8;
+    const char* NameBytes() const
+    {
+        if (FNameLength <= kShortName)
+            return FNameSlot;
+        const char* block;
+        std::memcpy(&block, FNameSlot, sizeof block);
+        return block;
+    }
+    void AssignName(std::string_view name);
+    // Gives a long name's block back and leaves the name empty.
+    void ReleaseName() noexcept;
     // Gives back this item's own blocks (name, text, attributes, child list) to the store.
     void ReleaseOwn() noexcept;
     void DestroyChildren() noexcept;
     // Calls the component's XMLItemChanged handler (Changed's slow path, kept out of line).
     [[gnu::noinline]] void Notify();
 
-    const char* FName = nullptr;
+    alignas(8) char FNameSlot[kShortName] = {};
     const char* FText = nullptr;
     TStringList* FAttributes = nullptr;  // made when first needed: most elements have none
     TChildList<TXMLItem> FItems;
@@ -123,7 +137,7 @@ private:
 inline void TXMLItem::Assign(const char*& field, uint32_t& length, std::string_view bytes)
 {
     if (bytes.size() > UINT32_MAX)
-        throw std::length_error("a name or text of 4 GiB or more");
+        throw std::length_error("a text of 4 GiB or more");
     if (!bytes.empty() && length > 0 &&
         TItemStore::Capacity(bytes.size()) == TItemStore::Capacity(length)) {
         std::memmove(const_cast<char*>(field), bytes.data(), bytes.size());  // the block fits

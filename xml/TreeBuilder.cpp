@@ -115,7 +115,7 @@ void TTreeBuilder::Instruction(std::string_view text)
 void TTreeBuilder::Element(TXMLItem& item, std::string_view text)
 {
     const TTagParts parts = SplitTag(text);
-    item.Assign(item.FName, item.FNameLength, parts.name);
+    item.AssignName(parts.name);
     item.Changed();
     // A tag without a blank has no attributes: no list needs to be made for it.
     if (item.FAttributes || parts.blank != std::string_view::npos)

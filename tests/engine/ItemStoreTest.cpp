@@ -117,4 +117,29 @@ TEST(ItemStoreTest, NamesAndTextsSurviveTheirOwnReplacement)
     EXPECT_EQ(child->Name(), item->Name());
 }
 
+TEST(ItemStoreTest, ClearEmptiesNamesKeptInTheItemAndInTheStore)
+{
+    for (const std::string& name : {std::string("abc"), std::string("eightchr"),
+                                    std::string("a-longer-name")}) {
+        TXMLItem plain;  // no document memory until it needs some
+        plain.SetName(name);
+        plain.SetText("t");
+        plain.Clear();
+        EXPECT_EQ(plain.Name(), "") << name;
+        EXPECT_EQ(plain.Text(), "") << name;
+
+        TLumXMLParser parser(nullptr);
+        TXMLItem* child = parser.Root()->New();
+        child->SetName(name);
+        child->New()->SetName(name);
+        EXPECT_EQ(child->Items(0)->Name(), name);
+        child->Clear();
+        EXPECT_EQ(child->Name(), "") << name;
+        EXPECT_EQ(child->Count(), 0) << name;
+        parser.Root()->SetName(name);
+        parser.Clear();
+        EXPECT_EQ(parser.Root()->Name(), "") << name;
+    }
+}
+
 } // namespace
