@@ -96,8 +96,9 @@ struct TScanNotes {
 };
 
 // Finds the first byte in [p, end) equal to stopA or stopB, noting on the way the first byte
-// that may need cleaning and the first "&". Gives end when no stop byte is found. The byte
-// before p is never a blank.
+// that may need cleaning and (for text) the first "&". Gives end when no stop byte is found.
+// The byte before p is never a blank.
+template <bool NoteAmpersands>
 const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsigned char stopB,
                        TScanNotes& notes)
 {
@@ -108,7 +109,7 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
     // Once a kind of byte is noted, its flags are masked off, so the usual step tests one word
     // pair. Seventeen bytes must be readable: a blank pair is seen from its first blank.
     TVector wantDirty = ~TVector{};
-    TVector wantAmpersand = ~TVector{};
+    TVector wantAmpersand = NoteAmpersands ? ~TVector{} : TVector{};
     while (end - p >= 17) {
         const TVector v = Load16(p);
         const TVector stop = TVector(v == stopA) | TVector(v == stopB);
@@ -141,7 +142,7 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
         const uint64_t word = Load8(p);
         const uint64_t stop = MatchBytes(word, stopA) | MatchBytes(word, stopB);
         uint64_t unclean = DirtyBytes(word, previousBlank);
-        uint64_t amp = EqualBytes(word, '&');
+        uint64_t amp = NoteAmpersands ? EqualBytes(word, '&') : 0;
         if (stop != 0) {
             const size_t at = FirstFlagged(stop);
             unclean = FlagsBefore(unclean, at);
@@ -165,7 +166,7 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
             break;
         if (((c >= 8 && c <= 15) || (c == ' ' && blank)) && dirty == nullptr)
             dirty = p;
-        if (c == '&' && ampersand == nullptr)
+        if (NoteAmpersands && c == '&' && ampersand == nullptr)
             ampersand = p;
         blank = c == ' ';
     }
@@ -304,7 +305,7 @@ void TXMLTokenizer::ScanMarkup()
     // The usual markup closes within the window: one pass finds the ">" and notes whether the
     // token needs cleaning.
     TScanNotes notes;
-    const char* close = ScanNoting(FTokenStart + 1, FWindowEnd, '>', '>', notes);
+    const char* close = ScanNoting<false>(FTokenStart + 1, FWindowEnd, '>', '>', notes);
     if (close != FWindowEnd) {
         FScanPos = const_cast<char*>(close) + 1;
         FNeedsCleaning = notes.dirty != FWindowEnd;
@@ -340,7 +341,7 @@ void TXMLTokenizer::ScanText()
 {
     // Text ends at "<" or a 0 byte; the sentinel at the window's end is such a byte.
     TScanNotes notes;
-    const char* stop = ScanNoting(FScanPos, FWindowEnd + 1, '<', 0, notes);
+    const char* stop = ScanNoting<true>(FScanPos, FWindowEnd + 1, '<', 0, notes);
     // The token ends at its last non-blank byte; the first byte is never a blank.
     const char* last = stop - 1;
     while (static_cast<unsigned char>(*last) <= 32)
