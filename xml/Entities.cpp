@@ -76,6 +76,26 @@ inline bool CopyWordsUntil(const char*& p, const char* end, char*& d, Flags flag
     return false;
 }
 
+// The same sixteen bytes a step, while sixteen are left; flags(vector) marks with 0xFF bytes.
+template <class Flags>
+inline bool CopyVectorsUntil(const char*& p, const char* end, char*& d, Flags flags)
+{
+    while (end - p >= 16) {
+        const TVector v = Load16(p);
+        const TFlagWords marked = Words(flags(v));
+        std::memcpy(d, &v, 16);
+        if (marked.Any()) {
+            const size_t at = marked.First();
+            p += at;
+            d += at;
+            return true;
+        }
+        p += 16;
+        d += 16;
+    }
+    return false;
+}
+
 inline bool Follows(const char* p, const char* end, std::string_view bytes)
 {
     return size_t(end - p) >= bytes.size() && std::memcmp(p, bytes.data(), bytes.size()) == 0;
@@ -147,7 +167,15 @@ char* DecodeInto(char* out, std::string_view text)
     const auto decodable = [](uint64_t word) {
         return EqualBytes(word, '&') | EqualBytes(word, '<');
     };
-    // d never runs ahead of p, so a whole word stored at d stays inside the room.
+    const auto decodableBytes = [](TVector v) { return TVector(v == '&') | TVector(v == '<'); };
+    // d never runs ahead of p, so a whole block stored at d stays inside the room.
+    while (CopyVectorsUntil(p, end, d, decodableBytes)) {
+        const size_t length = DecodeOne(p, end, d);
+        if (length == 0)
+            *d++ = *p++;
+        else
+            p += length;
+    }
     while (CopyWordsUntil(p, end, d, decodable)) {
         const size_t length = DecodeOne(p, end, d);
         if (length == 0)
@@ -253,21 +281,12 @@ char* EncodeInto(char* out, std::string_view text)
     char* d = out;
     const char* p = text.data();
     const char* const end = p + text.size();
-    while (end - p >= 16) {
-        const TVector v = Load16(p);
-        const TFlagWords special = Words((TVector(v | 2) == '>') | (TVector(v | 4) == '&') |
-                                         TVector(v == '\r'));
-        std::memcpy(d, &v, 16);
-        if (!special.Any()) {
-            p += 16;
-            d += 16;
-            continue;
-        }
-        const size_t at = special.First();
-        p += at;
-        d += at;
+    const auto special = [](TVector v) {
+        return TVector(TVector(v | 2) == '>') | TVector(TVector(v | 4) == '&') |
+               TVector(v == '\r');
+    };
+    while (CopyVectorsUntil(p, end, d, special))
         p += EncodeOne(p, end, d);
-    }
     while (CopyWordsUntil(p, end, d, SpecialBytes))
         p += EncodeOne(p, end, d);
     while (p < end) {
