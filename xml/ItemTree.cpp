@@ -86,7 +86,7 @@ void TXMLItem::DestroyChildren() noexcept
     // keeps its child count, which says where its list is and how large. This item's name goes
     // too; both callers empty it.
     TItemStore& store = *FStore;
-    const auto open = [&store](TXMLItem* item) {
+    const auto open = [](TXMLItem* item) {
         item->ReleaseName();
         item->FNameLength = item->FCount;
     };
