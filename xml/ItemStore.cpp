@@ -28,7 +28,8 @@ void Unpoison(const void*, size_t) {}
 #endif
 
 constexpr size_t kFirstPage = 8192;
-// A document this large going back at once also asks the allocator to return its pages.
+// A document this large going back, and not replaced by one about as large, also asks the
+// allocator to return the pages to the system.
 constexpr size_t kReturnToSystem = size_t(32) << 20;
 constexpr size_t kLargestPage = size_t(1) << 20;
 
@@ -50,7 +51,11 @@ struct TItemStore::TAttributeNode {
     TAttributeNode* next;
 };
 
-TItemStore::~TItemStore() { Reset(); }
+TItemStore::~TItemStore()
+{
+    Reset();
+    ReturnFreedMemory();
+}
 
 size_t TItemStore::Capacity(size_t size)
 {
@@ -164,7 +169,7 @@ void TItemStore::Release(void* block, size_t size) noexcept
 
 void TItemStore::Reset() noexcept
 {
-    const bool large = BytesHeld() >= kReturnToSystem;
+    FReleased = std::max(FReleased, BytesHeld());
     while (FAttributes) {
         TAttributeNode* node = FAttributes;
         FAttributes = node->next;
@@ -184,8 +189,14 @@ void TItemStore::Reset() noexcept
     FNext = FEnd = nullptr;
     FPaged = FLargeBytes = 0;
     std::fill(std::begin(FFree), std::end(FFree), nullptr);
-    if (large)
+}
+
+void TItemStore::ReturnFreedMemory() noexcept
+{
+    // A load that built a tree about as large reuses the pages instead.
+    if (FReleased >= kReturnToSystem && BytesHeld() < FReleased / 2)
         ReturnFreeMemory();
+    FReleased = 0;
 }
 
 TStringList* TItemStore::NewAttributes()

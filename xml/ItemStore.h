@@ -51,8 +51,11 @@ public:
     void* Shrink(void* block, size_t size, size_t newSize);
     // Gives back a block that Allocate(size) made; it serves a later request of its class.
     void Release(void* block, size_t size) noexcept;
-    // Forgets every block and gives all memory back, as the destructor does.
+    // Forgets every block and gives all memory back to the allocator, as the destructor does.
     void Reset() noexcept;
+    // After a Reset of a large document, and once what replaces it is built (or nothing is):
+    // asks the allocator to return its free pages to the system unless they were taken again.
+    void ReturnFreedMemory() noexcept;
 
     // The bytes of the pages and large blocks the store holds from the heap.
     size_t BytesHeld() const { return FPaged + FLargeBytes; }
@@ -84,6 +87,7 @@ private:
     size_t FPaged = 0;      // bytes of all pages, which sets the next page's size
     TLargeBlock* FLarge = nullptr;
     size_t FLargeBytes = 0;
+    size_t FReleased = 0;   // the bytes the last Resets gave back, until ReturnFreedMemory
     TAttributeNode* FAttributes = nullptr;
     TFreeBlock* FFree[kClassCount] = {};
 };

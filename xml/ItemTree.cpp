@@ -114,6 +114,13 @@ void TXMLItem::DestroyChildren() noexcept
 
 void TXMLItem::Clear()
 {
+    ClearKeepingMemory();
+    if (OwnsStore())
+        FStore->ReturnFreedMemory();
+}
+
+void TXMLItem::ClearKeepingMemory()
+{
     FNotify = false;
     if (OwnsStore()) {
         // The root of the tree: every block of the document goes back at once.

@@ -96,6 +96,8 @@ private:
     template <class Tokenizer> void Load(TStream& stream);
 
     TItemStore& Store();
+    // Clear, leaving the freed pages with the allocator for a tree about to be built.
+    void ClearKeepingMemory();
     bool OwnsStore() const { return FStore != nullptr && FParent == nullptr; }
     TXMLItem* const* Children() const { return FItems.begin(FCount); }
     // Copies bytes into the text's block: the same one while its size class fits.

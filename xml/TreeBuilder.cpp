@@ -45,6 +45,8 @@ private:
     void Element(TXMLItem& item, std::string_view text);
     void Settle(TXMLItem& item, const TPendingText& pending);
     void SettleAll();
+    // The previous tree's pages go back to the system unless the new tree took them again.
+    void ReturnFreedMemory() noexcept;
 
     TXMLItem& FItem;
     std::unordered_map<TXMLItem*, TPendingText> FPending;
@@ -53,7 +55,7 @@ private:
 
 void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
 {
-    FItem.Clear();
+    FItem.ClearKeepingMemory();
     FItem.SetName({});
     TXMLItem* current = &FItem;
     try {
@@ -93,9 +95,17 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
     } catch (...) {
         // The tree keeps what was built, with its texts as they would stand at this point.
         SettleAll();
+        ReturnFreedMemory();
         throw;
     }
     SettleAll();
+    ReturnFreedMemory();
+}
+
+void TTreeBuilder::ReturnFreedMemory() noexcept
+{
+    if (FItem.OwnsStore())
+        FItem.FStore->ReturnFreedMemory();
 }
 
 void TTreeBuilder::Instruction(std::string_view text)
