@@ -277,7 +277,7 @@ char* EncodeInto(char* out, std::string_view text)
     // The five replacements in their order give the same result as one pass: none of them
     // inserts text that a later one would match. Each block stored whole stays inside the room:
     // d is at most five bytes per special byte passed ahead of where p stands in the text, and
-    // the room has eight bytes to spare.
+    // the room has sixteen bytes to spare.
     char* d = out;
     const char* p = text.data();
     const char* const end = p + text.size();

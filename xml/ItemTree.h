@@ -20,8 +20,8 @@ class TLumXMLParser;
 class TTreeBuilder;
 class TTreeWriter;
 
-// An item's names, texts, child lists and children live in its document's store: the store of
-// the root item at the top of its tree, made when the tree first needs memory. The whole tree
+// An item's texts, long names, child lists and children live in its document's store: the store
+// of the root item at the top of its tree, made when the tree first needs memory. The whole tree
 // goes back at once when the root is cleared, loaded again or destroyed; an item deleted on
 // its own gives its blocks back to the store for reuse.
 class TXMLItem {
