@@ -152,8 +152,9 @@ void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
 }
 
 
-// About the size of the saved tree, a little above it for texts without entities: one
-// allocation up front instead of a series of growing copies (each touching fresh pages).
+// About the size of the saved tree, above it unless texts are mostly special bytes: one
+// allocation up front instead of a series of growing copies; room never written is never
+// touched, so reserving generously costs no memory.
 size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
 {
     const size_t step = root.FCrLfInAsString ? 2 : 0;
@@ -167,7 +168,7 @@ size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
         total += 2 * (indent + item->FNameLength + separator) + 5;
         for (const std::string& line : item->Attributes().Lines())
             total += line.size() + 4;
-        total += indent + step + item->FTextLength + item->FTextLength / 8 + separator;
+        total += indent + step + item->FTextLength + item->FTextLength / 2 + separator;
         TXMLItem* const* const children = item->Children();
         for (uint32_t i = 0; i < item->FCount; ++i)
             work.emplace_back(children[i], indent + step);
