@@ -44,7 +44,7 @@ void PlainParse(TXMLTokenizer& tokenizer, TXMLItem& root, std::string& styleShee
         } else if (kind == xtText) {
             current->SetText(TrimmedEmpty(current->Text())
                                  ? DecodeEntities(t)
-                                 : DecodeEntities(current->Text() + "\r\n" + t));
+                                 : DecodeEntities(std::string(current->Text()) + "\r\n" + t));
         } else if (kind == xtStartTag || kind == xtEmptyTag) {
             TXMLItem* item = current;
             if (kind == xtEmptyTag || !TrimmedEmpty(current->Name()))

@@ -130,7 +130,7 @@ bool WrittenAsStartTag(const TXMLItem& item)
 
 bool NameReadsBack(const TXMLItem& item)
 {
-    const std::string& name = item.Name();
+    const std::string_view name = item.Name();
     if (name.find('/') != std::string::npos || name.find("\r\n") != std::string::npos ||
         name.find("\n\r") != std::string::npos || StartsWithNoCase(name, "?xml") ||
         name.starts_with("!--"))

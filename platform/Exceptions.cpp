@@ -2,7 +2,7 @@
 
 namespace pelmora {
 
-EParserError::EParserError(const std::string& message, int32_t line)
+EParserError::EParserError(const std::string& message, int64_t line)
     : Exception(message + " on line " + std::to_string(line)) {}
 
 EListError::EListError(int64_t index)

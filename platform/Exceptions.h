@@ -17,7 +17,7 @@ public:
 // Raised by the tokenizer: "<message> on line <n>".
 class EParserError : public Exception {
 public:
-    EParserError(const std::string& message, int32_t line);
+    EParserError(const std::string& message, int64_t line);
 };
 
 // An index outside a list: "List index out of bounds (<index>)".

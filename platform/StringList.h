@@ -17,6 +17,8 @@ public:
     void Insert(int index, std::string line);
     void Delete(int index);
     void Clear() { FLines.clear(); }
+    // Makes room for count lines in all.
+    void Reserve(size_t count) { FLines.reserve(count); }
 
     // Bytes before the first "=" of line index, or empty when it has none.
     std::string Names(int index) const;

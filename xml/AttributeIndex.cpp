@@ -34,7 +34,8 @@ bool IsAscii(std::string_view text)
     return true;
 }
 
-// Equal for names that match ignoring case: the hash of their folded form.
+// Equal for names that match ignoring case: the hash of their folded form and nothing else, so
+// names of different byte lengths that the locale folds together meet as in a short list.
 uint64_t NameHash(std::string_view name)
 {
     uint64_t h = HashSeed();
@@ -46,7 +47,7 @@ uint64_t NameHash(std::string_view name)
         for (const unsigned char c : AnsiFoldKey(name))
             add(c);
     }
-    return Mix(h ^ name.size());
+    return Mix(h);
 }
 
 std::string_view NameOf(const std::string& line)

@@ -1,4 +1,5 @@
-// Word-at-a-time byte searches for the hot loops of loading (eight bytes per step).
+// Word-at-a-time byte searches for the hot loops of loading and saving: eight bytes a step in
+// plain words, sixteen in vectors.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,65 @@ inline uint64_t EqualBytes(uint64_t word, unsigned char c)
 inline size_t FirstFlagged(uint64_t mask)
 {
     return size_t(__builtin_ctzll(mask)) / 8;
+}
+
+// The flags of the bytes before byte index at (at < 8).
+inline uint64_t FlagsBefore(uint64_t mask, size_t at)
+{
+    return mask & ((uint64_t(1) << (8 * at)) - 1);
+}
+
+// Sixteen bytes a step through the compiler's vector extension, which g++ and clang share.
+using TVector = unsigned char __attribute__((vector_size(16)));
+
+inline TVector Load16(const char* p)
+{
+    TVector v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+// The flags (0xFF bytes) of a comparison as two words, the first bytes in the first word.
+struct TFlagWords {
+    uint64_t low;
+    uint64_t high;
+    bool Any() const { return (low | high) != 0; }
+    size_t First() const
+    {
+        return low != 0 ? FirstFlagged(low) : 8 + FirstFlagged(high);
+    }
+    // Only the flags of the bytes before byte index at (at <= 16).
+    TFlagWords Before(size_t at) const
+    {
+        if (at < 8)
+            return {FlagsBefore(low, at), 0};
+        return {low, at == 16 ? high : FlagsBefore(high, at - 8)};
+    }
+};
+
+inline TFlagWords Words(TVector flags)
+{
+    TFlagWords words;
+    std::memcpy(&words.low, &flags, 8);
+    std::memcpy(&words.high, reinterpret_cast<const char*>(&flags) + 8, 8);
+    return words;
+}
+
+// The first byte in [p, end) of value limit or below (limit < 0x80), or end.
+inline const char* FindAtMost(const char* p, const char* end, unsigned char limit)
+{
+    while (end - p >= 8) {
+        const uint64_t word = Load8(p);
+        // Bytes above limit get their high bit set, exactly: no carry leaves a byte.
+        const uint64_t above = (((word & kLow7) + kOnes * (0x7F - limit)) | word) & ~kLow7;
+        const uint64_t low = ~above & ~kLow7;
+        if (low != 0)
+            return p + FirstFlagged(low);
+        p += 8;
+    }
+    while (p < end && static_cast<unsigned char>(*p) > limit)
+        ++p;
+    return p;
 }
 
 // The first byte in [p, end) equal to a or b, or end.

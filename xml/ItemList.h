@@ -1,74 +1,96 @@
-// The ordered child list of an item: a pointer and two 32-bit counts instead of a vector's three
-// pointers, since every element of a document carries one.
+// The ordered child list of an item: one pointer, the count kept by the item. A single child is
+// held in place of the array, so a leaf and a one-child chain need no block at all; longer lists
+// live in the document's store with a power-of-two capacity known from the count.
 #pragma once
 
+#include "xml/ItemStore.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 
 namespace pelmora {
 
-template <class T> class TPointerList {
+template <class T> class TChildList {
 public:
-    TPointerList() = default;
-    ~TPointerList() { ::operator delete(FData); }
-    TPointerList(const TPointerList&) = delete;
-    TPointerList& operator=(const TPointerList&) = delete;
+    TChildList() = default;
+    TChildList(const TChildList&) = delete;
+    TChildList& operator=(const TChildList&) = delete;
 
-    size_t size() const { return FSize; }
-    bool empty() const { return FSize == 0; }
-    size_t capacity() const { return FCapacity; }
-    T* operator[](size_t index) const { return FData[index]; }
-    T** begin() { return FData; }
-    T** end() { return FData + FSize; }
-    T* const* begin() const { return FData; }
-    T* const* end() const { return FData + FSize; }
+    T** begin(uint32_t size) { return size <= 1 ? &FOne : FMany; }
+    T* const* begin(uint32_t size) const { return size <= 1 ? &FOne : FMany; }
 
-    void push_back(T* item)
+    void push_back(T* item, uint32_t& size, TItemStore& store)
     {
-        if (FSize == FCapacity)
-            Grow(FCapacity == 0 ? 8 : size_t(FCapacity) + FCapacity / 2);
-        FData[FSize++] = item;
+        if (size == 0) {
+            FOne = item;
+        } else if (size == 1) {
+            T** many = Allocate(2, store);
+            many[0] = FOne;
+            many[1] = item;
+            FMany = many;
+        } else {
+            if (size == UINT32_MAX)
+                throw std::length_error("too many children");
+            if (size == Capacity(size))
+                Resize(size, Capacity(size) * 2, Capacity(size), store);
+            FMany[size] = item;
+        }
+        ++size;
     }
-    void erase(size_t index)
+    void erase(size_t index, uint32_t& size, TItemStore& store)
     {
-        std::memmove(FData + index, FData + index + 1, (FSize - index - 1) * sizeof(T*));
-        --FSize;
+        if (size == 1) {
+            FOne = nullptr;
+            size = 0;
+            return;
+        }
+        std::memmove(FMany + index, FMany + index + 1, (size - index - 1) * sizeof(T*));
+        const size_t capacity = Capacity(size);
+        --size;
+        if (size == 1) {
+            T** many = FMany;
+            FOne = many[0];
+            store.Release(many, capacity * sizeof(T*));
+        } else if (Capacity(size) != capacity) {
+            Resize(size, Capacity(size), capacity, store);
+        }
     }
-    // Gives back the room beyond the items of a long list that has stopped growing.
-    void shrink_to_fit()
+    // Gives the array back to the store.
+    void release(uint32_t& size, TItemStore& store) noexcept
     {
-        if (FCapacity >= 64 && FCapacity - FSize >= FCapacity / 4)
-            Grow(FSize);
+        if (size > 1)
+            store.Release(FMany, Capacity(size) * sizeof(T*));
+        forget(size);
     }
-    // Forgets the items and gives the storage back.
-    void release()
+    // Forgets the items without giving anything back (the store goes as a whole).
+    void forget(uint32_t& size) noexcept
     {
-        ::operator delete(FData);
-        FData = nullptr;
-        FSize = FCapacity = 0;
+        FOne = nullptr;
+        size = 0;
     }
 
 private:
-    void Grow(size_t capacity)
+    static size_t Capacity(size_t count) { return std::bit_ceil(count); }
+    static T** Allocate(size_t capacity, TItemStore& store)
     {
-        if (capacity > UINT32_MAX)
-            throw std::length_error("too many children");
-        T** data = capacity == 0 ? nullptr
-                                 : static_cast<T**>(::operator new(capacity * sizeof(T*)));
-        if (FSize > 0)
-            std::memcpy(data, FData, FSize * sizeof(T*));
-        ::operator delete(FData);
-        FData = data;
-        FCapacity = uint32_t(capacity);
+        return static_cast<T**>(store.Allocate(capacity * sizeof(T*)));
+    }
+    void Resize(size_t size, size_t capacity, size_t oldCapacity, TItemStore& store)
+    {
+        T** many = Allocate(capacity, store);
+        std::memcpy(many, FMany, std::min(size, capacity) * sizeof(T*));
+        store.Release(FMany, oldCapacity * sizeof(T*));
+        FMany = many;
     }
 
-    T** FData = nullptr;
-    uint32_t FSize = 0;
-    uint32_t FCapacity = 0;
+    union {
+        T* FOne = nullptr;
+        T** FMany;
+    };
 };
 
 } // namespace pelmora

@@ -1,8 +1,9 @@
 // Writing the tree as XML: entity encoding, tag texts, the indented element tree, the files.
-#include "LumXMLParser.h"
+#include "ParserComponent.h"
 
 #include "xml/AttributeIndex.h"
-#include "xml/ByteScan.h"
+#include "xml/Entities.h"
+#include "xml/TextRules.h"
 
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
@@ -10,111 +11,24 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace pelmora {
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
 
-bool IsTrimmedEmpty(std::string_view text)
-{
-    for (unsigned char c : text)
-        if (c > 32)
-            return false;
-    return true;
-}
-
-// The high bit of each byte of word that encoding may replace: "&", "<", ">", the double quote,
-// and CR (before LF). "<" and ">" differ only in bit 1, "&" and the double quote only in bit 2.
-inline uint64_t SpecialBytes(uint64_t word)
-{
-    using namespace bytescan;
-    return EqualBytes(word | (kOnes * 2), '>') | EqualBytes(word | (kOnes * 4), '&') |
-           EqualBytes(word, '\r');
-}
-
-inline bool IsSpecial(char c)
-{
-    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\r';
-}
-
-// How many bytes of text encoding may replace.
-size_t CountSpecial(std::string_view text)
-{
-    using namespace bytescan;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    size_t count = 0;
-    for (; end - p >= 8; p += 8)
-        count += size_t(((SpecialBytes(Load8(p)) >> 7) * kOnes) >> 56);  // the flags' sum
-    for (; p < end; ++p)
-        count += IsSpecial(*p) ? 1 : 0;
-    return count;
-}
-
-// Writes the replacement of the special byte at p (end - p bytes left) to d; gives how many
-// bytes of text it replaced (a lone CR is copied as it is).
-inline size_t EncodeOne(const char* p, const char* end, char*& d)
-{
-    switch (*p) {
-    case '&': std::memcpy(d, "&amp;", 5); d += 5; return 1;
-    case '<': std::memcpy(d, "&lt;", 4); d += 4; return 1;
-    case '>': std::memcpy(d, "&gt;", 4); d += 4; return 1;
-    case '"': std::memcpy(d, "&quot;", 6); d += 6; return 1;
-    default:
-        if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
-            std::memcpy(d, "<br/>", 5);
-            d += 5;
-            return 2;
-        }
-        *d++ = *p;
-        return 1;
-    }
-}
-
-// Encodes [p, chunkEnd) into d, which has room for five more bytes per special byte; end is
-// the text's end, so that a CR LF pair may reach one byte past chunkEnd. Gives where the text
-// goes on.
-const char* EncodeChunk(const char* p, const char* chunkEnd, const char* end, char*& d)
-{
-    using namespace bytescan;
-    // Each word stored whole stays inside the room: d is at most five bytes per special byte
-    // passed ahead of where p stands in the text.
-    while (chunkEnd - p >= 8) {
-        const uint64_t word = Load8(p);
-        const uint64_t mask = SpecialBytes(word);
-        std::memcpy(d, &word, 8);
-        if (mask == 0) {
-            p += 8;
-            d += 8;
-            continue;
-        }
-        const size_t at = FirstFlagged(mask);
-        p += at;
-        d += at;
-        p += EncodeOne(p, end, d);
-    }
-    while (p < chunkEnd) {
-        if (IsSpecial(*p))
-            p += EncodeOne(p, end, d);
-        else
-            *d++ = *p++;
-    }
-    return p;
-}
-
-// Writes into a string through a pointer: the string is kept at its full capacity while the
-// writer works and cut to the bytes written when it goes, so appending needs no size updates
-// and no filling.
+// Writes into a buffer of its own through a pointer, which is never filled before it is
+// written, so appending needs no size updates and no zeroing.
 class TSaveWriter {
 public:
-    explicit TSaveWriter(std::string& out) : FOut(out), FUsed(out.size())
-    {
-        FOut.resize(FOut.capacity());
-    }
-    ~TSaveWriter() { FOut.resize(FUsed); }
+    explicit TSaveWriter(size_t capacity = 256) { Grow(capacity); }
     TSaveWriter(const TSaveWriter&) = delete;
     TSaveWriter& operator=(const TSaveWriter&) = delete;
+
+    std::string_view Bytes() const { return {FData.get(), FUsed}; }
 
     void Append(std::string_view bytes)
     {
@@ -132,47 +46,47 @@ public:
     {
         if (count <= 0)
             return;
-        // Indents are short: whole words of blanks, the last one reaching into the room's end.
-        constexpr uint64_t kBlankWord = 0x2020202020202020ull;
-        char* d = Room(size_t(count) + 8);
-        for (int i = 0; i < count; i += 8)
-            std::memcpy(d + i, &kBlankWord, 8);
+        // Indents are short: sixteen blanks stored at once, reaching into the room's end.
+        static constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        char* d = Room(size_t(count) + 16);
+        if (count <= 16)
+            std::memcpy(d, kBlanks, 16);
+        else
+            std::memset(d, ' ', size_t(count));
         FUsed += size_t(count);
     }
-    // The five replacements in their order give the same result as one pass: none of them
-    // inserts text that a later one would match. The text is written into room made for its
-    // worst case (no replacement adds more than five bytes), or, where the string would have
-    // to grow for that, for its exact need.
+    // The text is written into room made for its worst case (no replacement adds more than
+    // five bytes), or, where the buffer would have to grow for that, for its exact need.
     void Encoded(std::string_view text)
     {
-        size_t room = 6 * text.size();
-        if (FOut.size() - FUsed < room)
-            room = text.size() + 5 * CountSpecial(text);
-        char* d = Room(room);
-        char* const start = d;
-        EncodeChunk(text.data(), text.data() + text.size(), text.data() + text.size(), d);
-        FUsed += size_t(d - start);
+        size_t room = 6 * text.size() + 16;
+        if (FCapacity - FUsed < room)
+            room = text.size() + 5 * CountEncodable(text) + 16;
+        char* const start = Room(room);
+        FUsed += size_t(EncodeInto(start, text) - start);
     }
 
 private:
     char* Room(size_t count)
     {
-        if (FOut.size() - FUsed < count) {
-            FOut.resize(std::max(FUsed + count, 2 * FOut.size()));
-            FOut.resize(FOut.capacity());
-        }
-        return FOut.data() + FUsed;
+        if (FCapacity - FUsed < count)
+            Grow(std::max(FUsed + count, 2 * FCapacity));
+        return FData.get() + FUsed;
+    }
+    void Grow(size_t capacity)
+    {
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (FUsed > 0)
+            std::memcpy(data.get(), FData.get(), FUsed);
+        FData = std::move(data);
+        FCapacity = capacity;
     }
 
-    std::string& FOut;
-    size_t FUsed;
+    std::unique_ptr<char[]> FData;
+    size_t FUsed = 0;
+    size_t FCapacity = 0;
 };
-
-void AppendEncoded(std::string& out, std::string_view text)
-{
-    TSaveWriter writer(out);
-    writer.Encoded(text);
-}
 
 // What the extension test of SaveToFile sees: from the last "." on, unless a backslash or a
 // colon follows it.
@@ -197,41 +111,37 @@ bool HasStyleSheetExtension(std::string_view fileName)
     return true;
 }
 
-// GetTagText's bytes: the name, then " name=\"value\"" for each attribute line.
-void WriteTagText(const TXMLItem& item, TSaveWriter& out)
+} // namespace
+
+// The element tree's bytes, item by item.
+class TTreeWriter {
+public:
+    static void Write(TXMLItem& root, int indent, TSaveWriter& out);
+    // GetTagText's bytes: the name, then ` name="value"` for each attribute line.
+    static void WriteTagText(const TXMLItem& item, TSaveWriter& out);
+};
+
+void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
 {
     out.Append(item.Name());
-    const TStringList& attributes = item.Attributes();
-    const int count = attributes.Count();
-    if (count == 0)
+    if (item.FAttributes == nullptr || item.FAttributes->Count() == 0)
         return;
+    const TStringList& attributes = *item.FAttributes;
     const std::vector<std::string>& lines = attributes.Lines();
-    if (count <= kIndexedAttributeLines) {
-        for (int i = 0; i < count; ++i) {
-            const std::string_view line = lines[size_t(i)];
-            const size_t eq = line.find('=');
-            const std::string_view name = eq == std::string::npos ? line.substr(0, 0)
-                                                                  : line.substr(0, eq);
-            out.Append(' ');
-            out.Append(name);
-            out.Append("=\"");
-            // The value comes from the first line of that name, as a lookup finds it.
-            const int found = eq == std::string::npos || i > 0 ? attributes.IndexOfName(name) : 0;
-            if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
-                out.Encoded(std::string_view(lines[size_t(found)]).substr(name.size() + 1));
-            out.Append('"');
-        }
-        return;
-    }
     // Long lists: each name's first line comes from an index instead of a scan.
-    TAttributeIndex index(lines);
-    const int firstUnnamed = index.FindUnnamed();
-    for (int i = 0; i < count; ++i) {
-        const std::string& line = lines[size_t(i)];
+    std::optional<TAttributeIndex> index;
+    if (attributes.Count() > kIndexedAttributeLines)
+        index.emplace(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
         const size_t eq = line.find('=');
-        const std::string_view name =
-            eq == std::string::npos ? std::string_view() : std::string_view(line).substr(0, eq);
-        const int found = eq == std::string::npos ? firstUnnamed : index.FirstOfName(i);
+        const std::string_view name = line.substr(0, eq == std::string::npos ? 0 : eq);
+        // The value comes from the first line of that name, as a lookup finds it.
+        int found = 0;
+        if (index)
+            found = eq == std::string::npos ? index->FindUnnamed() : index->FirstOfName(int(i));
+        else if (eq == std::string::npos || i > 0)
+            found = attributes.IndexOfName(name);
         out.Append(' ');
         out.Append(name);
         out.Append("=\"");
@@ -241,10 +151,10 @@ void WriteTagText(const TXMLItem& item, TSaveWriter& out)
     }
 }
 
-} // namespace
 
-// About the size of the saved tree, a little above it for texts without entities: one
-// allocation up front instead of a series of growing copies (each touching fresh pages).
+// About the size of the saved tree, above it unless texts are mostly special bytes: one
+// allocation up front instead of a series of growing copies; room never written is never
+// touched, so reserving generously costs no memory.
 size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
 {
     const size_t step = root.FCrLfInAsString ? 2 : 0;
@@ -255,22 +165,15 @@ size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
         const auto [item, indent] = work.back();
         work.pop_back();
         // Opening and closing tag with their indents and separators, then the text line.
-        total += 2 * (indent + item->FName.size() + separator) + 5;
+        total += 2 * (indent + item->FNameLength + separator) + 5;
         for (const std::string& line : item->Attributes().Lines())
             total += line.size() + 4;
-        total += indent + step + item->FText.size() + item->FText.size() / 8 + separator;
-        for (const TXMLItem* child : item->FItems)
-            work.emplace_back(child, indent + step);
+        total += indent + step + item->FTextLength + item->FTextLength / 2 + separator;
+        TXMLItem* const* const children = item->Children();
+        for (uint32_t i = 0; i < item->FCount; ++i)
+            work.emplace_back(children[i], indent + step);
     }
     return total;
-}
-
-std::string EncodeEntities(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    AppendEncoded(out, text);
-    return out;
 }
 
 std::string TXMLItem::GetTagText() const
@@ -282,8 +185,9 @@ std::string TXMLItem::GetTagText() const
 
 void TXMLItem::AppendTagText(std::string& out) const
 {
-    TSaveWriter writer(out);
-    WriteTagText(*this, writer);
+    TSaveWriter writer;
+    TTreeWriter::WriteTagText(*this, writer);
+    out.append(writer.Bytes());
 }
 
 std::string TXMLItem::AsString(int indent)
@@ -295,15 +199,21 @@ std::string TXMLItem::AsString(int indent)
 
 void TXMLItem::WriteTo(std::string& text, int indent)
 {
-    TSaveWriter out(text);
+    TSaveWriter out;
+    TTreeWriter::Write(*this, indent, out);
+    text.append(out.Bytes());
+}
+
+void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
+{
     // Writes the opening of item; false when it was written whole as an empty tag.
     const auto open = [&out](TXMLItem* item, int n) {
         const std::string_view separator = item->FCrLfInAsString ? "\r\n" : "";
-        const bool noText = IsTrimmedEmpty(item->FText);
+        const bool noText = IsTrimmedEmpty(item->Text());
         out.Blanks(n);
         out.Append('<');
         WriteTagText(*item, out);
-        if (noText && item->FItems.empty()) {
+        if (noText && item->FCount == 0) {
             out.Append("/>");
             out.Append(separator);
             return false;
@@ -312,7 +222,7 @@ void TXMLItem::WriteTo(std::string& text, int indent)
         out.Append(separator);
         if (!noText) {
             out.Blanks(n + (item->FCrLfInAsString ? 2 : 0));
-            out.Encoded(item->FText);
+            out.Encoded(item->Text());
             out.Append(separator);
         }
         return true;
@@ -325,13 +235,13 @@ void TXMLItem::WriteTo(std::string& text, int indent)
         size_t next;
     };
     std::vector<Frame> stack;
-    if (open(this, indent))
-        stack.push_back({this, indent, 0});
+    if (open(&root, indent))
+        stack.push_back({&root, indent, 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         TXMLItem* const item = frame.item;
-        if (frame.next < item->FItems.size()) {
-            TXMLItem* child = item->FItems[frame.next++];
+        if (frame.next < item->FCount) {
+            TXMLItem* child = item->Children()[frame.next++];
             child->SetCrLfInAsString(item->FCrLfInAsString);
             const int childIndent = frame.indent + (item->FCrLfInAsString ? 2 : 0);
             if (open(child, childIndent))
@@ -340,10 +250,8 @@ void TXMLItem::WriteTo(std::string& text, int indent)
         }
         out.Blanks(frame.indent);
         out.Append("</");
-        out.Append(item->FName);
-        out.Append('>');
-        if (item->FCrLfInAsString)
-            out.Append("\r\n");
+        out.Append(item->Name());
+        out.Append(item->FCrLfInAsString ? std::string_view(">\r\n") : std::string_view(">"));
         stack.pop_back();
     }
 }
@@ -364,10 +272,9 @@ void TLumXMLParser::WriteDocument(TStream& stream, bool isStyleSheet)
             .append(FStyleSheet)
             .append("\"?>\r\n");
     stream.WriteBuffer(head);
-    std::string body;
-    body.reserve(EstimateSavedSize(*FRoot));
-    FRoot->WriteTo(body, 2);
-    stream.WriteBuffer(std::move(body));
+    TSaveWriter body(EstimateSavedSize(*FRoot));
+    TTreeWriter::Write(*FRoot, 2, body);
+    stream.WriteBuffer(body.Bytes().data(), int64_t(body.Bytes().size()));
 }
 
 void TLumXMLParser::SaveToStream(TStream& stream, bool isStyleSheet)

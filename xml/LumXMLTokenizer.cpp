@@ -45,21 +45,6 @@ TXMLToken ClassifyMarkup(const char* text, size_t length)
     return xtStartTag;
 }
 
-// Deletes every `first second` pair in one left-to-right pass; pairs are found without overlap.
-void DeletePairs(std::string& text, char first, char second)
-{
-    size_t out = 0;
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        if (text[i] == first && i + 1 < n && text[i + 1] == second) {
-            i += 2;
-            continue;
-        }
-        text[out++] = text[i++];
-    }
-    text.resize(out);
-}
-
 // A high bit in each byte of word that equals c, and possibly in a byte just above such a byte
 // (a borrow): any-match and the first flagged byte are exact, which is all the scans need.
 inline uint64_t MatchBytes(uint64_t word, uint64_t c)
@@ -84,11 +69,6 @@ inline uint64_t DirtyBytes(uint64_t word, uint64_t& previousBlank)
     return dirty;
 }
 
-// The flags of the bytes before byte index at (at < 8).
-inline uint64_t FlagsBefore(uint64_t mask, size_t at)
-{
-    return mask & ((uint64_t(1) << (8 * at)) - 1);
-}
 
 // True when the text holds a CR, a LF or two blanks in a row: most tokens hold none.
 bool NeedsCleaning(std::string_view text)
@@ -108,50 +88,90 @@ bool NeedsCleaning(std::string_view text)
     return false;
 }
 
-// Finds the first byte in [p, end) that is one of the stop bytes, noting on the way the first
-// byte that needs cleaning (or end when none does before the stop). Gives end when no stop
-// byte is found.
-template <class Stops>
-const char* ScanNoting(const char* p, const char* end, Stops stops, const char*& firstDirty)
+// What a scan noted of the bytes before the stop: the first that may need cleaning and the
+// first "&" (end when none).
+struct TScanNotes {
+    const char* dirty;
+    const char* ampersand;
+};
+
+// Finds the first byte in [p, end) equal to stopA or stopB, noting on the way the first byte
+// that may need cleaning and (for text) the first "&". Gives end when no stop byte is found.
+// The byte before p is never a blank.
+template <bool NoteAmpersands>
+const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsigned char stopB,
+                       TScanNotes& notes)
 {
     using namespace bytescan;
+    notes = {end, end};
+    const char* dirty = nullptr;
+    const char* ampersand = nullptr;
+    // Once a kind of byte is noted, its flags are masked off, so the usual step tests one word
+    // pair. Seventeen bytes must be readable: a blank pair is seen from its first blank.
+    TVector wantDirty = ~TVector{};
+    TVector wantAmpersand = NoteAmpersands ? ~TVector{} : TVector{};
+    while (end - p >= 17) {
+        const TVector v = Load16(p);
+        const TVector stop = TVector(v == stopA) | TVector(v == stopB);
+        const TVector unclean =
+            (TVector((v & 0xF8) == 8) | (TVector(v == ' ') & TVector(Load16(p + 1) == ' '))) &
+            wantDirty;
+        const TVector amp = TVector(v == '&') & wantAmpersand;
+        if (!Words(stop | unclean | amp).Any()) {
+            p += 16;
+            continue;
+        }
+        const TFlagWords stops = Words(stop);
+        const size_t limit = stops.Any() ? stops.First() : 16;
+        if (const TFlagWords u = Words(unclean).Before(limit); u.Any()) {
+            dirty = p + u.First();
+            wantDirty = TVector{};
+        }
+        if (const TFlagWords m = Words(amp).Before(limit); m.Any()) {
+            ampersand = p + m.First();
+            wantAmpersand = TVector{};
+        }
+        if (stops.Any()) {
+            notes = {dirty ? dirty : end, ampersand ? ampersand : end};
+            return p + limit;
+        }
+        p += 16;
+    }
     uint64_t previousBlank = 0;
-    firstDirty = end;
     for (; end - p >= 8; p += 8) {
         const uint64_t word = Load8(p);
-        const uint64_t stop = stops(word);
-        uint64_t dirty = DirtyBytes(word, previousBlank);
+        const uint64_t stop = MatchBytes(word, stopA) | MatchBytes(word, stopB);
+        uint64_t unclean = DirtyBytes(word, previousBlank);
+        uint64_t amp = NoteAmpersands ? EqualBytes(word, '&') : 0;
         if (stop != 0) {
             const size_t at = FirstFlagged(stop);
-            dirty = FlagsBefore(dirty, at);
-            if (dirty != 0 && firstDirty == end)
-                firstDirty = p + FirstFlagged(dirty);
+            unclean = FlagsBefore(unclean, at);
+            amp = FlagsBefore(amp, at);
+            if (dirty == nullptr && unclean != 0)
+                dirty = p + FirstFlagged(unclean);
+            if (ampersand == nullptr && amp != 0)
+                ampersand = p + FirstFlagged(amp);
+            notes = {dirty ? dirty : end, ampersand ? ampersand : end};
             return p + at;
         }
-        if (dirty != 0 && firstDirty == end)
-            firstDirty = p + FirstFlagged(dirty);
+        if (dirty == nullptr && unclean != 0)
+            dirty = p + FirstFlagged(unclean);
+        if (ampersand == nullptr && amp != 0)
+            ampersand = p + FirstFlagged(amp);
     }
     bool blank = previousBlank != 0;
     for (; p < end; ++p) {
-        const char c = *p;
-        if (stops(uint64_t(static_cast<unsigned char>(c)) | ~uint64_t(0xFF)) != 0)
-            return p;
-        if (((c >= 8 && c <= 15) || (c == ' ' && blank)) && firstDirty == end)
-            firstDirty = p;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == stopA || c == stopB)
+            break;
+        if (((c >= 8 && c <= 15) || (c == ' ' && blank)) && dirty == nullptr)
+            dirty = p;
+        if (NoteAmpersands && c == '&' && ampersand == nullptr)
+            ampersand = p;
         blank = c == ' ';
     }
-    return end;
-}
-
-void CollapseBlanks(std::string& text)
-{
-    size_t out = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ' && out > 0 && text[out - 1] == ' ')
-            continue;
-        text[out++] = text[i];
-    }
-    text.resize(out);
+    notes = {dirty ? dirty : end, ampersand ? ampersand : end};
+    return p;
 }
 
 } // namespace
@@ -247,7 +267,7 @@ void TXMLTokenizer::SkipBlankWords()
         uint64_t lineFeeds = EqualBytes(word, '\n');
         if (at < 8)
             lineFeeds = FlagsBefore(lineFeeds, at);
-        FSourceLine += int32_t(((lineFeeds >> 7) * kOnes) >> 56);
+        FSourceLine += int64_t(((lineFeeds >> 7) * kOnes) >> 56);
         FScanPos += at;
         if (at < 8)
             return;
@@ -282,14 +302,13 @@ void TXMLTokenizer::SkipBlanks()
 
 void TXMLTokenizer::ScanMarkup()
 {
-    const auto closing = [](uint64_t word) { return MatchBytes(word, '>'); };
     // The usual markup closes within the window: one pass finds the ">" and notes whether the
     // token needs cleaning.
-    const char* firstDirty = nullptr;
-    const char* close = ScanNoting(FTokenStart + 1, FWindowEnd, closing, firstDirty);
+    TScanNotes notes;
+    const char* close = ScanNoting<false>(FTokenStart + 1, FWindowEnd, '>', '>', notes);
     if (close != FWindowEnd) {
         FScanPos = const_cast<char*>(close) + 1;
-        FNeedsCleaning = firstDirty != FWindowEnd;
+        FNeedsCleaning = notes.dirty != FWindowEnd;
         FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart));
         return;
     }
@@ -320,17 +339,17 @@ void TXMLTokenizer::ScanMarkup()
 
 void TXMLTokenizer::ScanText()
 {
-    const auto stops = [](uint64_t word) { return MatchBytes(word, '<') | MatchBytes(word, 0); };
     // Text ends at "<" or a 0 byte; the sentinel at the window's end is such a byte.
-    const char* firstDirty = nullptr;
-    const char* stop = ScanNoting(FScanPos, FWindowEnd + 1, stops, firstDirty);
+    TScanNotes notes;
+    const char* stop = ScanNoting<true>(FScanPos, FWindowEnd + 1, '<', 0, notes);
     // The token ends at its last non-blank byte; the first byte is never a blank.
     const char* last = stop - 1;
     while (static_cast<unsigned char>(*last) <= 32)
         --last;
     FScanPos = const_cast<char*>(last) + 1;
     // Blanks and line breaks after the last non-blank byte are not part of the token.
-    FNeedsCleaning = firstDirty < FScanPos;
+    FNeedsCleaning = notes.dirty < FScanPos;
+    FHasAmpersand = notes.ampersand != FWindowEnd + 1;
     FToken = xtText;
 }
 
@@ -340,6 +359,7 @@ TXMLToken TXMLTokenizer::NextToken()
     FTokenStart = FScanPos;
     const char c = *FScanPos;
     FNeedsCleaning = false;
+    FHasAmpersand = false;
     if (c == '<')
         ScanMarkup();
     else if (c == 0)
@@ -349,15 +369,40 @@ TXMLToken TXMLTokenizer::NextToken()
     return FToken;
 }
 
-std::string_view TXMLTokenizer::TokenTextView() const
+std::string_view TXMLTokenizer::Cleaned(std::string_view raw) const
 {
-    const std::string_view raw(FTokenStart, size_t(FScanPos - FTokenStart));
-    if (!FNeedsCleaning)
-        return raw;
-    FCleaned.assign(raw);
-    DeletePairs(FCleaned, '\r', '\n');
-    DeletePairs(FCleaned, '\n', '\r');
-    CollapseBlanks(FCleaned);
+    // The three steps in one pass, each taking the bytes of the one before as they come: CR LF
+    // pairs go; then LF CR pairs of what is left, a LF waiting to see what follows it; then each
+    // run of blanks becomes one.
+    FCleaned.resize(raw.size());
+    char* const out = FCleaned.data();
+    char* d = out;
+    bool heldLineFeed = false;
+    const auto collapse = [out, &d](char c) {
+        if (c != ' ' || d == out || d[-1] != ' ')
+            *d++ = c;
+    };
+    const auto dropLineFeedReturn = [&heldLineFeed, &collapse](char c) {
+        if (heldLineFeed) {
+            heldLineFeed = false;
+            if (c == '\r')
+                return;
+            collapse('\n');
+        }
+        if (c == '\n')
+            heldLineFeed = true;
+        else
+            collapse(c);
+    };
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            ++i;
+        else
+            dropLineFeedReturn(raw[i]);
+    }
+    if (heldLineFeed)
+        collapse('\n');
+    FCleaned.resize(size_t(d - out));
     return FCleaned;
 }
 

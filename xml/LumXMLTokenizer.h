@@ -40,8 +40,15 @@ public:
     // The current token's bytes with CR LF and LF CR pairs removed and blank runs collapsed.
     std::string TokenText() const { return std::string(TokenTextView()); }
     // The same text without a copy where it needs no cleaning; valid until the next NextToken.
-    std::string_view TokenTextView() const;
-    int32_t SourceLine() const { return FSourceLine; }
+    std::string_view TokenTextView() const
+    {
+        const std::string_view raw(FTokenStart, size_t(FScanPos - FTokenStart));
+        return FNeedsCleaning ? Cleaned(raw) : raw;
+    }
+    // 64 bits, so that no document has more lines than it can count.
+    int64_t SourceLine() const { return FSourceLine; }
+    // True when the current text token holds a "&", so that decoding may change it.
+    bool TokenHasAmpersand() const { return FHasAmpersand; }
 
 protected:
     // The construction with a buffer of the given capacity in bytes.
@@ -56,6 +63,8 @@ private:
     void ScanMarkup();
     void ScanText();
     [[noreturn]] void Error(const std::string& message);
+    // The token's bytes cleaned into FCleaned.
+    std::string_view Cleaned(std::string_view raw) const;
 
     // Releases the window buffer, which starts on a cache line so that reads into it run fast.
     struct TAlignedFree {
@@ -70,10 +79,11 @@ private:
     char* FScanPos = nullptr;
     char* FWindowEnd = nullptr;
     char* FTokenStart = nullptr;
-    int32_t FSourceLine = 1;
+    int64_t FSourceLine = 1;
     char FSavedByte = 0;
     TXMLToken FToken = xtEOF;
     bool FNeedsCleaning = false;  // the scan passed a CR, a LF or two blanks in a row
+    bool FHasAmpersand = false;   // a text token holds a "&"
     mutable std::string FCleaned;  // TokenTextView's bytes when the token needed cleaning
 };
 

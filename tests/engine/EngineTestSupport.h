@@ -94,7 +94,8 @@ inline std::string CrLfLines(const std::vector<std::string>& lines)
 // One line per item in pre-order: depth, <name>, text, then " @line" per attribute line.
 inline void DumpInto(const pelmora::TXMLItem& item, int depth, std::vector<std::string>& out)
 {
-    std::string line = std::to_string(depth) + "<" + item.Name() + ">" + item.Text();
+    std::string line = std::to_string(depth) + "<" + std::string(item.Name()) + ">";
+    line += item.Text();
     for (const auto& attribute : item.Attributes().Lines())
         line += " @" + attribute;
     out.push_back(line);

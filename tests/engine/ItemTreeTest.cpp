@@ -25,7 +25,7 @@ std::vector<std::string> ChildNames(const TXMLItem& item)
 {
     std::vector<std::string> names;
     for (int i = 0; i < item.Count(); ++i)
-        names.push_back(item.Items(i)->Name());
+        names.emplace_back(item.Items(i)->Name());
     return names;
 }
 

@@ -234,6 +234,71 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"UnclosedAttributeSlash", "<x a=1/", {"0<x> @a=1/"}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
 
+// --- Texts of many pieces ----------------------------------------------------------------
+
+// A text that gets another piece is decoded again whole: here done as written, piece by piece.
+std::string JoinedAsWritten(const Lines& pieces)
+{
+    std::string text;
+    for (const std::string& piece : pieces)
+        text = DecodeEntities(text.empty() ? piece : text + "\r\n" + piece);
+    return text;
+}
+
+struct PiecesCase {
+    const char* name;
+    Lines pieces;  // the element's text pieces, separated by empty tags in the document
+    friend void PrintTo(const PiecesCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class JoinedTextTest : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(JoinedTextTest, EveryJoinDecodesTheWholeTextAgain)
+{
+    std::string document = "<r>";
+    for (const std::string& piece : GetParam().pieces)
+        document += piece + "<b/>\r\n";
+    document += "</r>";
+    const std::string expected = JoinedAsWritten(GetParam().pieces);
+    for (const bool whole : {false, true}) {
+        TLumXMLParser parser(nullptr);
+        TMemoryStream stream(document);
+        if (whole)
+            parser.Root()->LoadWholeStream(stream);
+        else
+            parser.LoadFromStream(stream);
+        EXPECT_EQ(parser.Root()->Text(), expected) << (whole ? "whole stream" : "window");
+    }
+}
+
+// The first piece's entity nested levels deep, so each later piece peels one level off.
+Lines NestedFirstPiece(int levels, const std::string& entity, int pieces)
+{
+    std::string first = "&";
+    for (int i = 0; i < levels; ++i)
+        first += "amp;";
+    Lines all{"x " + first + entity + " y"};
+    for (int i = 1; i < pieces; ++i)
+        all.push_back(i % 3 == 0 ? "&amp;amp;" + std::to_string(i) : "p" + std::to_string(i));
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, JoinedTextTest,
+    ::testing::Values(
+        PiecesCase{"OnePiece", {"&amp;lt;"}},
+        PiecesCase{"SecondPieceDecodesTheFirstAgain", {"&amp;lt;", "z"}},
+        PiecesCase{"BreakMadeOverTwoJoins", {"&amp;lt;br/&amp;gt;", "a", "b"}},
+        PiecesCase{"BreakClosedByALaterGreaterThan", {"&lt;br/&amp;amp;gt;", "a", "b", "c"}},
+        PiecesCase{"LessThanWaitsForItsGreaterThan", {"&amp;lt;br/&amp;amp;amp;gt;", "a", "b"}},
+        PiecesCase{"QuoteAndAmpersandChains", {"&amp;quot;&amp;amp;amp;", "1", "2", "3"}},
+        PiecesCase{"EveryPieceUnsettled", {"&amp;amp;lt;", "&amp;amp;gt;", "&amp;lt;", "&lt;"}},
+        PiecesCase{"NotAnEntity", {"&am p; &LT; &#60; >", "&amp", "p;"}},
+        PiecesCase{"NestedDeeperThanThePieces", NestedFirstPiece(40, "lt;", 10)},
+        PiecesCase{"NestedAsDeepAsThePieces", NestedFirstPiece(300, "gt;", 301)},
+        PiecesCase{"NestedBreak", NestedFirstPiece(50, "lt;br/&gt;", 60)}),
+    [](const ::testing::TestParamInfo<PiecesCase>& info) { return info.param.name; });
+
 // A small feed on nine lines ending in CR LF: declaration, style sheet, entities, comment.
 const std::string kSampleFeed = CrLfLines({
     "<?xml version=\"1.0\" encoding=\"windows-1250\"?>",

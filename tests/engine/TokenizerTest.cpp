@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -214,7 +216,7 @@ TEST(TokenizerTest, NextTokenAfterEofYieldsEofAgain)
 struct LineCase {
     const char* name;
     std::string document;
-    std::vector<int32_t> lines; // SourceLine while each token is current, xtEOF last
+    std::vector<int64_t> lines; // SourceLine while each token is current, xtEOF last
     friend void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -224,7 +226,7 @@ TEST_P(SourceLineTest, CountsLineFeedsBetweenTokens)
 {
     TMemoryStream stream(GetParam().document);
     TXMLTokenizer tokenizer(stream);
-    std::vector<int32_t> lines{tokenizer.SourceLine()};
+    std::vector<int64_t> lines{tokenizer.SourceLine()};
     while (tokenizer.Token() != xtEOF) {
         tokenizer.NextToken();
         lines.push_back(tokenizer.SourceLine());
@@ -317,6 +319,52 @@ TEST(WindowTest, LongLineAfterHundredLinesIsReportedOnLine101)
     });
     EXPECT_EQ(message, "Line too long on line 101");
     EXPECT_EQ(delivered, 100);
+}
+
+// More line feeds than a 32-bit count holds, generated as they are read, then a tag and a line
+// too long for the window.
+class ManyLinesStream : public TStream {
+public:
+    static constexpr int64_t kLineFeeds = (int64_t(1) << 31) + 5;
+
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        static const std::string tail = "<a/>\n" + std::string(5000, 'x');
+        const int64_t n = std::min(count, Size() - FPosition);
+        auto* out = static_cast<char*>(buffer);
+        for (int64_t done = 0; done < n;) {
+            const int64_t at = FPosition + done;
+            if (at < kLineFeeds) {
+                const int64_t run = std::min(n - done, kLineFeeds - at);
+                std::memset(out + done, '\n', size_t(run));
+                done += run;
+            } else {
+                out[done++] = tail[size_t(at - kLineFeeds)];
+            }
+        }
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        FPosition = (origin == TSeekOrigin::soCurrent ? FPosition : 0) + offset;
+        return FPosition;
+    }
+    int64_t Size() override { return kLineFeeds + 5 + 5000; }
+
+private:
+    int64_t FPosition = 0;
+};
+
+TEST(WindowTest, LineCountGoesPastThirtyTwoBits)
+{
+    ManyLinesStream stream;
+    TXMLTokenizer tokenizer(stream);
+    EXPECT_EQ(tokenizer.Token(), xtEmptyTag);
+    EXPECT_EQ(tokenizer.SourceLine(), ManyLinesStream::kLineFeeds + 1);
+    EXPECT_EQ(MessageOf<EParserError>([&] { tokenizer.NextToken(); }),
+              "Line too long on line 2147483655");
 }
 
 TEST(WindowTest, WholeStreamTokenizerReadsTheLongLine)

@@ -1,0 +1,308 @@
+#include "Entities.h"
+
+#include "xml/ByteScan.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pelmora {
+namespace {
+
+using namespace bytescan;
+
+// ---- Decoding ----
+// The five replacements in their order give the same result as one left-to-right pass: no two
+// of their patterns can overlap, and none creates or breaks another's match in the same pass.
+
+// The length of the replacement that starts at p (a "<" or "&" with end - p bytes left),
+// written to out; 0 with nothing written when no replacement starts there.
+inline size_t DecodeOne(const char* p, const char* end, char*& out)
+{
+    const size_t left = size_t(end - p);
+    if (p[0] == '<') {
+        if (left >= 5 && std::memcmp(p, "<br/>", 5) == 0) {
+            *out++ = '\r';
+            *out++ = '\n';
+            return 5;
+        }
+        return 0;
+    }
+    if (left < 4)
+        return 0;
+    switch (p[1]) {
+    case 'l':
+    case 'g':
+        if (p[2] == 't' && p[3] == ';') {
+            *out++ = p[1] == 'l' ? '<' : '>';
+            return 4;
+        }
+        return 0;
+    case 'q':
+        if (left >= 6 && std::memcmp(p + 2, "uot;", 4) == 0) {
+            *out++ = '"';
+            return 6;
+        }
+        return 0;
+    case 'a':
+        if (left >= 5 && std::memcmp(p + 2, "mp;", 3) == 0) {
+            *out++ = '&';
+            return 5;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// Copies whole words from p to d up to the first byte that flags(word) marks, while eight bytes
+// are left; p and d move on by what was copied. True when a marked byte was reached. The word
+// is stored whole, so d needs eight bytes of room where it stands.
+template <class Flags>
+inline bool CopyWordsUntil(const char*& p, const char* end, char*& d, Flags flags)
+{
+    while (end - p >= 8) {
+        const uint64_t word = Load8(p);
+        const uint64_t mask = flags(word);
+        std::memcpy(d, &word, 8);
+        if (mask != 0) {
+            const size_t at = FirstFlagged(mask);
+            p += at;
+            d += at;
+            return true;
+        }
+        p += 8;
+        d += 8;
+    }
+    return false;
+}
+
+// The same sixteen bytes a step, while sixteen are left; flags(vector) marks with 0xFF bytes.
+template <class Flags>
+inline bool CopyVectorsUntil(const char*& p, const char* end, char*& d, Flags flags)
+{
+    while (end - p >= 16) {
+        const TVector v = Load16(p);
+        const TFlagWords marked = Words(flags(v));
+        std::memcpy(d, &v, 16);
+        if (marked.Any()) {
+            const size_t at = marked.First();
+            p += at;
+            d += at;
+            return true;
+        }
+        p += 16;
+        d += 16;
+    }
+    return false;
+}
+
+inline bool Follows(const char* p, const char* end, std::string_view bytes)
+{
+    return size_t(end - p) >= bytes.size() && std::memcmp(p, bytes.data(), bytes.size()) == 0;
+}
+
+// ---- Encoding ----
+
+// The high bit of each byte of word that encoding may replace: "&", "<", ">", the double quote,
+// and CR (before LF). "<" and ">" differ only in bit 1, "&" and the double quote only in bit 2.
+inline uint64_t SpecialBytes(uint64_t word)
+{
+    return EqualBytes(word | (kOnes * 2), '>') | EqualBytes(word | (kOnes * 4), '&') |
+           EqualBytes(word, '\r');
+}
+
+inline bool IsSpecial(char c)
+{
+    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\r';
+}
+
+// Each byte's encoded form, eight bytes to a row so that a row is copied whole: the bytes
+// past its length are written over by what follows.
+struct TEncoded {
+    char bytes[7];
+    uint8_t length;
+};
+struct TEncodedTable {
+    TEncoded rows[256];
+    constexpr TEncodedTable() : rows()
+    {
+        for (int c = 0; c < 256; ++c)
+            rows[c] = {{char(c)}, 1};
+        rows[int('&')] = {{'&', 'a', 'm', 'p', ';'}, 5};
+        rows[int('<')] = {{'&', 'l', 't', ';'}, 4};
+        rows[int('>')] = {{'&', 'g', 't', ';'}, 4};
+        rows[int('"')] = {{'&', 'q', 'u', 'o', 't', ';'}, 6};
+    }
+};
+constexpr TEncodedTable kEncoded;
+
+// Writes the replacement of the special byte at p (end - p bytes left) to d, with room for
+// eight bytes; gives how many bytes of text it replaced (a lone CR is copied as it is).
+inline size_t EncodeOne(const char* p, const char* end, char*& d)
+{
+    if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+        std::memcpy(d, "<br/>", 5);
+        d += 5;
+        return 2;
+    }
+    const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*p)];
+    std::memcpy(d, &row, 8);
+    d += row.length;
+    return 1;
+}
+
+} // namespace
+
+bool MayDecode(std::string_view text)
+{
+    const char* const end = text.data() + text.size();
+    return FindEither(text.data(), end, '<', '&') != end;
+}
+
+char* DecodeInto(char* out, std::string_view text)
+{
+    char* d = out;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto decodable = [](uint64_t word) {
+        return EqualBytes(word, '&') | EqualBytes(word, '<');
+    };
+    const auto decodableBytes = [](TVector v) { return TVector(v == '&') | TVector(v == '<'); };
+    // d never runs ahead of p, so a whole block stored at d stays inside the room.
+    while (CopyVectorsUntil(p, end, d, decodableBytes)) {
+        const size_t length = DecodeOne(p, end, d);
+        if (length == 0)
+            *d++ = *p++;
+        else
+            p += length;
+    }
+    while (CopyWordsUntil(p, end, d, decodable)) {
+        const size_t length = DecodeOne(p, end, d);
+        if (length == 0)
+            *d++ = *p++;
+        else
+            p += length;
+    }
+    while (p < end) {
+        const size_t length = *p == '&' || *p == '<' ? DecodeOne(p, end, d) : 0;
+        if (length == 0)
+            *d++ = *p++;
+        else
+            p += length;
+    }
+    return d;
+}
+
+char* DecodeRepeatedInto(char* out, std::string_view text, uint64_t passes)
+{
+    // A byte that a pass writes ("&", "<" or ">") can only take part in a match of a later pass,
+    // and does in the very next one if the bytes around it allow: the letters of a pattern are
+    // never written by a pass. So each byte carries the pass that wrote it (0: the text's own)
+    // and a match happens in the pass after the latest of its written bytes, if that is within
+    // the count. Only "<" needs its pass remembered, for a ">" written later that closes "<br/".
+    char* d = out;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* lessThan = nullptr;  // the last "<" written to out, and its pass
+    uint64_t lessThanPass = 0;
+    while (p < end) {
+        const char* hit = p;
+        while (hit < end && *hit != '&' && *hit != '<' && *hit != '>')
+            ++hit;
+        std::memcpy(d, p, size_t(hit - p));
+        d += hit - p;
+        if (hit == end)
+            break;
+        char c = *hit;
+        p = hit + 1;
+        uint64_t pass = 0;
+        while (c == '&' && pass < passes) {
+            if (Follows(p, end, "amp;")) {
+                p += 4;
+            } else if (Follows(p, end, "lt;") || Follows(p, end, "gt;")) {
+                c = *p == 'l' ? '<' : '>';
+                p += 3;
+            } else if (Follows(p, end, "quot;")) {
+                c = '"';
+                p += 5;
+            } else {
+                break;
+            }
+            ++pass;
+        }
+        if (c == '<' && pass < passes && Follows(p, end, "br/>")) {
+            p += 4;
+            *d++ = '\r';
+            *d++ = '\n';
+            continue;
+        }
+        if (c == '>' && lessThan != nullptr && d - lessThan == 4 &&
+            std::memcmp(lessThan + 1, "br/", 3) == 0 && std::max(pass, lessThanPass) < passes) {
+            d = const_cast<char*>(lessThan);
+            *d++ = '\r';
+            *d++ = '\n';
+            lessThan = nullptr;
+            continue;
+        }
+        if (c == '<') {
+            lessThan = d;
+            lessThanPass = pass;
+        }
+        *d++ = c;
+    }
+    return d;
+}
+
+std::string DecodeEntities(std::string_view text)
+{
+    std::string out(text.size(), '\0');
+    out.resize(size_t(DecodeInto(out.data(), text) - out.data()));
+    return out;
+}
+
+size_t CountEncodable(std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    size_t count = 0;
+    for (; end - p >= 8; p += 8)
+        count += size_t(((SpecialBytes(Load8(p)) >> 7) * kOnes) >> 56);  // the flags' sum
+    for (; p < end; ++p)
+        count += IsSpecial(*p) ? 1 : 0;
+    return count;
+}
+
+char* EncodeInto(char* out, std::string_view text)
+{
+    // The five replacements in their order give the same result as one pass: none of them
+    // inserts text that a later one would match. Each block stored whole stays inside the room:
+    // d is at most five bytes per special byte passed ahead of where p stands in the text, and
+    // the room has sixteen bytes to spare.
+    char* d = out;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto special = [](TVector v) {
+        return TVector(TVector(v | 2) == '>') | TVector(TVector(v | 4) == '&') |
+               TVector(v == '\r');
+    };
+    while (CopyVectorsUntil(p, end, d, special))
+        p += EncodeOne(p, end, d);
+    while (CopyWordsUntil(p, end, d, SpecialBytes))
+        p += EncodeOne(p, end, d);
+    while (p < end) {
+        if (IsSpecial(*p))
+            p += EncodeOne(p, end, d);
+        else
+            *d++ = *p++;
+    }
+    return d;
+}
+
+std::string EncodeEntities(std::string_view text)
+{
+    std::string out(text.size() + 5 * CountEncodable(text) + 16, '\0');
+    out.resize(size_t(EncodeInto(out.data(), text) - out.data()));
+    return out;
+}
+
+} // namespace pelmora

@@ -1,0 +1,31 @@
+// The engine's only character-reference handling: "&", "<", ">", the double quote and CR LF
+// ("<br/>"), decoded on loading and encoded on saving.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelmora {
+
+// Decodes "<br/>" to CR LF and "&lt;", "&gt;", "&quot;", "&amp;", in that order.
+std::string DecodeEntities(std::string_view text);
+// Encodes "&", "<", ">", the double quote and CR LF ("<br/>"), in that order.
+std::string EncodeEntities(std::string_view text);
+
+// True when decoding may change text: it holds a "<" or a "&".
+bool MayDecode(std::string_view text);
+// DecodeEntities into out, which has room for text.size() bytes and does not overlap text;
+// gives the end of what was written.
+char* DecodeInto(char* out, std::string_view text);
+// DecodeEntities applied passes times over, in one pass; out as for DecodeInto.
+char* DecodeRepeatedInto(char* out, std::string_view text, uint64_t passes);
+
+// How many bytes of text encoding may replace; each takes at most six bytes.
+size_t CountEncodable(std::string_view text);
+// EncodeEntities into out, which has room for text.size() + 5 * CountEncodable(text) + 16
+// bytes (the last 16 are written over as scratch); gives the end of what was written.
+char* EncodeInto(char* out, std::string_view text);
+
+} // namespace pelmora

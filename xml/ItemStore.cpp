@@ -1,0 +1,224 @@
+#include "ItemStore.h"
+
+#include "platform/Memory.h"
+#include "platform/StringList.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+#ifdef PELMORA_STORE_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace pelmora {
+namespace {
+
+#ifdef PELMORA_STORE_POISON
+// Under AddressSanitizer freed blocks stay poisoned and are not handed out again, so a use after
+// free in the real code path is reported instead of reading a block's next owner.
+constexpr bool kReuseBlocks = false;
+void Poison(const void* block, size_t size) { ASAN_POISON_MEMORY_REGION(block, size); }
+void Unpoison(const void* block, size_t size) { ASAN_UNPOISON_MEMORY_REGION(block, size); }
+#else
+constexpr bool kReuseBlocks = true;
+void Poison(const void*, size_t) {}
+void Unpoison(const void*, size_t) {}
+#endif
+
+constexpr size_t kFirstPage = 8192;
+// A document this large going back, and not replaced by one about as large, also asks the
+// allocator to return the pages to the system.
+constexpr size_t kReturnToSystem = size_t(32) << 20;
+constexpr size_t kLargestPage = size_t(1) << 20;
+
+} // namespace
+
+struct TItemStore::TPage {
+    TPage* next;
+    size_t size;  // with this header
+};
+
+struct TItemStore::TLargeBlock {
+    TLargeBlock* previous;
+    TLargeBlock* next;
+};
+
+struct TItemStore::TAttributeNode {
+    TStringList list;  // first, so the list's address is the node's
+    TAttributeNode* previous;
+    TAttributeNode* next;
+};
+
+TItemStore::~TItemStore()
+{
+    Reset();
+    ReturnFreedMemory();
+}
+
+size_t TItemStore::Capacity(size_t size)
+{
+    if (size <= 128)
+        return (std::max<size_t>(size, 1) + 7) & ~size_t(7);
+    // Eight classes per doubling: 2^k < size <= 2^(k+1) rounds up to a multiple of 2^(k-3).
+    const int k = int(std::bit_width(size - 1)) - 1;
+    const size_t step = size_t(1) << (k - 3);
+    return (size + step - 1) & ~(step - 1);
+}
+
+size_t TItemStore::ClassOf(size_t capacity)
+{
+    if (capacity <= 128)
+        return capacity / 8 - 1;
+    const int k = int(std::bit_width(capacity - 1)) - 1;
+    return 16 + size_t(k - 7) * 8 + (capacity >> (k - 3)) - 9;
+}
+
+void* TItemStore::AllocateAny(size_t size)
+{
+    const size_t capacity = Capacity(size);
+    if (capacity > kSmallLimit)
+        return AllocateLarge(capacity);
+    return AllocateSmall(capacity, ClassOf(capacity));
+}
+
+void* TItemStore::AllocateSmall(size_t capacity, size_t cls)
+{
+    if (TFreeBlock* block = FFree[cls]) {
+        Unpoison(block, capacity);
+        FFree[cls] = block->next;
+        return block;
+    }
+    if (size_t(FEnd - FNext) < capacity)
+        NewPage(capacity);
+    char* block = FNext;
+    FNext += capacity;
+    Unpoison(block, capacity);
+    return block;
+}
+
+void TItemStore::NewPage(size_t atLeast)
+{
+    // Pages grow with the document, so a small one costs little and a large one few pages.
+    const size_t size = std::max(std::clamp(FPaged, kFirstPage, kLargestPage),
+                                 atLeast + sizeof(TPage));
+    auto* page = static_cast<TPage*>(::operator new(size));
+    page->next = FPages;
+    page->size = size;
+    FPages = page;
+    FPaged += size;
+    FNext = reinterpret_cast<char*>(page + 1);
+    FEnd = reinterpret_cast<char*>(page) + size;
+    Poison(FNext, size_t(FEnd - FNext));
+}
+
+void* TItemStore::AllocateLarge(size_t capacity)
+{
+    auto* block = static_cast<TLargeBlock*>(::operator new(sizeof(TLargeBlock) + capacity));
+    block->previous = nullptr;
+    block->next = FLarge;
+    if (FLarge)
+        FLarge->previous = block;
+    FLarge = block;
+    FLargeBytes += capacity;
+    return block + 1;
+}
+
+void* TItemStore::Shrink(void* block, size_t size, size_t newSize)
+{
+    const size_t capacity = Capacity(size);
+    const size_t newCapacity = Capacity(newSize);
+    if (newCapacity == capacity)
+        return block;
+    char* const start = static_cast<char*>(block);
+    if (capacity <= kSmallLimit && start + capacity == FNext) {
+        // The newest block of the page: its end simply moves back.
+        FNext = start + newCapacity;
+        Poison(FNext, capacity - newCapacity);
+        return block;
+    }
+    void* moved = Allocate(newSize);
+    std::memcpy(moved, block, newSize);
+    Release(block, size);
+    return moved;
+}
+
+void TItemStore::Release(void* block, size_t size) noexcept
+{
+    if (block == nullptr)
+        return;
+    const size_t capacity = Capacity(size);
+    if (capacity > kSmallLimit) {
+        auto* large = static_cast<TLargeBlock*>(block) - 1;
+        (large->previous ? large->previous->next : FLarge) = large->next;
+        if (large->next)
+            large->next->previous = large->previous;
+        ::operator delete(large);
+        FLargeBytes -= capacity;
+        return;
+    }
+    if (kReuseBlocks) {
+        auto* freed = static_cast<TFreeBlock*>(block);
+        const size_t cls = ClassOf(capacity);
+        freed->next = FFree[cls];
+        FFree[cls] = freed;
+    }
+    Poison(block, capacity);
+}
+
+void TItemStore::Reset() noexcept
+{
+    FReleased = std::max(FReleased, BytesHeld());
+    while (FAttributes) {
+        TAttributeNode* node = FAttributes;
+        FAttributes = node->next;
+        node->list.~TStringList();
+    }
+    while (FLarge) {
+        TLargeBlock* block = FLarge;
+        FLarge = block->next;
+        ::operator delete(block);
+    }
+    while (FPages) {
+        TPage* page = FPages;
+        FPages = page->next;
+        Unpoison(page, page->size);
+        ::operator delete(page);
+    }
+    FNext = FEnd = nullptr;
+    FPaged = FLargeBytes = 0;
+    std::fill(std::begin(FFree), std::end(FFree), nullptr);
+}
+
+void TItemStore::ReturnFreedMemory() noexcept
+{
+    // A load that built a tree about as large reuses the pages instead.
+    if (FReleased >= kReturnToSystem && BytesHeld() < FReleased / 2)
+        ReturnFreeMemory();
+    FReleased = 0;
+}
+
+TStringList* TItemStore::NewAttributes()
+{
+    void* block = Allocate(sizeof(TAttributeNode));
+    auto* node = new (block) TAttributeNode{TStringList(), nullptr, FAttributes};
+    if (FAttributes)
+        FAttributes->previous = node;
+    FAttributes = node;
+    return &node->list;
+}
+
+void TItemStore::ReleaseAttributes(TStringList* list) noexcept
+{
+    if (list == nullptr)
+        return;
+    auto* node = reinterpret_cast<TAttributeNode*>(list);
+    (node->previous ? node->previous->next : FAttributes) = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    node->~TAttributeNode();
+    Release(node, sizeof(TAttributeNode));
+}
+
+} // namespace pelmora

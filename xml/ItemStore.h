@@ -1,0 +1,95 @@
+// The memory of one document: its items, names, texts and child lists are carved from pages with
+// a bump pointer, so a load makes no heap block per element, and the whole document goes back to
+// the allocator page by page without visiting its items.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PELMORA_STORE_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELMORA_STORE_POISON 1
+#endif
+#endif
+
+namespace pelmora {
+
+class TStringList;
+
+class TItemStore {
+public:
+    TItemStore() = default;
+    // Gives back every page, block and attribute list at once.
+    ~TItemStore();
+    TItemStore(const TItemStore&) = delete;
+    TItemStore& operator=(const TItemStore&) = delete;
+
+    // The room a block asked for with size bytes really has: a few size classes per doubling,
+    // so a growing text or child list is copied a bounded number of times per byte.
+    static size_t Capacity(size_t size);
+
+    // A block of Capacity(size) bytes (size > 0).
+    void* Allocate(size_t size)
+    {
+#ifndef PELMORA_STORE_POISON
+        // The usual name, text or item: straight from the page when no freed block waits.
+        if (size - 1 < 128) {
+            const size_t capacity = (size + 7) & ~size_t(7);
+            if (FFree[capacity / 8 - 1] == nullptr && size_t(FEnd - FNext) >= capacity) {
+                char* const block = FNext;
+                FNext += capacity;
+                return block;
+            }
+        }
+#endif
+        return AllocateAny(size);
+    }
+    // The block that Allocate(size) made, cut or moved to hold newSize <= size bytes; its first
+    // newSize bytes are kept.
+    void* Shrink(void* block, size_t size, size_t newSize);
+    // Gives back a block that Allocate(size) made; it serves a later request of its class.
+    void Release(void* block, size_t size) noexcept;
+    // Forgets every block and gives all memory back to the allocator, as the destructor does.
+    void Reset() noexcept;
+    // After a Reset of a large document, and once what replaces it is built (or nothing is):
+    // asks the allocator to return its free pages to the system unless they were taken again.
+    void ReturnFreedMemory() noexcept;
+
+    // The bytes of the pages and large blocks the store holds from the heap.
+    size_t BytesHeld() const { return FPaged + FLargeBytes; }
+
+    // An empty attribute list that the store destroys with itself unless released before.
+    TStringList* NewAttributes();
+    void ReleaseAttributes(TStringList* list) noexcept;
+
+private:
+    struct TPage;
+    struct TLargeBlock;
+    struct TAttributeNode;
+    struct TFreeBlock {
+        TFreeBlock* next;
+    };
+
+    static constexpr size_t kSmallLimit = 4096;  // larger blocks come from the heap one by one
+    static constexpr size_t kClassCount = 56;
+    static size_t ClassOf(size_t capacity);
+
+    void* AllocateAny(size_t size);
+    void* AllocateSmall(size_t capacity, size_t cls);
+    void* AllocateLarge(size_t capacity);
+    void NewPage(size_t atLeast);
+
+    TPage* FPages = nullptr;
+    char* FNext = nullptr;  // the bump pointer in the newest page
+    char* FEnd = nullptr;
+    size_t FPaged = 0;      // bytes of all pages, which sets the next page's size
+    TLargeBlock* FLarge = nullptr;
+    size_t FLargeBytes = 0;
+    size_t FReleased = 0;   // the bytes the last Resets gave back, until ReturnFreedMemory
+    TAttributeNode* FAttributes = nullptr;
+    TFreeBlock* FFree[kClassCount] = {};
+};
+
+} // namespace pelmora

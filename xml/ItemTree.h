@@ -1,0 +1,160 @@
+// One XML element of the item tree: name, text, attribute lines and the ordered children it owns.
+#pragma once
+
+#include "platform/Streams.h"
+#include "platform/StringList.h"
+#include "xml/ItemList.h"
+#include "xml/ItemStore.h"
+#include "xml/LumXMLTokenizer.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pelmora {
+
+class TLumXMLParser;
+class TTreeBuilder;
+class TTreeWriter;
+
+// An item's texts, long names, child lists and children live in its document's store: the store
+// of the root item at the top of its tree, made when the tree first needs memory. The whole tree
+// goes back at once when the root is cleared, loaded again or destroyed; an item deleted on
+// its own gives its blocks back to the store for reuse.
+class TXMLItem {
+public:
+    TXMLItem();
+    // Destroys the whole subtree, reporting nothing; leaves the parent's list alone.
+    virtual ~TXMLItem();
+    TXMLItem(const TXMLItem&) = delete;
+    TXMLItem& operator=(const TXMLItem&) = delete;
+
+    // An item of a tree goes back to its document's store, a root to the heap.
+    static void operator delete(TXMLItem* item, std::destroying_delete_t);
+
+    // Valid until the name or text is set again, or the item is destroyed.
+    std::string_view Name() const { return {NameBytes(), FNameLength}; }
+    std::string_view Text() const { return {FText, FTextLength}; }
+    TXMLItem* Parent() const { return FParent; }
+    TLumXMLParser* Parser() const { return FParser; }
+    bool CrLfInAsString() const { return FCrLfInAsString; }
+
+    // Destroys the children and empties attributes, name and text, reporting nothing.
+    void Clear();
+    // Appends a new, empty child under the same component.
+    TXMLItem* New();
+    // Destroys the child at index and removes it from the list.
+    void Delete(int index);
+    // Moves a child to a new index within the list.
+    void Move(TXMLItem* item, int newIndex);
+    int IndexOf(const TXMLItem* item) const;
+    // The first child at or after start whose name equals name ignoring case; -1 if none.
+    int IndexOfName(std::string_view name, int start = 0) const;
+    // The first child named name (ignoring case); a new child of that name when none.
+    TXMLItem* ItemByName(std::string_view name);
+    // The item's own attribute list; changes through it report nothing.
+    TStringList& Attributes();
+    const TStringList& Attributes() const;
+    int Count() const { return int(FCount); }
+    TXMLItem* Items(int index) const;
+
+    // Both copy the bytes into the document.
+    void SetName(std::string_view name);
+    void SetText(std::string_view text);
+    // Moves this item to the end of item's child list, within the same document; an item
+    // cannot leave its document or become a root, since its memory belongs to that document.
+    void SetParent(TXMLItem* item);
+    // Assigns the owning component to this item and its whole subtree.
+    void SetParser(TLumXMLParser* parser);
+    void SetCrLfInAsString(bool value) { FCrLfInAsString = value; }
+    // Reports this item to the component's XMLItemChanged handler when notifications are on.
+    void Changed();
+
+    // Loads a document into this item through the 4096-byte window tokenizer.
+    void LoadFromStream(TStream& stream);
+    // Loads a document into this item through the whole-stream tokenizer.
+    void LoadWholeStream(TStream& stream);
+    // Rebuilds this item's subtree from the tokenizer, which stands on its first token.
+    void Parse(TXMLTokenizer& tokenizer);
+
+    // The element and its subtree as XML, indented by indent blanks.
+    std::string AsString(int indent);
+    // Appends AsString(indent) to out.
+    void WriteTo(std::string& out, int indent);
+    // The name followed by the attributes as name="value".
+    std::string GetTagText() const;
+    // Appends GetTagText() to out.
+    void AppendTagText(std::string& out) const;
+
+private:
+    friend class TLumXMLParser;
+    friend class TTreeBuilder;
+    friend class TTreeWriter;
+    template <class Tokenizer> void Load(TStream& stream);
+
+    TItemStore& Store();
+    // Clear, leaving the freed pages with the allocator for a tree about to be built.
+    void ClearKeepingMemory();
+    bool OwnsStore() const { return FStore != nullptr && FParent == nullptr; }
+    TXMLItem* const* Children() const { return FItems.begin(FCount); }
+    // Copies bytes into the text's block: the same one while its size class fits.
+    void Assign(const char*& field, uint32_t& length, std::string_view bytes);
+    // Names of up to eight bytes, most of them, are kept in the item itself; longer ones in a
+    // block of the store, whose address the same eight bytes then hold.
+    static constexpr uint32_t kShortName = 8;
+    const char* NameBytes() const
+    {
+        if (FNameLength <= kShortName)
+            return FNameSlot;
+        const char* block;
+        std::memcpy(&block, FNameSlot, sizeof block);
+        return block;
+    }
+    void AssignName(std::string_view name);
+    // Gives a long name's block back and leaves the name empty.
+    void ReleaseName() noexcept;
+    // Gives back this item's own blocks (name, text, attributes, child list) to the store.
+    void ReleaseOwn() noexcept;
+    void DestroyChildren() noexcept;
+    // Calls the component's XMLItemChanged handler (Changed's slow path, kept out of line).
+    [[gnu::noinline]] void Notify();
+
+    alignas(8) char FNameSlot[kShortName] = {};
+    const char* FText = nullptr;
+    TStringList* FAttributes = nullptr;  // made when first needed: most elements have none
+    TChildList<TXMLItem> FItems;
+    TXMLItem* FParent = nullptr;
+    TLumXMLParser* FParser = nullptr;
+    TItemStore* FStore = nullptr;        // owned by the root of the tree, which has no parent
+    uint32_t FCount = 0;
+    uint32_t FNameLength = 0;
+    uint32_t FTextLength = 0;
+    bool FNotify = true;
+    bool FCrLfInAsString = true;
+};
+
+inline void TXMLItem::Assign(const char*& field, uint32_t& length, std::string_view bytes)
+{
+    if (bytes.size() > UINT32_MAX)
+        throw std::length_error("a text of 4 GiB or more");
+    if (!bytes.empty() && length > 0 &&
+        TItemStore::Capacity(bytes.size()) == TItemStore::Capacity(length)) {
+        std::memmove(const_cast<char*>(field), bytes.data(), bytes.size());  // the block fits
+        length = uint32_t(bytes.size());
+        return;
+    }
+    char* const block =
+        bytes.empty() ? nullptr : static_cast<char*>(Store().Allocate(bytes.size()));
+    // Copied before the old block goes, since the bytes may lie in it.
+    if (block != nullptr)
+        std::memcpy(block, bytes.data(), bytes.size());
+    if (field != nullptr)
+        FStore->Release(const_cast<char*>(field), length);
+    field = block;
+    length = uint32_t(bytes.size());
+}
+
+} // namespace pelmora

@@ -1,0 +1,266 @@
+// Building the item tree from tokens, and the item's load routines around it.
+#include "ItemTree.h"
+
+#include "xml/Entities.h"
+#include "xml/ParserComponent.h"
+#include "xml/TagText.h"
+#include "xml/TextRules.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pelmora {
+
+// The tree builder of one Parse: the current item, and the texts whose joining is not settled.
+//
+// A text that gets another piece is decoded again as a whole: after k pieces, piece i has been
+// decoded k - i + 1 times. Decoding works line by line (no entity holds a CR or LF), so the
+// pieces, which are joined with CR LF, are decoded apart. Each piece is decoded once when it
+// joins; the passes that later pieces owe it are made once the element is closed, all at once,
+// and only for the pieces that hold a "<" or "&" after their first decoding. A text therefore
+// costs time in proportion to its bytes, however many pieces it has.
+class TTreeBuilder {
+public:
+    explicit TTreeBuilder(TXMLItem& item) : FItem(item) {}
+
+    void Run(TXMLTokenizer& tokenizer);
+
+private:
+    struct TPiece {
+        size_t offset;
+        size_t length;
+        uint64_t index;  // 0 for the text's first piece
+    };
+    struct TPendingText {
+        uint64_t pieces = 1;
+        std::vector<TPiece> unsettled;  // the pieces that more decoding may change
+    };
+
+    void Instruction(std::string_view text);
+    // mayDecode is false when the piece holds no "&" (a text token never holds a "<").
+    void Text(TXMLItem& item, std::string_view piece, bool mayDecode);
+    void Join(TXMLItem& item, std::string_view piece, bool mayDecode);
+    void Element(TXMLItem& item, std::string_view text);
+    void Settle(TXMLItem& item, const TPendingText& pending);
+    void SettleAll();
+    // The previous tree's pages go back to the system unless the new tree took them again.
+    void ReturnFreedMemory() noexcept;
+
+    TXMLItem& FItem;
+    std::unordered_map<TXMLItem*, TPendingText> FPending;
+    std::string FScratch;
+};
+
+void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
+{
+    FItem.ClearKeepingMemory();
+    FItem.SetName({});
+    TXMLItem* current = &FItem;
+    try {
+        for (TXMLToken token = tokenizer.Token(); token != xtEOF; token = tokenizer.NextToken()) {
+            // After the top element has closed, only what needs no item is taken.
+            if (current == nullptr && token != xtInstruction)
+                continue;
+            switch (token) {
+            case xtInstruction:
+                Instruction(tokenizer.TokenTextView());
+                break;
+            case xtText:
+                Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
+                break;
+            case xtStartTag:
+                if (!IsTrimmedEmpty(current->Name()))
+                    current = current->New();
+                Element(*current, tokenizer.TokenTextView());
+                break;
+            case xtEndTag:
+                if (!FPending.empty()) {
+                    if (const auto it = FPending.find(current); it != FPending.end()) {
+                        Settle(*current, it->second);
+                        FPending.erase(it);
+                    }
+                }
+                // Climbing never leaves the item being loaded.
+                current = current == &FItem ? nullptr : current->FParent;
+                break;
+            case xtEmptyTag:
+                Element(*current->New(), tokenizer.TokenTextView());
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (...) {
+        // The tree keeps what was built, with its texts as they would stand at this point.
+        SettleAll();
+        ReturnFreedMemory();
+        throw;
+    }
+    SettleAll();
+    ReturnFreedMemory();
+}
+
+void TTreeBuilder::ReturnFreedMemory() noexcept
+{
+    if (FItem.OwnsStore())
+        FItem.FStore->ReturnFreedMemory();
+}
+
+void TTreeBuilder::Instruction(std::string_view text)
+{
+    const std::string upper = AsciiUpper(text);
+    if (upper.find("XML-STYLESHEET") == std::string::npos)
+        return;
+    const size_t marker = upper.find("HREF=\"");
+    if (marker == std::string::npos || FItem.FParser == nullptr)
+        return;
+    std::string_view value = text.substr(marker + 6);
+    if (const size_t quote = value.find('"'); quote != std::string_view::npos)
+        value = value.substr(0, quote);
+    FItem.FParser->FStyleSheet.assign(value);
+}
+
+void TTreeBuilder::Element(TXMLItem& item, std::string_view text)
+{
+    const TTagParts parts = SplitTag(text);
+    item.AssignName(parts.name);
+    item.Changed();
+    // A tag without a blank has no attributes: no list needs to be made for it.
+    if (item.FAttributes || parts.blank != std::string_view::npos)
+        ParseAttributesAt(text, parts.blank, item.Attributes());
+}
+
+void TTreeBuilder::Text(TXMLItem& item, std::string_view piece, bool mayDecode)
+{
+    if (!IsTrimmedEmpty(item.Text())) {
+        Join(item, piece, mayDecode);
+    } else if (!mayDecode) {
+        item.Assign(item.FText, item.FTextLength, piece);
+    } else {
+        // Decoded straight into the text's block, which is then cut to what decoding left.
+        TItemStore& store = item.Store();
+        item.Assign(item.FText, item.FTextLength, {});
+        auto* block = static_cast<char*>(store.Allocate(piece.size()));
+        const size_t length = size_t(DecodeInto(block, piece) - block);
+        item.FText = static_cast<char*>(store.Shrink(block, piece.size(), length));
+        item.FTextLength = uint32_t(length);
+    }
+    item.Changed();
+}
+
+void TTreeBuilder::Join(TXMLItem& item, std::string_view piece, bool mayDecode)
+{
+    TItemStore& store = item.Store();
+    const size_t old = item.FTextLength;
+    const size_t room = old + 2 + piece.size();
+    if (room > UINT32_MAX)
+        throw std::length_error("a text of 4 GiB or more");
+    char* block = const_cast<char*>(item.FText);
+    if (TItemStore::Capacity(room) != TItemStore::Capacity(old)) {
+        // The size classes grow by an eighth at least, so a text is copied a bounded number of
+        // times per byte however it grows.
+        char* const grown = static_cast<char*>(store.Allocate(room));
+        std::memcpy(grown, block, old);
+        store.Release(block, old);
+        block = grown;
+    }
+    block[old] = '\r';
+    block[old + 1] = '\n';
+    char* const pieceStart = block + old + 2;
+    char* end = pieceStart + piece.size();
+    if (mayDecode)
+        end = DecodeInto(pieceStart, piece);
+    else
+        std::memcpy(pieceStart, piece.data(), piece.size());
+    const size_t length = size_t(end - block);
+    item.FText = static_cast<char*>(store.Shrink(block, room, length));
+    item.FTextLength = uint32_t(length);
+
+    const auto [it, first] = FPending.try_emplace(&item);
+    TPendingText& pending = it->second;
+    if (first && MayDecode(std::string_view(item.FText, old)))
+        pending.unsettled.push_back({0, old, 0});
+    const std::string_view decoded(item.FText + old + 2, length - old - 2);
+    if (MayDecode(decoded))
+        pending.unsettled.push_back({old + 2, decoded.size(), pending.pieces});
+    ++pending.pieces;
+}
+
+void TTreeBuilder::Settle(TXMLItem& item, const TPendingText& pending)
+{
+    if (pending.unsettled.empty())
+        return;
+    const std::string_view text = item.Text();
+    FScratch.resize(text.size());
+    char* out = FScratch.data();
+    size_t done = 0;
+    for (const TPiece& piece : pending.unsettled) {
+        std::memcpy(out, text.data() + done, piece.offset - done);
+        out += piece.offset - done;
+        // Each piece after this one owes it one more decoding.
+        const uint64_t passes = pending.pieces - 1 - piece.index;
+        const std::string_view bytes = text.substr(piece.offset, piece.length);
+        if (passes == 0) {
+            std::memcpy(out, bytes.data(), bytes.size());
+            out += bytes.size();
+        } else {
+            out = DecodeRepeatedInto(out, bytes, passes);
+        }
+        done = piece.offset + piece.length;
+    }
+    std::memcpy(out, text.data() + done, text.size() - done);
+    out += text.size() - done;
+    item.Assign(item.FText, item.FTextLength,
+                std::string_view(FScratch.data(), size_t(out - FScratch.data())));
+}
+
+void TTreeBuilder::SettleAll()
+{
+    for (const auto& [item, pending] : FPending)
+        Settle(*item, pending);
+    FPending.clear();
+}
+
+void TXMLItem::Parse(TXMLTokenizer& tokenizer)
+{
+    TTreeBuilder builder(*this);
+    builder.Run(tokenizer);
+}
+
+void TXMLItem::LoadFromStream(TStream& stream) { Load<TXMLTokenizer>(stream); }
+
+void TXMLItem::LoadWholeStream(TStream& stream) { Load<TXMLLargeTokenizer>(stream); }
+
+template <class Tokenizer> void TXMLItem::Load(TStream& stream)
+{
+    TLumXMLParser* const parser = FParser;
+    if (parser == nullptr) {
+        // An item outside any component loads without events.
+        Tokenizer tokenizer(stream);
+        Parse(tokenizer);
+        return;
+    }
+    bool allow = true;
+    if (parser->FBeforeLoad)
+        parser->FBeforeLoad(parser, allow);
+    if (!allow)
+        return;
+
+    {
+        // Change events stay off for the load and come back on every path.
+        struct HandlerRestore {
+            TLumXMLParser* parser;
+            TXMLItemChanged saved;
+            ~HandlerRestore() { parser->FXMLItemChanged = std::move(saved); }
+        } restore{parser, std::move(parser->FXMLItemChanged)};
+        parser->FXMLItemChanged = nullptr;
+        Tokenizer tokenizer(stream);
+        Parse(tokenizer);
+    }
+    if (parser->FOnLoaded)
+        parser->FOnLoaded(parser);
+}
+
+} // namespace pelmora
