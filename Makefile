@@ -45,10 +45,12 @@ package: build
 bench:
 	bash scripts/bench.sh
 
-# Every fuzz target for FUZZ_SECONDS each (default 60); fails on any crash, leak or timeout.
+# Every fuzz target for FUZZ_SECONDS each (default 60), FUZZ_JOBS of them at a time (default 1);
+# fails on any crash, leak or timeout.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= 1
 fuzz:
-	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each one for a while over its seed corpus.
-# Usage: scripts/fuzz.sh [SECONDS]   (default: $FUZZ_SECONDS, else 60 seconds per target)
+# Usage: scripts/fuzz.sh [SECONDS]   (default: $FUZZ_SECONDS, else 60 seconds per target;
+#        FUZZ_JOBS targets at a time, default 1)
 # Fails on any crash, leak, timeout or memory blow-up; the input that did it is kept under
 # fuzz/artifacts/<target>/. The seeds are copied to a scratch corpus first, so the run never
 # adds files to fuzz/corpus/; set FUZZ_WORK_DIR to keep that corpus between runs.
@@ -39,19 +40,15 @@ shopt -s nullglob
 regressions=("$root"/tests/engine/regression/*)
 shopt -u nullglob
 
-failed=()
-for binary in "$build"/fuzz/fuzz-*; do
-    [[ -x "$binary" && -f "$binary" ]] || continue
-    target=${binary##*/fuzz-}
-    corpus=$work/$target
-    artifacts=$root/fuzz/artifacts/$target
+# One target: replays every input that ever crashed, then fuzzes from the seeds; prints its
+# outcome and returns non-zero on failure.
+run_target() {
+    local binary=$1 target=${1##*/fuzz-}
+    local corpus=$work/$target artifacts=$root/fuzz/artifacts/$target log=$work/$target.log
     mkdir -p "$corpus" "$artifacts"
     cp -n "$root/fuzz/corpus/common/"* "$root/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
-    log=$work/$target.log
     : >"$log"
-    echo "fuzz: $target for ${seconds}s"
-    status=0
-    # Every input that ever crashed is replayed first, then the target fuzzes from the seeds.
+    local status=0
     if [[ ${#regressions[@]} -gt 0 ]]; then
         "$binary" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" \
             "${regressions[@]}" >>"$log" 2>&1 || status=$?
@@ -64,11 +61,36 @@ for binary in "$build"/fuzz/fuzz-*; do
     if [[ $status -ne 0 ]]; then
         echo "fuzz: $target FAILED (exit $status); log follows, inputs in $artifacts" >&2
         tail -n 80 "$log" >&2
-        failed+=("$target")
-    else
-        grep -E '^stat::number_of_executed_units|^Done ' "$log" |
-            sed "s/^/fuzz: $target: /" || true
+        return 1
     fi
+    grep -E '^stat::number_of_executed_units|^Done ' "$log" | sed "s/^/fuzz: $target: /" || true
+}
+
+# FUZZ_JOBS (default 1) targets run side by side; their reports are printed in target order.
+jobs=${FUZZ_JOBS:-1}
+if [[ ! "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "fuzz: FUZZ_JOBS must be a whole number > 0" >&2
+    exit 2
+fi
+targets=()
+for binary in "$build"/fuzz/fuzz-*; do
+    [[ -x "$binary" && -f "$binary" ]] && targets+=("$binary")
+done
+echo "fuzz: ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
+failed=()
+for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+    pids=()
+    for binary in "${targets[@]:first:jobs}"; do
+        run_target "$binary" >"$work/${binary##*/fuzz-}.report" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!pids[@]}"; do
+        binary=${targets[first + i]}
+        status=0
+        wait "${pids[i]}" || status=$?
+        cat "$work/${binary##*/fuzz-}.report"
+        [[ $status -eq 0 ]] || failed+=("${binary##*/fuzz-}")
+    done
 done
 
 if [[ ${#failed[@]} -gt 0 ]]; then
