@@ -217,7 +217,9 @@ void WindowTest::controlsStandWhereTheFormPutsThem()
 void WindowTest::keyboardFocusStartsOnListAndTabsInOrder()
 {
     FForm->show();
-    QApplication::setActiveWindow(FForm.get());
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    // Asked of the window system too: an X server without a window manager activates nothing.
+    FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
     QCOMPARE(QApplication::focusWidget(), FForm->ListView1);
     QCOMPARE(FForm->StatusBar1->focusPolicy(), Qt::NoFocus);
