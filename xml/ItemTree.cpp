@@ -1,5 +1,6 @@
 #include "ItemTree.h"
 
+#include "xml/ByteScan.h"
 #include "xml/ParserComponent.h"
 #include "xml/TagText.h"
 
@@ -300,11 +301,10 @@ void TXMLItem::AssignName(std::string_view name)
     if (name.size() > UINT32_MAX)
         throw std::length_error("a name of 4 GiB or more");
     if (name.size() <= kShortName) {
-        char bytes[kShortName] = {};
-        if (!name.empty())
-            std::memcpy(bytes, name.data(), name.size());  // before the old name goes
+        // Taken before the old name goes; zeros after the name.
+        const uint64_t bytes = bytescan::LoadShort(name.data(), name.size());
         ReleaseName();
-        std::memcpy(FNameSlot, bytes, kShortName);
+        std::memcpy(FNameSlot, &bytes, kShortName);
         FNameLength = uint32_t(name.size());
         return;
     }
