@@ -1,6 +1,7 @@
 #include "LumXMLTokenizer.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Memory.h"
 #include "xml/ByteScan.h"
 
 #include <cstring>
@@ -180,6 +181,7 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
 TXMLTokenizer::TXMLTokenizer(TStream& stream) : TXMLTokenizer(stream, kWindowSize) {}
 
 constexpr std::align_val_t kBufferAlignment{64};
+constexpr size_t kHugePagedBuffer = size_t(8) << 20;
 
 void TXMLTokenizer::TAlignedFree::operator()(char* block) const noexcept
 {
@@ -192,6 +194,10 @@ TXMLTokenizer::TXMLTokenizer(TStream& stream, size_t capacity)
       FCapacity(capacity)
 {
     char* start = FBuffer.get();
+    // A whole large stream is read into its buffer at once: huge pages make that first touch
+    // cheaper.
+    if (capacity >= kHugePagedBuffer)
+        AdviseHugePages(start, capacity);
     start[0] = 0;
     FDataEnd = start;
     FBufferEnd = start + capacity;
