@@ -32,9 +32,8 @@ constexpr size_t kFirstPage = 8192;
 // allocator to return the pages to the system.
 constexpr size_t kReturnToSystem = size_t(32) << 20;
 constexpr size_t kLargestPage = size_t(1) << 20;
-// Past this many bytes of pages a document is large: its pages grow to kLargePage and ask for
-// huge pages of the system, so that their first touch costs far fewer page faults.
-constexpr size_t kLargeDocument = size_t(8) << 20;
+// Past kHugePagesFrom bytes of pages, the pages grow to this and ask for huge pages of the
+// system, so that their first touch costs far fewer page faults.
 constexpr size_t kLargePage = size_t(16) << 20;
 
 } // namespace
@@ -106,7 +105,7 @@ void TItemStore::NewPage(size_t atLeast)
 {
     // Pages grow with the document, so a small one costs little and a large one few pages.
     const size_t grown =
-        FPaged >= kLargeDocument ? kLargePage : std::clamp(FPaged, kFirstPage, kLargestPage);
+        FPaged >= kHugePagesFrom ? kLargePage : std::clamp(FPaged, kFirstPage, kLargestPage);
     const size_t size = std::max(grown, atLeast + sizeof(TPage));
     auto* page = static_cast<TPage*>(::operator new(size));
     if (size >= kLargePage)

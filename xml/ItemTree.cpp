@@ -58,11 +58,10 @@ void TXMLItem::operator delete(TXMLItem* item, std::destroying_delete_t)
         ::operator delete(item);
 }
 
-TItemStore& TXMLItem::Store()
+TItemStore& TXMLItem::NewStore()
 {
     // Only a root comes without a store: its tree's memory is made when first needed.
-    if (FStore == nullptr)
-        FStore = new TItemStore;
+    FStore = new TItemStore;
     return *FStore;
 }
 

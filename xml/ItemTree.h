@@ -95,7 +95,8 @@ private:
     friend class TTreeWriter;
     template <class Tokenizer> void Load(TStream& stream);
 
-    TItemStore& Store();
+    TItemStore& Store() { return FStore != nullptr ? *FStore : NewStore(); }
+    TItemStore& NewStore();
     // Clear, leaving the freed pages with the allocator for a tree about to be built.
     void ClearKeepingMemory();
     bool OwnsStore() const { return FStore != nullptr && FParent == nullptr; }

@@ -114,9 +114,9 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
     while (end - p >= 17) {
         const TVector v = Load16(p);
         const TVector stop = TVector(v == stopA) | TVector(v == stopB);
+        // A blank pair ORs to a blank, and so does a blank beside a NUL: wrongly flagged.
         const TVector unclean =
-            (TVector((v & 0xF8) == 8) | (TVector(v == ' ') & TVector(Load16(p + 1) == ' '))) &
-            wantDirty;
+            (TVector((v & 0xF8) == 8) | TVector((v | Load16(p + 1)) == ' ')) & wantDirty;
         const TVector amp = TVector(v == '&') & wantAmpersand;
         if (Bits(stop | unclean | amp) == 0) {
             p += 16;
@@ -181,7 +181,6 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
 TXMLTokenizer::TXMLTokenizer(TStream& stream) : TXMLTokenizer(stream, kWindowSize) {}
 
 constexpr std::align_val_t kBufferAlignment{64};
-constexpr size_t kHugePagedBuffer = size_t(8) << 20;
 
 void TXMLTokenizer::TAlignedFree::operator()(char* block) const noexcept
 {
@@ -196,7 +195,7 @@ TXMLTokenizer::TXMLTokenizer(TStream& stream, size_t capacity)
     char* start = FBuffer.get();
     // A whole large stream is read into its buffer at once: huge pages make that first touch
     // cheaper.
-    if (capacity >= kHugePagedBuffer)
+    if (capacity >= kHugePagesFrom)
         AdviseHugePages(start, capacity);
     start[0] = 0;
     FDataEnd = start;
