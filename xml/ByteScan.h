@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora::bytescan {
 
 inline constexpr uint64_t kOnes = 0x0101010101010101ull;
@@ -16,6 +20,27 @@ inline uint64_t Load8(const char* p)
     uint64_t word;
     std::memcpy(&word, p, 8);
     return word;
+}
+
+// The length (at most eight) bytes at p as a word, zeros after them, without a library call:
+// two loads that overlap cover the bytes whatever their count.
+inline uint64_t LoadShort(const char* p, size_t length)
+{
+    if (length >= 4) {
+        uint32_t low;
+        uint32_t high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + length - 4, 4);
+        return uint64_t(low) | uint64_t(high) << (8 * (length - 4));
+    }
+    if (length >= 2) {
+        uint16_t low;
+        uint16_t high;
+        std::memcpy(&low, p, 2);
+        std::memcpy(&high, p + length - 2, 2);
+        return uint64_t(low) | uint64_t(high) << (8 * (length - 2));
+    }
+    return length == 1 ? static_cast<unsigned char>(*p) : 0;
 }
 
 // The high bit of each byte of word that equals c, and of no other byte (exact, no borrows).
@@ -47,31 +72,25 @@ inline TVector Load16(const char* p)
     return v;
 }
 
-// The flags (0xFF bytes) of a comparison as two words, the first bytes in the first word.
-struct TFlagWords {
-    uint64_t low;
-    uint64_t high;
-    bool Any() const { return (low | high) != 0; }
-    size_t First() const
-    {
-        return low != 0 ? FirstFlagged(low) : 8 + FirstFlagged(high);
-    }
-    // Only the flags of the bytes before byte index at (at <= 16).
-    TFlagWords Before(size_t at) const
-    {
-        if (at < 8)
-            return {FlagsBefore(low, at), 0};
-        return {low, at == 16 ? high : FlagsBefore(high, at - 8)};
-    }
-};
-
-inline TFlagWords Words(TVector flags)
+// The flags (0xFF bytes) of a comparison as sixteen bits, bit i for byte i: one instruction
+// where the processor has it.
+inline uint32_t Bits(TVector flags)
 {
-    TFlagWords words;
-    std::memcpy(&words.low, &flags, 8);
-    std::memcpy(&words.high, reinterpret_cast<const char*>(&flags) + 8, 8);
-    return words;
+#if defined(__SSE2__)
+    return uint32_t(_mm_movemask_epi8(reinterpret_cast<__m128i>(flags)));
+#else
+    uint64_t words[2];
+    std::memcpy(words, &flags, 16);
+    // Each byte's high bit gathered into the top byte of the product.
+    const auto gather = [](uint64_t word) {
+        return uint32_t((((word >> 7) & kOnes) * 0x0102040810204080ull) >> 56);
+    };
+    return gather(words[0]) | gather(words[1]) << 8;
+#endif
 }
+
+// The index of the lowest bit set in bits (not 0).
+inline size_t FirstBit(uint32_t bits) { return size_t(__builtin_ctz(bits)); }
 
 // The first byte in [p, end) of value limit or below (limit < 0x80), or end.
 inline const char* FindAtMost(const char* p, const char* end, unsigned char limit)
@@ -90,19 +109,19 @@ inline const char* FindAtMost(const char* p, const char* end, unsigned char limi
     return p;
 }
 
-// The first byte in [p, end) equal to a or b, or end.
+// The first byte in [p, end) equal to a or b (neither 0), or end.
 inline const char* FindEither(const char* p, const char* end, unsigned char a, unsigned char b)
 {
+    const auto either = [a, b](uint64_t word) { return EqualBytes(word, a) | EqualBytes(word, b); };
     while (end - p >= 8) {
-        const uint64_t word = Load8(p);
-        const uint64_t mask = EqualBytes(word, a) | EqualBytes(word, b);
+        const uint64_t mask = either(Load8(p));
         if (mask != 0)
             return p + FirstFlagged(mask);
         p += 8;
     }
-    while (p < end && static_cast<unsigned char>(*p) != a && static_cast<unsigned char>(*p) != b)
-        ++p;
-    return p;
+    // The last bytes in one word: its zero padding matches neither.
+    const uint64_t mask = either(LoadShort(p, size_t(end - p)));
+    return mask != 0 ? p + FirstFlagged(mask) : end;
 }
 
 } // namespace pelmora::bytescan

@@ -14,44 +14,46 @@ using namespace bytescan;
 // The five replacements in their order give the same result as one left-to-right pass: no two
 // of their patterns can overlap, and none creates or breaks another's match in the same pass.
 
+// The replacements of decoding, each pattern kept as the little-endian word of its bytes and
+// the mask of those bytes, so that one load tests it.
+struct TDecoding {
+    uint64_t word = 0;
+    uint64_t mask = 0;
+    size_t length = 0;
+    char replacement[2] = {};
+    size_t replacementLength = 0;
+    constexpr TDecoding(std::string_view pattern, std::string_view replaced)
+        : length(pattern.size()), replacementLength(replaced.size())
+    {
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            word |= uint64_t(static_cast<unsigned char>(pattern[i])) << (8 * i);
+            mask |= uint64_t(0xFF) << (8 * i);
+        }
+        for (size_t i = 0; i < replaced.size(); ++i)
+            replacement[i] = replaced[i];
+    }
+};
+constexpr TDecoding kDecodings[] = {
+    {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}, {"<br/>", "\r\n"},
+};
+
 // The length of the replacement that starts at p (a "<" or "&" with end - p bytes left),
-// written to out; 0 with nothing written when no replacement starts there.
+// written to out; 0 with nothing written when no replacement starts there. out has room for
+// the two bytes of a replacement wherever one starts.
 inline size_t DecodeOne(const char* p, const char* end, char*& out)
 {
-    const size_t left = size_t(end - p);
-    if (p[0] == '<') {
-        if (left >= 5 && std::memcmp(p, "<br/>", 5) == 0) {
-            *out++ = '\r';
-            *out++ = '\n';
-            return 5;
+    // Fewer than eight bytes are padded with zeros, which no pattern holds.
+    const uint64_t word = end - p >= 8 ? Load8(p) : LoadShort(p, size_t(end - p));
+    // The table's tests inline, without loads of it.
+#pragma GCC unroll 8
+    for (const TDecoding& decoding : kDecodings) {
+        if ((word & decoding.mask) == decoding.word) {
+            std::memcpy(out, decoding.replacement, 2);
+            out += decoding.replacementLength;
+            return decoding.length;
         }
-        return 0;
     }
-    if (left < 4)
-        return 0;
-    switch (p[1]) {
-    case 'l':
-    case 'g':
-        if (p[2] == 't' && p[3] == ';') {
-            *out++ = p[1] == 'l' ? '<' : '>';
-            return 4;
-        }
-        return 0;
-    case 'q':
-        if (left >= 6 && std::memcmp(p + 2, "uot;", 4) == 0) {
-            *out++ = '"';
-            return 6;
-        }
-        return 0;
-    case 'a':
-        if (left >= 5 && std::memcmp(p + 2, "mp;", 3) == 0) {
-            *out++ = '&';
-            return 5;
-        }
-        return 0;
-    default:
-        return 0;
-    }
+    return 0;
 }
 
 // Copies whole words from p to d up to the first byte that flags(word) marks, while eight bytes
@@ -82,10 +84,10 @@ inline bool CopyVectorsUntil(const char*& p, const char* end, char*& d, Flags fl
 {
     while (end - p >= 16) {
         const TVector v = Load16(p);
-        const TFlagWords marked = Words(flags(v));
+        const uint32_t marked = Bits(flags(v));
         std::memcpy(d, &v, 16);
-        if (marked.Any()) {
-            const size_t at = marked.First();
+        if (marked != 0) {
+            const size_t at = FirstBit(marked);
             p += at;
             d += at;
             return true;

@@ -32,6 +32,9 @@ constexpr size_t kFirstPage = 8192;
 // allocator to return the pages to the system.
 constexpr size_t kReturnToSystem = size_t(32) << 20;
 constexpr size_t kLargestPage = size_t(1) << 20;
+// Past kHugePagesFrom bytes of pages, the pages grow to this and ask for huge pages of the
+// system, so that their first touch costs far fewer page faults.
+constexpr size_t kLargePage = size_t(16) << 20;
 
 } // namespace
 
@@ -101,9 +104,12 @@ void* TItemStore::AllocateSmall(size_t capacity, size_t cls)
 void TItemStore::NewPage(size_t atLeast)
 {
     // Pages grow with the document, so a small one costs little and a large one few pages.
-    const size_t size = std::max(std::clamp(FPaged, kFirstPage, kLargestPage),
-                                 atLeast + sizeof(TPage));
+    const size_t grown =
+        FPaged >= kHugePagesFrom ? kLargePage : std::clamp(FPaged, kFirstPage, kLargestPage);
+    const size_t size = std::max(grown, atLeast + sizeof(TPage));
     auto* page = static_cast<TPage*>(::operator new(size));
+    if (size >= kLargePage)
+        AdviseHugePages(page, size);
     page->next = FPages;
     page->size = size;
     FPages = page;

@@ -1,6 +1,8 @@
 #include "ItemTree.h"
 
+#include "xml/ByteScan.h"
 #include "xml/ParserComponent.h"
+#include "xml/TagText.h"
 
 #include "platform/Exceptions.h"
 #include "platform/LocaleCompare.h"
@@ -56,11 +58,10 @@ void TXMLItem::operator delete(TXMLItem* item, std::destroying_delete_t)
         ::operator delete(item);
 }
 
-TItemStore& TXMLItem::Store()
+TItemStore& TXMLItem::NewStore()
 {
     // Only a root comes without a store: its tree's memory is made when first needed.
-    if (FStore == nullptr)
-        FStore = new TItemStore;
+    FStore = new TItemStore;
     return *FStore;
 }
 
@@ -70,11 +71,10 @@ void TXMLItem::ReleaseOwn() noexcept
     if (FStore == nullptr)
         return;
     FStore->Release(const_cast<char*>(FText), FTextLength);
-    FStore->ReleaseAttributes(FAttributes);
+    ReleaseAttributes();
     FItems.release(FCount, *FStore);
     FText = nullptr;
     FTextLength = 0;
-    FAttributes = nullptr;
 }
 
 void TXMLItem::DestroyChildren() noexcept
@@ -128,7 +128,7 @@ void TXMLItem::ClearKeepingMemory()
         FItems.forget(FCount);
         FText = nullptr;
         FNameLength = FTextLength = 0;
-        FAttributes = nullptr;
+        FAttributes = 0;
     } else {
         DestroyChildren();
         ReleaseOwn();
@@ -215,17 +215,77 @@ TXMLItem* TXMLItem::ItemByName(std::string_view name)
     return child;
 }
 
+namespace {
+
+// The low bit of FAttributes marking waiting bytes: store blocks are 8-byte aligned.
+constexpr uintptr_t kPending = 1;
+
+// A waiting block: the byte count, then the bytes.
+using TPendingLength = uint32_t;
+
+} // namespace
+
 TStringList& TXMLItem::Attributes()
 {
-    if (!FAttributes)
-        FAttributes = Store().NewAttributes();
-    return *FAttributes;
+    if (TStringList* list = MadeAttributes())
+        return *list;
+    TStringList* const list = Store().NewAttributes();
+    FAttributes = reinterpret_cast<uintptr_t>(list);
+    return *list;
 }
 
 const TStringList& TXMLItem::Attributes() const
 {
     static const TStringList none;
-    return FAttributes ? *FAttributes : none;
+    const TStringList* const list = MadeAttributes();
+    return list ? *list : none;
+}
+
+void TXMLItem::SetPendingAttributes(std::string_view fromBlank)
+{
+    if (fromBlank.size() > UINT32_MAX - sizeof(TPendingLength))
+        throw std::length_error("attributes of 4 GiB or more");
+    const auto length = TPendingLength(fromBlank.size());
+    auto* const block = static_cast<char*>(Store().Allocate(sizeof length + length));
+    std::memcpy(block, &length, sizeof length);
+    std::memcpy(block + sizeof length, fromBlank.data(), length);
+    ReleaseAttributes();
+    FAttributes = reinterpret_cast<uintptr_t>(block) | kPending;
+}
+
+TStringList* TXMLItem::MadeAttributes() const
+{
+    if ((FAttributes & kPending) == 0)
+        return reinterpret_cast<TStringList*>(FAttributes);
+    // Parsed as the load would have parsed the tag: the bytes start at its first blank.
+    char* const block = reinterpret_cast<char*>(FAttributes & ~kPending);
+    TPendingLength length;
+    std::memcpy(&length, block, sizeof length);
+    TStringList* const list = FStore->NewAttributes();
+    try {
+        ParseAttributesAt(std::string_view(block + sizeof length, length), 0, *list);
+    } catch (...) {
+        FStore->ReleaseAttributes(list);
+        throw;
+    }
+    FStore->Release(block, sizeof length + length);
+    FAttributes = reinterpret_cast<uintptr_t>(list);
+    return list;
+}
+
+void TXMLItem::ReleaseAttributes() noexcept
+{
+    if (FAttributes == 0)
+        return;
+    if (FAttributes & kPending) {
+        char* const block = reinterpret_cast<char*>(FAttributes & ~kPending);
+        TPendingLength length;
+        std::memcpy(&length, block, sizeof length);
+        FStore->Release(block, sizeof length + length);
+    } else {
+        FStore->ReleaseAttributes(reinterpret_cast<TStringList*>(FAttributes));
+    }
+    FAttributes = 0;
 }
 
 void TXMLItem::ReleaseName() noexcept
@@ -240,11 +300,10 @@ void TXMLItem::AssignName(std::string_view name)
     if (name.size() > UINT32_MAX)
         throw std::length_error("a name of 4 GiB or more");
     if (name.size() <= kShortName) {
-        char bytes[kShortName] = {};
-        if (!name.empty())
-            std::memcpy(bytes, name.data(), name.size());  // before the old name goes
+        // Taken before the old name goes; zeros after the name.
+        const uint64_t bytes = bytescan::LoadShort(name.data(), name.size());
         ReleaseName();
-        std::memcpy(FNameSlot, bytes, kShortName);
+        std::memcpy(FNameSlot, &bytes, kShortName);
         FNameLength = uint32_t(name.size());
         return;
     }

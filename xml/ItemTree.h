@@ -95,7 +95,8 @@ private:
     friend class TTreeWriter;
     template <class Tokenizer> void Load(TStream& stream);
 
-    TItemStore& Store();
+    TItemStore& Store() { return FStore != nullptr ? *FStore : NewStore(); }
+    TItemStore& NewStore();
     // Clear, leaving the freed pages with the allocator for a tree about to be built.
     void ClearKeepingMemory();
     bool OwnsStore() const { return FStore != nullptr && FParent == nullptr; }
@@ -114,6 +115,13 @@ private:
         return block;
     }
     void AssignName(std::string_view name);
+    // Keeps a loaded tag's attribute part (from its first blank) to be parsed when first asked
+    // for; replaces the attributes the item had.
+    void SetPendingAttributes(std::string_view fromBlank);
+    // The list, parsed now from the waiting bytes if need be; null when the item has none.
+    TStringList* MadeAttributes() const;
+    // Gives the list or the waiting bytes back to the store.
+    void ReleaseAttributes() noexcept;
     // Gives a long name's block back and leaves the name empty.
     void ReleaseName() noexcept;
     // Gives back this item's own blocks (name, text, attributes, child list) to the store.
@@ -124,7 +132,10 @@ private:
 
     alignas(8) char FNameSlot[kShortName] = {};
     const char* FText = nullptr;
-    TStringList* FAttributes = nullptr;  // made when first needed: most elements have none
+    // The attribute list, made when first needed: most elements have none. A loaded tag's
+    // attribute bytes wait in a store block (the low bit set) until first asked for, so a load
+    // makes no list; see PendingAttributes.
+    mutable uintptr_t FAttributes = 0;
     TChildList<TXMLItem> FItems;
     TXMLItem* FParent = nullptr;
     TLumXMLParser* FParser = nullptr;

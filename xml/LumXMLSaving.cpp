@@ -124,9 +124,9 @@ public:
 void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
 {
     out.Append(item.Name());
-    if (item.FAttributes == nullptr || item.FAttributes->Count() == 0)
+    const TStringList& attributes = item.Attributes();
+    if (attributes.Count() == 0)
         return;
-    const TStringList& attributes = *item.FAttributes;
     const std::vector<std::string>& lines = attributes.Lines();
     // Long lists: each name's first line comes from an index instead of a scan.
     std::optional<TAttributeIndex> index;

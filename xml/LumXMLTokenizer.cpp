@@ -1,6 +1,7 @@
 #include "LumXMLTokenizer.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Memory.h"
 #include "xml/ByteScan.h"
 
 #include <cstring>
@@ -106,34 +107,35 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
     notes = {end, end};
     const char* dirty = nullptr;
     const char* ampersand = nullptr;
-    // Once a kind of byte is noted, its flags are masked off, so the usual step tests one word
-    // pair. Seventeen bytes must be readable: a blank pair is seen from its first blank.
+    // Once a kind of byte is noted, its flags are masked off, so the usual step tests one mask.
+    // Seventeen bytes must be readable: a blank pair is seen from its first blank.
     TVector wantDirty = ~TVector{};
     TVector wantAmpersand = NoteAmpersands ? ~TVector{} : TVector{};
     while (end - p >= 17) {
         const TVector v = Load16(p);
         const TVector stop = TVector(v == stopA) | TVector(v == stopB);
+        // A blank pair ORs to a blank, and so does a blank beside a NUL: wrongly flagged.
         const TVector unclean =
-            (TVector((v & 0xF8) == 8) | (TVector(v == ' ') & TVector(Load16(p + 1) == ' '))) &
-            wantDirty;
+            (TVector((v & 0xF8) == 8) | TVector((v | Load16(p + 1)) == ' ')) & wantDirty;
         const TVector amp = TVector(v == '&') & wantAmpersand;
-        if (!Words(stop | unclean | amp).Any()) {
+        if (Bits(stop | unclean | amp) == 0) {
             p += 16;
             continue;
         }
-        const TFlagWords stops = Words(stop);
-        const size_t limit = stops.Any() ? stops.First() : 16;
-        if (const TFlagWords u = Words(unclean).Before(limit); u.Any()) {
-            dirty = p + u.First();
+        const uint32_t stops = Bits(stop);
+        // The bits of the bytes before the first stop; all of them when there is none.
+        const uint32_t before = (stops & (0u - stops)) - 1;
+        if (const uint32_t u = Bits(unclean) & before; u != 0) {
+            dirty = p + FirstBit(u);
             wantDirty = TVector{};
         }
-        if (const TFlagWords m = Words(amp).Before(limit); m.Any()) {
-            ampersand = p + m.First();
+        if (const uint32_t m = Bits(amp) & before; m != 0) {
+            ampersand = p + FirstBit(m);
             wantAmpersand = TVector{};
         }
-        if (stops.Any()) {
+        if (stops != 0) {
             notes = {dirty ? dirty : end, ampersand ? ampersand : end};
-            return p + limit;
+            return p + FirstBit(stops);
         }
         p += 16;
     }
@@ -191,6 +193,10 @@ TXMLTokenizer::TXMLTokenizer(TStream& stream, size_t capacity)
       FCapacity(capacity)
 {
     char* start = FBuffer.get();
+    // A whole large stream is read into its buffer at once: huge pages make that first touch
+    // cheaper.
+    if (capacity >= kHugePagesFrom)
+        AdviseHugePages(start, capacity);
     start[0] = 0;
     FDataEnd = start;
     FBufferEnd = start + capacity;
@@ -258,19 +264,20 @@ void TXMLTokenizer::ReadBuffer()
 void TXMLTokenizer::SkipBlankWords()
 {
     using namespace bytescan;
-    while (FWindowEnd + 1 - FScanPos >= 8) {
-        const uint64_t word = Load8(FScanPos);
-        // Bytes above 32 (exact: no carry leaves a byte) and 0 bytes end the blanks.
-        const uint64_t above32 = (((word & kLow7) + kOnes * (0x80 - 33)) | word) & ~kLow7;
-        const uint64_t stop = above32 | EqualBytes(word, 0);
-        const size_t at = stop == 0 ? 8 : FirstFlagged(stop);
-        uint64_t lineFeeds = EqualBytes(word, '\n');
-        if (at < 8)
-            lineFeeds = FlagsBefore(lineFeeds, at);
-        FSourceLine += int64_t(((lineFeeds >> 7) * kOnes) >> 56);
-        FScanPos += at;
-        if (at < 8)
+    while (FWindowEnd + 1 - FScanPos >= 16) {
+        const TVector v = Load16(FScanPos);
+        // Bytes above 32 and 0 bytes end the blanks.
+        const uint32_t stops = Bits(TVector(v > 32) | TVector(v == 0));
+        const uint32_t before = (stops & (0u - stops)) - 1;
+        // A gap mostly holds one line feed, so they are counted one by one.
+        for (uint32_t lineFeeds = Bits(v == '\n') & before; lineFeeds != 0;
+             lineFeeds &= lineFeeds - 1)
+            ++FSourceLine;
+        if (stops != 0) {
+            FScanPos += FirstBit(stops);
             return;
+        }
+        FScanPos += 16;
     }
 }
 
@@ -355,7 +362,9 @@ void TXMLTokenizer::ScanText()
 
 TXMLToken TXMLTokenizer::NextToken()
 {
-    SkipBlanks();
+    // Most tokens follow the one before without a gap.
+    if (*FScanPos != '<' && ClassOf(*FScanPos) != kOther)
+        SkipBlanks();
     FTokenStart = FScanPos;
     const char c = *FScanPos;
     FNeedsCleaning = false;

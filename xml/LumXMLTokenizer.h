@@ -57,7 +57,7 @@ protected:
 private:
     void Start();
     void SkipBlanks();
-    // Passes whole words of blanks up to the byte that ends them, counting line feeds.
+    // Passes blanks sixteen bytes a step up to the byte that ends them, counting line feeds.
     void SkipBlankWords();
     void ReadBuffer();
     void ScanMarkup();

@@ -127,9 +127,12 @@ void TTreeBuilder::Element(TXMLItem& item, std::string_view text)
     const TTagParts parts = SplitTag(text);
     item.AssignName(parts.name);
     item.Changed();
-    // A tag without a blank has no attributes: no list needs to be made for it.
-    if (item.FAttributes || parts.blank != std::string_view::npos)
-        ParseAttributesAt(text, parts.blank, item.Attributes());
+    // A tag without a blank has no attributes; those of a tag with one are parsed when first
+    // asked for, most never are.
+    if (parts.blank != std::string_view::npos)
+        item.SetPendingAttributes(text.substr(parts.blank));
+    else if (item.FAttributes != 0)
+        item.ReleaseAttributes();
 }
 
 void TTreeBuilder::Text(TXMLItem& item, std::string_view piece, bool mayDecode)
