@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>  // defines __GLIBC__ where that is the C library
+#include <new>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -20,19 +21,53 @@ void ReturnFreeMemory()
 #endif
 }
 
-void AdviseHugePages(void* block, size_t size)
+#if defined(__linux__)
+
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+size_t WholeHugePages(size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
+
+} // namespace
+
+void* AllocateLargeBlock(size_t size)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Only whole huge pages inside the block can be backed by one.
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHuge - 1);
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // a hint only
-#else
-    (void)block;
-    (void)size;
+    const size_t length = WholeHugePages(size);
+    if (length < size || length + kHugePage < length)
+        throw std::bad_alloc();
+    // One huge page more than needed, so that a boundary lies inside; the ends are given back.
+    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto first = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+    if (start > first)
+        ::munmap(mapped, start - first);
+    if (const uintptr_t tail = first + kHugePage - start; tail > 0)
+        ::munmap(reinterpret_cast<void*>(start + length), tail);
+#if defined(MADV_HUGEPAGE)
+    ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);  // a hint only
 #endif
+    return reinterpret_cast<void*>(start);
 }
+
+void FreeLargeBlock(void* block, size_t size) noexcept
+{
+    if (block != nullptr)
+        ::munmap(block, WholeHugePages(size));
+}
+
+#else
+
+void* AllocateLargeBlock(size_t size) { return ::operator new(size, std::align_val_t{64}); }
+
+void FreeLargeBlock(void* block, size_t) noexcept
+{
+    ::operator delete(block, std::align_val_t{64});
+}
+
+#endif
 
 } // namespace pelmora

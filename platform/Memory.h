@@ -1,4 +1,4 @@
-// Giving freed memory back to the system, and asking it for huge pages.
+// Giving freed memory back to the system, and large blocks straight from it.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +9,16 @@ namespace pelmora {
 // that held a large document returns to about its size before (where the allocator can).
 void ReturnFreeMemory();
 
-// From this many bytes on, memory touched through is worth huge pages: below it their
-// rounding costs more than the page faults they save.
+// From this many bytes on, a block is worth huge pages: below it their rounding costs more
+// than the page faults they save.
 inline constexpr size_t kHugePagesFrom = size_t(2) << 20;
 
-// Asks the system to back the whole huge pages inside the block with huge pages where it can,
-// so that touching the block first costs a few page faults instead of one per small page.
-void AdviseHugePages(void* block, size_t size);
+// A block of at least kHugePagesFrom bytes mapped from the system, on a huge-page boundary and
+// backed by huge pages where the system can, so that touching it first costs a few page faults
+// instead of one per small page. Freeing it returns it to the system at once, and nothing it
+// asked of the system outlives it. Raises std::bad_alloc when no memory is left.
+void* AllocateLargeBlock(size_t size);
+// Frees a block of AllocateLargeBlock, given the size it was asked for.
+void FreeLargeBlock(void* block, size_t size) noexcept;
 
 } // namespace pelmora

@@ -32,8 +32,8 @@ constexpr size_t kFirstPage = 8192;
 // allocator to return the pages to the system.
 constexpr size_t kReturnToSystem = size_t(32) << 20;
 constexpr size_t kLargestPage = size_t(1) << 20;
-// Past kHugePagesFrom bytes of pages, the pages grow to this and ask for huge pages of the
-// system, so that their first touch costs far fewer page faults.
+// Past kHugePagesFrom bytes of pages, the pages grow to this and come straight from the
+// system, in huge pages where it can, so that their first touch costs far fewer page faults.
 constexpr size_t kLargePage = size_t(16) << 20;
 
 } // namespace
@@ -107,9 +107,8 @@ void TItemStore::NewPage(size_t atLeast)
     const size_t grown =
         FPaged >= kHugePagesFrom ? kLargePage : std::clamp(FPaged, kFirstPage, kLargestPage);
     const size_t size = std::max(grown, atLeast + sizeof(TPage));
-    auto* page = static_cast<TPage*>(::operator new(size));
-    if (size >= kLargePage)
-        AdviseHugePages(page, size);
+    auto* page = static_cast<TPage*>(size >= kLargePage ? AllocateLargeBlock(size)
+                                                        : ::operator new(size));
     page->next = FPages;
     page->size = size;
     FPages = page;
@@ -190,7 +189,10 @@ void TItemStore::Reset() noexcept
         TPage* page = FPages;
         FPages = page->next;
         Unpoison(page, page->size);
-        ::operator delete(page);
+        if (page->size >= kLargePage)
+            FreeLargeBlock(page, page->size);
+        else
+            ::operator delete(page);
     }
     FNext = FEnd = nullptr;
     FPaged = FLargeBytes = 0;

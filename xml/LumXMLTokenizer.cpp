@@ -182,21 +182,31 @@ TXMLTokenizer::TXMLTokenizer(TStream& stream) : TXMLTokenizer(stream, kWindowSiz
 
 constexpr std::align_val_t kBufferAlignment{64};
 
-void TXMLTokenizer::TAlignedFree::operator()(char* block) const noexcept
+namespace {
+
+// A whole large stream is read into its buffer at once: huge pages make that first touch
+// cheaper.
+char* NewBuffer(size_t capacity)
 {
-    ::operator delete[](block, kBufferAlignment);
+    if (capacity >= kHugePagesFrom)
+        return static_cast<char*>(AllocateLargeBlock(capacity));
+    return static_cast<char*>(::operator new[](capacity, kBufferAlignment));
+}
+
+} // namespace
+
+void TXMLTokenizer::TBufferFree::operator()(char* block) const noexcept
+{
+    if (capacity >= kHugePagesFrom)
+        FreeLargeBlock(block, capacity);
+    else
+        ::operator delete[](block, kBufferAlignment);
 }
 
 TXMLTokenizer::TXMLTokenizer(TStream& stream, size_t capacity)
-    : FStream(stream),
-      FBuffer(static_cast<char*>(::operator new[](capacity, kBufferAlignment))),
-      FCapacity(capacity)
+    : FStream(stream), FBuffer(NewBuffer(capacity), TBufferFree{capacity}), FCapacity(capacity)
 {
     char* start = FBuffer.get();
-    // A whole large stream is read into its buffer at once: huge pages make that first touch
-    // cheaper.
-    if (capacity >= kHugePagesFrom)
-        AdviseHugePages(start, capacity);
     start[0] = 0;
     FDataEnd = start;
     FBufferEnd = start + capacity;

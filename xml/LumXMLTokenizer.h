@@ -67,12 +67,13 @@ private:
     std::string_view Cleaned(std::string_view raw) const;
 
     // Releases the window buffer, which starts on a cache line so that reads into it run fast.
-    struct TAlignedFree {
+    struct TBufferFree {
+        size_t capacity;
         void operator()(char* block) const noexcept;
     };
 
     TStream& FStream;
-    std::unique_ptr<char[], TAlignedFree> FBuffer;
+    std::unique_ptr<char[], TBufferFree> FBuffer;
     size_t FCapacity = 0;
     char* FDataEnd = nullptr;
     char* FBufferEnd = nullptr;

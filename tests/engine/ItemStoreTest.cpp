@@ -81,6 +81,27 @@ TEST(ItemStoreTest, ReleasedBlocksArePoisoned)
 }
 #endif
 
+TEST(ItemStoreTest, ADocumentPastTheHugePageSizeKeepsEveryBlock)
+{
+    // 40 MiB of small blocks: the later pages are the large ones mapped from the system.
+    TItemStore store;
+    constexpr size_t kBlock = 4096;
+    std::vector<char*> blocks(size_t(40) << 20 >> 12);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i] = static_cast<char*>(store.Allocate(kBlock));
+        std::memset(blocks[i], int(i % 251), kBlock);
+    }
+    EXPECT_GE(store.BytesHeld(), blocks.size() * kBlock);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        ASSERT_EQ(std::string(blocks[i], kBlock), std::string(kBlock, char(i % 251))) << i;
+#ifdef STORE_TEST_ASAN
+    store.Release(blocks.back(), kBlock);
+    EXPECT_TRUE(__asan_address_is_poisoned(blocks.back()));
+#endif
+    store.Reset();
+    EXPECT_EQ(store.BytesHeld(), 0u);
+}
+
 TEST(ItemStoreTest, ItemsMoveOnlyWithinTheirDocument)
 {
     TLumXMLParser first(nullptr);

@@ -477,6 +477,15 @@ TEST(WholeStreamTest, BufferHoldsTheStreamPlusTheSentinel)
     EXPECT_EQ(small.asked.front(), 4096);
 }
 
+TEST(WholeStreamTest, StreamPastTheHugePageSizeReadsWhole)
+{
+    // A buffer this large comes straight from the system rather than from the allocator.
+    const std::string text(size_t(3) << 20, 'y');
+    TMemoryStream stream("<a>" + text + "</a>");
+    EXPECT_EQ(TokensOf(stream, true),
+              (std::vector<Tok>{{xtStartTag, "<a>"}, {xtText, text}, {xtEndTag, "</a>"}}));
+}
+
 TEST(WholeStreamTest, StreamPositionedPastItsStartReadsTheRest)
 {
     TMemoryStream stream("<skip/>\n<a/>x" + std::string(5000, 'y'));
