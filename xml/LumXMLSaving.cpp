@@ -19,16 +19,25 @@ namespace pelmora {
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
+constexpr std::string_view kStyleSheetOpen = "<?xml-stylesheet type=\"text/xsl\" href=\"";
+constexpr std::string_view kStyleSheetClose = "\"?>\r\n";
 
-// Writes into a buffer of its own through a pointer, which is never filled before it is
-// written, so appending needs no size updates and no zeroing.
+// Writes into a string of its own through a pointer, so appending needs no size updates; the
+// string is filled a step ahead of the writing, so reserved room never written is never touched.
 class TSaveWriter {
 public:
-    explicit TSaveWriter(size_t capacity = 256) { Grow(capacity); }
+    explicit TSaveWriter(size_t capacity = 0) { FData.reserve(capacity); }
     TSaveWriter(const TSaveWriter&) = delete;
     TSaveWriter& operator=(const TSaveWriter&) = delete;
 
-    std::string_view Bytes() const { return {FData.get(), FUsed}; }
+    std::string_view Bytes() const { return {FData.data(), FUsed}; }
+    // The bytes written, handed over uncopied; the writer is left empty.
+    std::string Take()
+    {
+        FData.resize(FUsed);
+        FUsed = 0;
+        return std::move(FData);
+    }
 
     void Append(std::string_view bytes)
     {
@@ -57,11 +66,11 @@ public:
         FUsed += size_t(count);
     }
     // The text is written into room made for its worst case (no replacement adds more than
-    // five bytes), or, where the buffer would have to grow for that, for its exact need.
+    // five bytes), or, where the room filled so far is too small for that, for its exact need.
     void Encoded(std::string_view text)
     {
         size_t room = 6 * text.size() + 16;
-        if (FCapacity - FUsed < room)
+        if (FData.size() - FUsed < room)
             room = text.size() + 5 * CountEncodable(text) + 16;
         char* const start = Room(room);
         FUsed += size_t(EncodeInto(start, text) - start);
@@ -70,22 +79,17 @@ public:
 private:
     char* Room(size_t count)
     {
-        if (FCapacity - FUsed < count)
-            Grow(std::max(FUsed + count, 2 * FCapacity));
-        return FData.get() + FUsed;
-    }
-    void Grow(size_t capacity)
-    {
-        std::unique_ptr<char[]> data(new char[capacity]);
-        if (FUsed > 0)
-            std::memcpy(data.get(), FData.get(), FUsed);
-        FData = std::move(data);
-        FCapacity = capacity;
+        // The filled room doubles up to steps of 64 KiB: a short text stays cheap, and a
+        // step's filler is still in the cache when it is written over.
+        if (FData.size() - FUsed < count) {
+            const size_t step = std::clamp(FData.size(), size_t(256), size_t(64 * 1024));
+            FData.resize(FUsed + std::max(count, step));
+        }
+        return FData.data() + FUsed;
     }
 
-    std::unique_ptr<char[]> FData;
+    std::string FData;  // its first FUsed bytes are written, the rest filler
     size_t FUsed = 0;
-    size_t FCapacity = 0;
 };
 
 // What the extension test of SaveToFile sees: from the last "." on, unless a backslash or a
@@ -152,28 +156,17 @@ void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
 }
 
 
-// About the size of the saved tree, above it unless texts are mostly special bytes: one
-// allocation up front instead of a series of growing copies; room never written is never
-// touched, so reserving generously costs no memory.
+// About the size of the saved tree from the bytes its store holds, without a walk over its items:
+// an item takes more room there than its tags, indents and usual attributes at a usual depth,
+// and texts grow by half at most unless they are mostly special bytes. Deep trees, dense texts
+// and long attribute lists (kept outside the store) need more, which the writer grows to; room
+// never written is never touched, so reserving generously costs no memory.
 size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
 {
-    const size_t step = root.FCrLfInAsString ? 2 : 0;
-    const size_t separator = root.FCrLfInAsString ? 2 : 0;
-    size_t total = 0;
-    std::vector<std::pair<const TXMLItem*, size_t>> work{{&root, 2}};
-    while (!work.empty()) {
-        const auto [item, indent] = work.back();
-        work.pop_back();
-        // Opening and closing tag with their indents and separators, then the text line.
-        total += 2 * (indent + item->FNameLength + separator) + 5;
-        for (const std::string& line : item->Attributes().Lines())
-            total += line.size() + 4;
-        total += indent + step + item->FTextLength + item->FTextLength / 2 + separator;
-        TXMLItem* const* const children = item->Children();
-        for (uint32_t i = 0; i < item->FCount; ++i)
-            work.emplace_back(children[i], indent + step);
-    }
-    return total;
+    if (root.FStore == nullptr)
+        return 256;  // a tree without a store has no children, long name or text
+    const size_t held = root.FStore->BytesHeld();
+    return held + held / 2;
 }
 
 std::string TXMLItem::GetTagText() const
@@ -192,9 +185,9 @@ void TXMLItem::AppendTagText(std::string& out) const
 
 std::string TXMLItem::AsString(int indent)
 {
-    std::string out;
-    WriteTo(out, indent);
-    return out;
+    TSaveWriter out;
+    TTreeWriter::Write(*this, indent, out);
+    return out.Take();
 }
 
 void TXMLItem::WriteTo(std::string& text, int indent)
@@ -266,15 +259,20 @@ bool TLumXMLParser::AllowSave()
 
 void TLumXMLParser::WriteDocument(TStream& stream, bool isStyleSheet)
 {
-    std::string head(kDeclaration);
-    if (!isStyleSheet && !IsTrimmedEmpty(FStyleSheet))
-        head.append("<?xml-stylesheet type=\"text/xsl\" href=\"")
-            .append(FStyleSheet)
-            .append("\"?>\r\n");
-    stream.WriteBuffer(head);
-    TSaveWriter body(EstimateSavedSize(*FRoot));
-    TTreeWriter::Write(*FRoot, 2, body);
-    stream.WriteBuffer(body.Bytes().data(), int64_t(body.Bytes().size()));
+    const bool styleSheet = !isStyleSheet && !IsTrimmedEmpty(FStyleSheet);
+    const size_t headRoom = kDeclaration.size() + kStyleSheetOpen.size() + FStyleSheet.size() +
+                            kStyleSheetClose.size();
+    TSaveWriter out(headRoom + EstimateSavedSize(*FRoot));
+    out.Append(kDeclaration);
+    if (styleSheet) {
+        out.Append(kStyleSheetOpen);
+        out.Append(FStyleSheet);
+        out.Append(kStyleSheetClose);
+    }
+    const size_t head = out.Bytes().size();
+    TTreeWriter::Write(*FRoot, 2, out);
+    // One string for head and tree, which an empty memory stream takes over uncopied.
+    stream.WriteBuffer(out.Take(), head);
 }
 
 void TLumXMLParser::SaveToStream(TStream& stream, bool isStyleSheet)
