@@ -151,6 +151,22 @@ inline size_t EncodeOne(const char* p, const char* end, char*& d)
     return 1;
 }
 
+// Each byte of [p, end) through the table, with no branch on the bytes but the one for CR, which
+// texts seldom hold; d has room as for EncodeInto.
+inline char* EncodeEach(const char* p, const char* end, char* d)
+{
+    while (p < end) {
+        if (*p == '\r') {
+            p += EncodeOne(p, end, d);
+            continue;
+        }
+        const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*p++)];
+        std::memcpy(d, &row, 8);
+        d += row.length;
+    }
+    return d;
+}
+
 } // namespace
 
 bool MayDecode(std::string_view text)
@@ -285,17 +301,27 @@ char* EncodeInto(char* out, std::string_view text)
         return TVector(TVector(v | 2) == '>') | TVector(TVector(v | 4) == '&') |
                TVector(v == '\r');
     };
-    while (CopyVectorsUntil(p, end, d, special))
-        p += EncodeOne(p, end, d);
-    while (CopyWordsUntil(p, end, d, SpecialBytes))
-        p += EncodeOne(p, end, d);
-    while (p < end) {
-        if (IsSpecial(*p))
+    while (end - p >= 16) {
+        const TVector v = Load16(p);
+        const TFlagWords marked = Words(special(v));
+        if (!marked.Any()) {
+            std::memcpy(d, &v, 16);
+            p += 16;
+            d += 16;
+        } else if (!Words(TVector(v == '\r')).Any()) {
+            // Replacements come close together: the whole block through the table is cheaper
+            // than a search for each. With no CR in it, no CR LF pair is cut at its end.
+            d = EncodeEach(p, p + 16, d);
+            p += 16;
+        } else {
+            std::memcpy(d, &v, 16);
+            const size_t at = marked.First();
+            p += at;
+            d += at;
             p += EncodeOne(p, end, d);
-        else
-            *d++ = *p++;
+        }
     }
-    return d;
+    return EncodeEach(p, end, d);
 }
 
 std::string EncodeEntities(std::string_view text)

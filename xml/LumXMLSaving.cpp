@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace pelmora {
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
 constexpr std::string_view kStyleSheetOpen = "<?xml-stylesheet type=\"text/xsl\" href=\"";
@@ -51,32 +54,51 @@ public:
         *Room(1) = c;
         ++FUsed;
     }
-    void Blanks(int count)
+    // Indent blanks, then the parts, through one room and one size update.
+    void Indented(int indent, std::initializer_list<std::string_view> parts)
     {
-        if (count <= 0)
-            return;
-        // Indents are short: sixteen blanks stored at once, reaching into the room's end.
-        static constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-        char* d = Room(size_t(count) + 16);
-        if (count <= 16)
-            std::memcpy(d, kBlanks, 16);
-        else
-            std::memset(d, ' ', size_t(count));
-        FUsed += size_t(count);
+        const size_t blanks = size_t(std::max(indent, 0));
+        size_t room = blanks + 16;
+        for (const std::string_view part : parts)
+            room += part.size();
+        char* d = PutBlanks(Room(room), blanks);
+        for (const std::string_view part : parts)
+            d = Put(d, part);
+        FUsed = size_t(d - FData.data());
     }
-    // The text is written into room made for its worst case (no replacement adds more than
-    // five bytes), or, where the room filled so far is too small for that, for its exact need.
-    void Encoded(std::string_view text)
+    // Indent blanks, the encoded text, then end. The text is written into room made for its
+    // worst case (no replacement adds more than five bytes), or, where the room filled so far
+    // is too small for that, for its exact need.
+    void Encoded(std::string_view text, int indent = 0, std::string_view end = {})
     {
-        size_t room = 6 * text.size() + 16;
+        const size_t blanks = size_t(std::max(indent, 0));
+        const size_t fixed = blanks + 16 + end.size() + 16;
+        size_t room = fixed + 6 * text.size();
         if (FData.size() - FUsed < room)
-            room = text.size() + 5 * CountEncodable(text) + 16;
-        char* const start = Room(room);
-        FUsed += size_t(EncodeInto(start, text) - start);
+            room = fixed + text.size() + 5 * CountEncodable(text);
+        char* d = PutBlanks(Room(room), blanks);
+        d = Put(EncodeInto(d, text), end);
+        FUsed = size_t(d - FData.data());
     }
 
 private:
+    // Indents are short: sixteen blanks stored at once, reaching into the room's end.
+    static char* PutBlanks(char* d, size_t count)
+    {
+        static constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        if (count <= 16)
+            std::memcpy(d, kBlanks, 16);
+        else
+            std::memset(d, ' ', count);
+        return d + count;
+    }
+    static char* Put(char* d, std::string_view bytes)
+    {
+        if (!bytes.empty())  // an empty view may have no data pointer at all
+            std::memcpy(d, bytes.data(), bytes.size());
+        return d + bytes.size();
+    }
     char* Room(size_t count)
     {
         // The filled room doubles up to steps of 64 KiB: a short text stays cheap, and a
@@ -121,15 +143,25 @@ bool HasStyleSheetExtension(std::string_view fileName)
 class TTreeWriter {
 public:
     static void Write(TXMLItem& root, int indent, TSaveWriter& out);
-    // GetTagText's bytes: the name, then ` name="value"` for each attribute line.
-    static void WriteTagText(const TXMLItem& item, TSaveWriter& out);
+    // GetTagText's bytes: the name, then the attributes.
+    static void WriteTagText(const TXMLItem& item, TSaveWriter& out)
+    {
+        out.Append(item.Name());
+        if (HasAttributes(item))
+            WriteAttributes(item, out);
+    }
+
+private:
+    static bool HasAttributes(const TXMLItem& item)
+    {
+        return item.FAttributes != nullptr && item.FAttributes->Count() > 0;
+    }
+    // ` name="value"` for each attribute line.
+    static void WriteAttributes(const TXMLItem& item, TSaveWriter& out);
 };
 
-void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
+void TTreeWriter::WriteAttributes(const TXMLItem& item, TSaveWriter& out)
 {
-    out.Append(item.Name());
-    if (item.FAttributes == nullptr || item.FAttributes->Count() == 0)
-        return;
     const TStringList& attributes = *item.FAttributes;
     const std::vector<std::string>& lines = attributes.Lines();
     // Long lists: each name's first line comes from an index instead of a scan.
@@ -146,9 +178,7 @@ void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
             found = eq == std::string::npos ? index->FindUnnamed() : index->FirstOfName(int(i));
         else if (eq == std::string::npos || i > 0)
             found = attributes.IndexOfName(name);
-        out.Append(' ');
-        out.Append(name);
-        out.Append("=\"");
+        out.Indented(0, {" ", name, "=\""});
         if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
             out.Encoded(std::string_view(lines[size_t(found)]).substr(name.size() + 1));
         out.Append('"');
@@ -201,24 +231,21 @@ void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
 {
     // Writes the opening of item; false when it was written whole as an empty tag.
     const auto open = [&out](TXMLItem* item, int n) {
-        const std::string_view separator = item->FCrLfInAsString ? "\r\n" : "";
+        const bool crlf = item->FCrLfInAsString;
         const bool noText = IsTrimmedEmpty(item->Text());
-        out.Blanks(n);
-        out.Append('<');
-        WriteTagText(*item, out);
-        if (noText && item->FCount == 0) {
-            out.Append("/>");
-            out.Append(separator);
-            return false;
+        const bool empty = noText && item->FCount == 0;
+        const std::string_view end =
+            empty ? (crlf ? "/>\r\n"sv : "/>"sv) : (crlf ? ">\r\n"sv : ">"sv);
+        if (HasAttributes(*item)) {
+            out.Indented(n, {"<", item->Name()});
+            WriteAttributes(*item, out);
+            out.Append(end);
+        } else {
+            out.Indented(n, {"<", item->Name(), end});
         }
-        out.Append('>');
-        out.Append(separator);
-        if (!noText) {
-            out.Blanks(n + (item->FCrLfInAsString ? 2 : 0));
-            out.Encoded(item->Text());
-            out.Append(separator);
-        }
-        return true;
+        if (!noText)
+            out.Encoded(item->Text(), n + (crlf ? 2 : 0), crlf ? "\r\n"sv : ""sv);
+        return !empty;
     };
 
     // An explicit stack instead of recursion, so that any depth can be written.
@@ -235,16 +262,16 @@ void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
         TXMLItem* const item = frame.item;
         if (frame.next < item->FCount) {
             TXMLItem* child = item->Children()[frame.next++];
-            child->SetCrLfInAsString(item->FCrLfInAsString);
+            // Stored only when it changes, so an item already right is not written to.
+            if (child->FCrLfInAsString != item->FCrLfInAsString)
+                child->SetCrLfInAsString(item->FCrLfInAsString);
             const int childIndent = frame.indent + (item->FCrLfInAsString ? 2 : 0);
             if (open(child, childIndent))
                 stack.push_back({child, childIndent, 0});
             continue;
         }
-        out.Blanks(frame.indent);
-        out.Append("</");
-        out.Append(item->Name());
-        out.Append(item->FCrLfInAsString ? std::string_view(">\r\n") : std::string_view(">"));
+        out.Indented(frame.indent,
+                     {"</", item->Name(), item->FCrLfInAsString ? ">\r\n"sv : ">"sv});
         stack.pop_back();
     }
 }
