@@ -167,6 +167,29 @@ inline char* EncodeEach(const char* p, const char* end, char* d)
     return d;
 }
 
+// Writes the sixteen-byte block at p to d with its marked bytes replaced, none of them a CR, and
+// moves p and d past it. Gaps go as sixteen-byte stores read from the text, which must hold
+// sixteen more bytes after the block; d has room as for EncodeInto.
+inline void EncodeMarked(const char*& p, char*& d, TFlagWords marked)
+{
+    const char* const block = p;
+    const uint64_t halves[2] = {marked.low & ~kLow7, marked.high & ~kLow7};
+    for (size_t half = 0; half < 2; ++half) {
+        for (uint64_t flags = halves[half]; flags != 0; flags &= flags - 1) {
+            const char* const at = block + 8 * half + FirstFlagged(flags);
+            std::memcpy(d, p, 16);
+            d += at - p;
+            const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*at)];
+            std::memcpy(d, &row, 8);
+            d += row.length;
+            p = at + 1;
+        }
+    }
+    std::memcpy(d, p, 16);
+    d += block + 16 - p;
+    p = block + 16;
+}
+
 } // namespace
 
 bool MayDecode(std::string_view text)
@@ -308,11 +331,10 @@ char* EncodeInto(char* out, std::string_view text)
             std::memcpy(d, &v, 16);
             p += 16;
             d += 16;
-        } else if (!Words(TVector(v == '\r')).Any()) {
-            // Replacements come close together: the whole block through the table is cheaper
-            // than a search for each. With no CR in it, no CR LF pair is cut at its end.
-            d = EncodeEach(p, p + 16, d);
-            p += 16;
+        } else if (end - p >= 32 && !Words(TVector(v == '\r')).Any()) {
+            // Every replacement of the block from its flags, without a search for each; with
+            // no CR in it, no CR LF pair is cut at its end.
+            EncodeMarked(p, d, marked);
         } else {
             std::memcpy(d, &v, 16);
             const size_t at = marked.First();
