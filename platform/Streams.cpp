@@ -225,15 +225,27 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
     return count;
 }
 
-void TMemoryStream::WriteBuffer(std::string&& bytes)
+bool TMemoryStream::Adopt(std::string& bytes)
 {
     // Only a plain memory stream: a derived one may write in its own way.
-    if (typeid(*this) == typeid(TMemoryStream) && FData.empty() && FPosition == 0) {
-        FData = std::move(bytes);
-        FPosition = int64_t(FData.size());
-        return;
-    }
-    TStream::WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    if (typeid(*this) != typeid(TMemoryStream) || !FData.empty() || FPosition != 0)
+        return false;
+    FData = std::move(bytes);
+    FPosition = int64_t(FData.size());
+    return true;
+}
+
+void TMemoryStream::WriteBuffer(std::string&& bytes)
+{
+    if (!Adopt(bytes))
+        TStream::WriteBuffer(bytes.data(), int64_t(bytes.size()));
+}
+
+void TMemoryStream::WriteBuffer(std::string&& bytes, size_t head)
+{
+    // Two writes into an empty stream leave it as taking the bytes over at once does.
+    if (!Adopt(bytes))
+        TStream::WriteBuffer(std::move(bytes), head);
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)

@@ -39,6 +39,12 @@ public:
     {
         WriteBuffer(bytes.data(), int64_t(bytes.size()));
     }
+    // The same in two writes: the first head bytes, then the rest.
+    virtual void WriteBuffer(std::string&& bytes, size_t head)
+    {
+        WriteBuffer(bytes.data(), int64_t(head));
+        WriteBuffer(bytes.data() + head, int64_t(bytes.size() - head));
+    }
 };
 
 // A stream over a POSIX file descriptor.
@@ -105,11 +111,15 @@ public:
     using TStream::WriteBuffer;
     // An empty plain memory stream adopts the bytes instead of copying them.
     void WriteBuffer(std::string&& bytes) override;
+    void WriteBuffer(std::string&& bytes, size_t head) override;
 
     const std::string& Bytes() const { return FData; }
     void Clear() { FData.clear(); FPosition = 0; }
 
 private:
+    // Takes the bytes over if this is an empty plain memory stream; false if they must be copied.
+    bool Adopt(std::string& bytes);
+
     std::string FData;
     int64_t FPosition = 0;
 };

@@ -153,6 +153,42 @@ inline size_t EncodeOne(const char* p, const char* end, char*& d)
     return 1;
 }
 
+// Each byte of [p, end) through the table, with no branch on the bytes but the one for CR, which
+// texts seldom hold; d has room as for EncodeInto.
+inline char* EncodeEach(const char* p, const char* end, char* d)
+{
+    while (p < end) {
+        if (*p == '\r') {
+            p += EncodeOne(p, end, d);
+            continue;
+        }
+        const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*p++)];
+        std::memcpy(d, &row, 8);
+        d += row.length;
+    }
+    return d;
+}
+
+// Writes the sixteen-byte block at p to d with its marked bytes replaced, none of them a CR, and
+// moves p and d past it. Gaps go as sixteen-byte stores read from the text, which must hold
+// sixteen more bytes after the block; d has room as for EncodeInto.
+inline void EncodeMarked(const char*& p, char*& d, uint32_t marked)
+{
+    const char* const block = p;
+    for (; marked != 0; marked &= marked - 1) {
+        const char* const at = block + FirstBit(marked);
+        std::memcpy(d, p, 16);
+        d += at - p;
+        const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*at)];
+        std::memcpy(d, &row, 8);
+        d += row.length;
+        p = at + 1;
+    }
+    std::memcpy(d, p, 16);
+    d += block + 16 - p;
+    p = block + 16;
+}
+
 } // namespace
 
 bool MayDecode(std::string_view text)
@@ -287,17 +323,26 @@ char* EncodeInto(char* out, std::string_view text)
         return TVector(TVector(v | 2) == '>') | TVector(TVector(v | 4) == '&') |
                TVector(v == '\r');
     };
-    while (CopyVectorsUntil(p, end, d, special))
-        p += EncodeOne(p, end, d);
-    while (CopyWordsUntil(p, end, d, SpecialBytes))
-        p += EncodeOne(p, end, d);
-    while (p < end) {
-        if (IsSpecial(*p))
+    while (end - p >= 16) {
+        const TVector v = Load16(p);
+        const uint32_t marked = Bits(special(v));
+        if (marked == 0) {
+            std::memcpy(d, &v, 16);
+            p += 16;
+            d += 16;
+        } else if (end - p >= 32 && Bits(TVector(v == '\r')) == 0) {
+            // Every replacement of the block from its flags, without a search for each; with
+            // no CR in it, no CR LF pair is cut at its end.
+            EncodeMarked(p, d, marked);
+        } else {
+            std::memcpy(d, &v, 16);
+            const size_t at = FirstBit(marked);
+            p += at;
+            d += at;
             p += EncodeOne(p, end, d);
-        else
-            *d++ = *p++;
+        }
     }
-    return d;
+    return EncodeEach(p, end, d);
 }
 
 std::string EncodeEntities(std::string_view text)

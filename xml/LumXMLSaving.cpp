@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,17 +19,28 @@
 namespace pelmora {
 namespace {
 
-constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
+using namespace std::string_view_literals;
 
-// Writes into a buffer of its own through a pointer, which is never filled before it is
-// written, so appending needs no size updates and no zeroing.
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
+constexpr std::string_view kStyleSheetOpen = "<?xml-stylesheet type=\"text/xsl\" href=\"";
+constexpr std::string_view kStyleSheetClose = "\"?>\r\n";
+
+// Writes into a string of its own through a pointer, so appending needs no size updates; the
+// string is filled a step ahead of the writing, so reserved room never written is never touched.
 class TSaveWriter {
 public:
-    explicit TSaveWriter(size_t capacity = 256) { Grow(capacity); }
+    explicit TSaveWriter(size_t capacity = 0) { FData.reserve(capacity); }
     TSaveWriter(const TSaveWriter&) = delete;
     TSaveWriter& operator=(const TSaveWriter&) = delete;
 
-    std::string_view Bytes() const { return {FData.get(), FUsed}; }
+    std::string_view Bytes() const { return {FData.data(), FUsed}; }
+    // The bytes written, handed over uncopied; the writer is left empty.
+    std::string Take()
+    {
+        FData.resize(FUsed);
+        FUsed = 0;
+        return std::move(FData);
+    }
 
     void Append(std::string_view bytes)
     {
@@ -42,50 +54,64 @@ public:
         *Room(1) = c;
         ++FUsed;
     }
-    void Blanks(int count)
+    // Indent blanks, then the parts, through one room and one size update.
+    void Indented(int indent, std::initializer_list<std::string_view> parts)
     {
-        if (count <= 0)
-            return;
-        // Indents are short: sixteen blanks stored at once, reaching into the room's end.
-        static constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-        char* d = Room(size_t(count) + 16);
-        if (count <= 16)
-            std::memcpy(d, kBlanks, 16);
-        else
-            std::memset(d, ' ', size_t(count));
-        FUsed += size_t(count);
+        const size_t blanks = size_t(std::max(indent, 0));
+        size_t room = blanks + 16;
+        for (const std::string_view part : parts)
+            room += part.size();
+        char* d = PutBlanks(Room(room), blanks);
+        for (const std::string_view part : parts)
+            d = Put(d, part);
+        FUsed = size_t(d - FData.data());
     }
-    // The text is written into room made for its worst case (no replacement adds more than
-    // five bytes), or, where the buffer would have to grow for that, for its exact need.
-    void Encoded(std::string_view text)
+    // Indent blanks, the encoded text, then end. The text is written into room made for its
+    // worst case (no replacement adds more than five bytes), or, where the room filled so far
+    // is too small for that, for its exact need.
+    void Encoded(std::string_view text, int indent = 0, std::string_view end = {})
     {
-        size_t room = 6 * text.size() + 16;
-        if (FCapacity - FUsed < room)
-            room = text.size() + 5 * CountEncodable(text) + 16;
-        char* const start = Room(room);
-        FUsed += size_t(EncodeInto(start, text) - start);
+        const size_t blanks = size_t(std::max(indent, 0));
+        const size_t fixed = blanks + 16 + end.size() + 16;
+        size_t room = fixed + 6 * text.size();
+        if (FData.size() - FUsed < room)
+            room = fixed + text.size() + 5 * CountEncodable(text);
+        char* d = PutBlanks(Room(room), blanks);
+        d = Put(EncodeInto(d, text), end);
+        FUsed = size_t(d - FData.data());
     }
 
 private:
+    // Indents are short: sixteen blanks stored at once, reaching into the room's end.
+    static char* PutBlanks(char* d, size_t count)
+    {
+        static constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        if (count <= 16)
+            std::memcpy(d, kBlanks, 16);
+        else
+            std::memset(d, ' ', count);
+        return d + count;
+    }
+    static char* Put(char* d, std::string_view bytes)
+    {
+        if (!bytes.empty())  // an empty view may have no data pointer at all
+            std::memcpy(d, bytes.data(), bytes.size());
+        return d + bytes.size();
+    }
     char* Room(size_t count)
     {
-        if (FCapacity - FUsed < count)
-            Grow(std::max(FUsed + count, 2 * FCapacity));
-        return FData.get() + FUsed;
-    }
-    void Grow(size_t capacity)
-    {
-        std::unique_ptr<char[]> data(new char[capacity]);
-        if (FUsed > 0)
-            std::memcpy(data.get(), FData.get(), FUsed);
-        FData = std::move(data);
-        FCapacity = capacity;
+        // The filled room doubles up to steps of 64 KiB: a short text stays cheap, and a
+        // step's filler is still in the cache when it is written over.
+        if (FData.size() - FUsed < count) {
+            const size_t step = std::clamp(FData.size(), size_t(256), size_t(64 * 1024));
+            FData.resize(FUsed + std::max(count, step));
+        }
+        return FData.data() + FUsed;
     }
 
-    std::unique_ptr<char[]> FData;
+    std::string FData;  // its first FUsed bytes are written, the rest filler
     size_t FUsed = 0;
-    size_t FCapacity = 0;
 };
 
 // What the extension test of SaveToFile sees: from the last "." on, unless a backslash or a
@@ -117,16 +143,27 @@ bool HasStyleSheetExtension(std::string_view fileName)
 class TTreeWriter {
 public:
     static void Write(TXMLItem& root, int indent, TSaveWriter& out);
-    // GetTagText's bytes: the name, then ` name="value"` for each attribute line.
-    static void WriteTagText(const TXMLItem& item, TSaveWriter& out);
+    // GetTagText's bytes: the name, then the attributes.
+    static void WriteTagText(const TXMLItem& item, TSaveWriter& out)
+    {
+        out.Append(item.Name());
+        if (HasAttributes(item))
+            WriteAttributes(item, out);
+    }
+
+private:
+    static bool HasAttributes(const TXMLItem& item)
+    {
+        // Asking for the list parses a loaded tag's waiting attribute bytes.
+        return item.FAttributes != 0 && item.Attributes().Count() > 0;
+    }
+    // ` name="value"` for each attribute line.
+    static void WriteAttributes(const TXMLItem& item, TSaveWriter& out);
 };
 
-void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
+void TTreeWriter::WriteAttributes(const TXMLItem& item, TSaveWriter& out)
 {
-    out.Append(item.Name());
     const TStringList& attributes = item.Attributes();
-    if (attributes.Count() == 0)
-        return;
     const std::vector<std::string>& lines = attributes.Lines();
     // Long lists: each name's first line comes from an index instead of a scan.
     std::optional<TAttributeIndex> index;
@@ -142,9 +179,7 @@ void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
             found = eq == std::string::npos ? index->FindUnnamed() : index->FirstOfName(int(i));
         else if (eq == std::string::npos || i > 0)
             found = attributes.IndexOfName(name);
-        out.Append(' ');
-        out.Append(name);
-        out.Append("=\"");
+        out.Indented(0, {" ", name, "=\""});
         if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
             out.Encoded(std::string_view(lines[size_t(found)]).substr(name.size() + 1));
         out.Append('"');
@@ -152,28 +187,17 @@ void TTreeWriter::WriteTagText(const TXMLItem& item, TSaveWriter& out)
 }
 
 
-// About the size of the saved tree, above it unless texts are mostly special bytes: one
-// allocation up front instead of a series of growing copies; room never written is never
-// touched, so reserving generously costs no memory.
+// About the size of the saved tree from the bytes its store holds, without a walk over its items:
+// an item takes more room there than its tags, indents and usual attributes at a usual depth,
+// and texts grow by half at most unless they are mostly special bytes. Deep trees, dense texts
+// and long attribute lists (kept outside the store) need more, which the writer grows to; room
+// never written is never touched, so reserving generously costs no memory.
 size_t TLumXMLParser::EstimateSavedSize(const TXMLItem& root)
 {
-    const size_t step = root.FCrLfInAsString ? 2 : 0;
-    const size_t separator = root.FCrLfInAsString ? 2 : 0;
-    size_t total = 0;
-    std::vector<std::pair<const TXMLItem*, size_t>> work{{&root, 2}};
-    while (!work.empty()) {
-        const auto [item, indent] = work.back();
-        work.pop_back();
-        // Opening and closing tag with their indents and separators, then the text line.
-        total += 2 * (indent + item->FNameLength + separator) + 5;
-        for (const std::string& line : item->Attributes().Lines())
-            total += line.size() + 4;
-        total += indent + step + item->FTextLength + item->FTextLength / 2 + separator;
-        TXMLItem* const* const children = item->Children();
-        for (uint32_t i = 0; i < item->FCount; ++i)
-            work.emplace_back(children[i], indent + step);
-    }
-    return total;
+    if (root.FStore == nullptr)
+        return 256;  // a tree without a store has no children, long name or text
+    const size_t held = root.FStore->BytesHeld();
+    return held + held / 2;
 }
 
 std::string TXMLItem::GetTagText() const
@@ -192,9 +216,9 @@ void TXMLItem::AppendTagText(std::string& out) const
 
 std::string TXMLItem::AsString(int indent)
 {
-    std::string out;
-    WriteTo(out, indent);
-    return out;
+    TSaveWriter out;
+    TTreeWriter::Write(*this, indent, out);
+    return out.Take();
 }
 
 void TXMLItem::WriteTo(std::string& text, int indent)
@@ -208,24 +232,21 @@ void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
 {
     // Writes the opening of item; false when it was written whole as an empty tag.
     const auto open = [&out](TXMLItem* item, int n) {
-        const std::string_view separator = item->FCrLfInAsString ? "\r\n" : "";
+        const bool crlf = item->FCrLfInAsString;
         const bool noText = IsTrimmedEmpty(item->Text());
-        out.Blanks(n);
-        out.Append('<');
-        WriteTagText(*item, out);
-        if (noText && item->FCount == 0) {
-            out.Append("/>");
-            out.Append(separator);
-            return false;
+        const bool empty = noText && item->FCount == 0;
+        const std::string_view end =
+            empty ? (crlf ? "/>\r\n"sv : "/>"sv) : (crlf ? ">\r\n"sv : ">"sv);
+        if (HasAttributes(*item)) {
+            out.Indented(n, {"<", item->Name()});
+            WriteAttributes(*item, out);
+            out.Append(end);
+        } else {
+            out.Indented(n, {"<", item->Name(), end});
         }
-        out.Append('>');
-        out.Append(separator);
-        if (!noText) {
-            out.Blanks(n + (item->FCrLfInAsString ? 2 : 0));
-            out.Encoded(item->Text());
-            out.Append(separator);
-        }
-        return true;
+        if (!noText)
+            out.Encoded(item->Text(), n + (crlf ? 2 : 0), crlf ? "\r\n"sv : ""sv);
+        return !empty;
     };
 
     // An explicit stack instead of recursion, so that any depth can be written.
@@ -242,16 +263,16 @@ void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
         TXMLItem* const item = frame.item;
         if (frame.next < item->FCount) {
             TXMLItem* child = item->Children()[frame.next++];
-            child->SetCrLfInAsString(item->FCrLfInAsString);
+            // Stored only when it changes, so an item already right is not written to.
+            if (child->FCrLfInAsString != item->FCrLfInAsString)
+                child->SetCrLfInAsString(item->FCrLfInAsString);
             const int childIndent = frame.indent + (item->FCrLfInAsString ? 2 : 0);
             if (open(child, childIndent))
                 stack.push_back({child, childIndent, 0});
             continue;
         }
-        out.Blanks(frame.indent);
-        out.Append("</");
-        out.Append(item->Name());
-        out.Append(item->FCrLfInAsString ? std::string_view(">\r\n") : std::string_view(">"));
+        out.Indented(frame.indent,
+                     {"</", item->Name(), item->FCrLfInAsString ? ">\r\n"sv : ">"sv});
         stack.pop_back();
     }
 }
@@ -266,15 +287,20 @@ bool TLumXMLParser::AllowSave()
 
 void TLumXMLParser::WriteDocument(TStream& stream, bool isStyleSheet)
 {
-    std::string head(kDeclaration);
-    if (!isStyleSheet && !IsTrimmedEmpty(FStyleSheet))
-        head.append("<?xml-stylesheet type=\"text/xsl\" href=\"")
-            .append(FStyleSheet)
-            .append("\"?>\r\n");
-    stream.WriteBuffer(head);
-    TSaveWriter body(EstimateSavedSize(*FRoot));
-    TTreeWriter::Write(*FRoot, 2, body);
-    stream.WriteBuffer(body.Bytes().data(), int64_t(body.Bytes().size()));
+    const bool styleSheet = !isStyleSheet && !IsTrimmedEmpty(FStyleSheet);
+    const size_t headRoom = kDeclaration.size() + kStyleSheetOpen.size() + FStyleSheet.size() +
+                            kStyleSheetClose.size();
+    TSaveWriter out(headRoom + EstimateSavedSize(*FRoot));
+    out.Append(kDeclaration);
+    if (styleSheet) {
+        out.Append(kStyleSheetOpen);
+        out.Append(FStyleSheet);
+        out.Append(kStyleSheetClose);
+    }
+    const size_t head = out.Bytes().size();
+    TTreeWriter::Write(*FRoot, 2, out);
+    // One string for head and tree, which an empty memory stream takes over uncopied.
+    stream.WriteBuffer(out.Take(), head);
 }
 
 void TLumXMLParser::SaveToStream(TStream& stream, bool isStyleSheet)

@@ -289,6 +289,36 @@ TEST(MemoryStreamTest, DerivedStreamSeesEveryWrite)
     EXPECT_EQ(stream.Bytes(), "moved bytescopied");
 }
 
+TEST(MemoryStreamTest, EmptyStreamTakesATwoPartWriteOver)
+{
+    std::string bytes = "head" + std::string(100, 'x');  // long enough to own a heap buffer
+    const std::string expected = bytes;
+    const char* const buffer = bytes.data();
+    pelmora::TMemoryStream stream;
+    stream.WriteBuffer(std::move(bytes), 4);
+    EXPECT_EQ(stream.Bytes(), expected);
+    EXPECT_EQ(stream.Bytes().data(), buffer);
+    EXPECT_EQ(stream.Position(), int64_t(expected.size()));
+}
+
+TEST(MemoryStreamTest, TwoPartWriteIsTwoWritesWhereItCannotBeTakenOver)
+{
+    // A derived stream and a stream that already holds bytes.
+    CountingMemoryStream derived;
+    derived.WriteBuffer("head+rest"s, 5);
+    EXPECT_EQ(derived.asked, 9);
+    EXPECT_EQ(derived.Bytes(), "head+rest");
+    pelmora::TMemoryStream filled("0123456789"s);
+    filled.SetPosition(2);
+    filled.WriteBuffer("ab+cd"s, 3);
+    EXPECT_EQ(filled.Bytes(), "01ab+cd789");
+    EXPECT_EQ(filled.Position(), 7);
+    enginetest::LimitedStream limited(1 << 10);
+    limited.WriteBuffer("head+rest"s, 5);
+    EXPECT_EQ(limited.writes, (std::vector<int64_t>{5, 4}));
+    EXPECT_EQ(limited.Bytes(), "head+rest");
+}
+
 // --- Components --------------------------------------------------------------------------
 
 // A component that counts its destruction.
