@@ -55,7 +55,8 @@ public:
     int IndexOfName(std::string_view name, int start = 0) const;
     // The first child named name (ignoring case); a new child of that name when none.
     TXMLItem* ItemByName(std::string_view name);
-    // The item's own attribute list; changes through it report nothing.
+    // The item's own attribute list; changes through it report nothing. A loaded tag's list is
+    // made at the first call, const or not, so even reading a tree is for one thread at a time.
     TStringList& Attributes();
     const TStringList& Attributes() const;
     int Count() const { return int(FCount); }
@@ -134,7 +135,7 @@ private:
     const char* FText = nullptr;
     // The attribute list, made when first needed: most elements have none. A loaded tag's
     // attribute bytes wait in a store block (the low bit set) until first asked for, so a load
-    // makes no list; see PendingAttributes.
+    // makes no list; see SetPendingAttributes.
     mutable uintptr_t FAttributes = 0;
     TChildList<TXMLItem> FItems;
     TXMLItem* FParent = nullptr;
