@@ -33,7 +33,8 @@ struct TKeptBlocks {
 
 TKeptBlocks& Kept()
 {
-    static TKeptBlocks kept;
+    // Never destroyed, so that a block freed by a static object at exit still finds it.
+    static TKeptBlocks& kept = *new TKeptBlocks;
     return kept;
 }
 
