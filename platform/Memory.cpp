@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>  // defines __GLIBC__ where that is the C library
+#include <mutex>
 #include <new>
 
 #if defined(__GLIBC__)
@@ -13,14 +14,6 @@
 
 namespace pelmora {
 
-void ReturnFreeMemory()
-{
-#if defined(__GLIBC__)
-    // glibc keeps freed blocks below the top of its heap; this releases their pages as well.
-    malloc_trim(0);
-#endif
-}
-
 #if defined(__linux__)
 
 namespace {
@@ -29,6 +22,61 @@ constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
 size_t WholeHugePages(size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
 
+// Freed blocks kept for the next block of the same length, as the allocator keeps its freed
+// memory, so that loading a document again touches no fresh pages.
+struct TKeptBlocks {
+    static constexpr size_t kSlots = 4;
+    std::mutex lock;
+    void* blocks[kSlots] = {};
+    size_t lengths[kSlots] = {};
+};
+
+TKeptBlocks& Kept()
+{
+    // Never destroyed, so that a block freed by a static object at exit still finds it.
+    static TKeptBlocks& kept = *new TKeptBlocks;
+    return kept;
+}
+
+void* TakeKept(size_t length) noexcept
+{
+    TKeptBlocks& kept = Kept();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    for (size_t i = 0; i < TKeptBlocks::kSlots; ++i) {
+        if (kept.blocks[i] != nullptr && kept.lengths[i] == length) {
+            void* const block = kept.blocks[i];
+            kept.blocks[i] = nullptr;
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+bool Keep(void* block, size_t length) noexcept
+{
+    TKeptBlocks& kept = Kept();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    for (size_t i = 0; i < TKeptBlocks::kSlots; ++i) {
+        if (kept.blocks[i] == nullptr) {
+            kept.blocks[i] = block;
+            kept.lengths[i] = length;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DropKeptBlocks() noexcept
+{
+    TKeptBlocks& kept = Kept();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    for (size_t i = 0; i < TKeptBlocks::kSlots; ++i) {
+        if (kept.blocks[i] != nullptr)
+            ::munmap(kept.blocks[i], kept.lengths[i]);
+        kept.blocks[i] = nullptr;
+    }
+}
+
 } // namespace
 
 void* AllocateLargeBlock(size_t size)
@@ -36,6 +84,8 @@ void* AllocateLargeBlock(size_t size)
     const size_t length = WholeHugePages(size);
     if (length < size || length + kHugePage < length)
         throw std::bad_alloc();
+    if (void* const block = TakeKept(length))
+        return block;
     // One huge page more than needed, so that a boundary lies inside; the ends are given back.
     void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -55,11 +105,17 @@ void* AllocateLargeBlock(size_t size)
 
 void FreeLargeBlock(void* block, size_t size) noexcept
 {
-    if (block != nullptr)
+    if (block != nullptr && !Keep(block, WholeHugePages(size)))
         ::munmap(block, WholeHugePages(size));
 }
 
 #else
+
+namespace {
+
+void DropKeptBlocks() noexcept {}
+
+} // namespace
 
 void* AllocateLargeBlock(size_t size) { return ::operator new(size, std::align_val_t{64}); }
 
@@ -69,5 +125,14 @@ void FreeLargeBlock(void* block, size_t) noexcept
 }
 
 #endif
+
+void ReturnFreeMemory()
+{
+    DropKeptBlocks();
+#if defined(__GLIBC__)
+    // glibc keeps freed blocks below the top of its heap; this releases their pages as well.
+    malloc_trim(0);
+#endif
+}
 
 } // namespace pelmora

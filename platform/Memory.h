@@ -6,7 +6,8 @@
 namespace pelmora {
 
 // Asks the allocator to hand the free memory it keeps back to the system, so that a process
-// that held a large document returns to about its size before (where the allocator can).
+// that held a large document returns to about its size before (where the allocator can); the
+// large blocks kept for reuse go back too.
 void ReturnFreeMemory();
 
 // From this many bytes on, a block is worth huge pages: below it their rounding costs more
@@ -15,8 +16,9 @@ inline constexpr size_t kHugePagesFrom = size_t(2) << 20;
 
 // A block of at least kHugePagesFrom bytes mapped from the system, on a huge-page boundary and
 // backed by huge pages where the system can, so that touching it first costs a few page faults
-// instead of one per small page. Freeing it returns it to the system at once, and nothing it
-// asked of the system outlives it. Raises std::bad_alloc when no memory is left.
+// instead of one per small page. A freed block is kept, a few at most, for the next block of
+// its length, as the allocator keeps freed memory, until ReturnFreeMemory gives it back; the
+// heap never holds it. Raises std::bad_alloc when no memory is left.
 void* AllocateLargeBlock(size_t size);
 // Frees a block of AllocateLargeBlock, given the size it was asked for.
 void FreeLargeBlock(void* block, size_t size) noexcept;

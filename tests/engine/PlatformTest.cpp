@@ -1,7 +1,9 @@
-// The platform core: attribute lines, exceptions, streams, components, locale comparison.
+// The platform core: attribute lines, exceptions, streams, components, locale comparison, large
+// blocks.
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
 #include "platform/LocaleCompare.h"
+#include "platform/Memory.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
 
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <langinfo.h>
 #include <locale.h>
 #include <ostream>
@@ -332,6 +335,31 @@ private:
     std::vector<std::string>& FLog;
     std::string FTagName;
 };
+
+TEST(LargeBlockTest, AFreedBlockServesTheNextOfItsLengthUntilMemoryIsReturned)
+{
+    using namespace pelmora;
+    ReturnFreeMemory();  // no block kept from before
+    const size_t size = kHugePagesFrom * 3 + 1;
+    char* const first = static_cast<char*>(AllocateLargeBlock(size));
+    std::memset(first, 'a', size);
+    FreeLargeBlock(first, size);
+    char* const second = static_cast<char*>(AllocateLargeBlock(size));
+#if defined(__linux__)
+    EXPECT_EQ(second, first);
+#endif
+    std::memset(second, 'b', size);
+    EXPECT_EQ(second[0], 'b');
+    EXPECT_EQ(second[size - 1], 'b');
+    FreeLargeBlock(second, size);
+    ReturnFreeMemory();
+    // Given back, the block is gone; a new one is whole and writable.
+    char* const third = static_cast<char*>(AllocateLargeBlock(size));
+    std::memset(third, 'c', size);
+    EXPECT_EQ(std::string(third + size - 5, 5), "ccccc");
+    FreeLargeBlock(third, size);
+    ReturnFreeMemory();
+}
 
 TEST(ComponentTest, OwnerDestroysWhatItOwns)
 {
