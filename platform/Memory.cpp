@@ -23,9 +23,11 @@ constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 size_t WholeHugePages(size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
 
 // Freed blocks kept for the next block of the same length, as the allocator keeps its freed
-// memory, so that loading a document again touches no fresh pages.
+// memory, so that loading a document again touches no fresh pages. Two of 16 MiB at most, so
+// that what is kept stays far below what a large document held.
 struct TKeptBlocks {
-    static constexpr size_t kSlots = 4;
+    static constexpr size_t kSlots = 2;
+    static constexpr size_t kLargest = size_t(16) << 20;
     std::mutex lock;
     void* blocks[kSlots] = {};
     size_t lengths[kSlots] = {};
@@ -54,6 +56,8 @@ void* TakeKept(size_t length) noexcept
 
 bool Keep(void* block, size_t length) noexcept
 {
+    if (length > TKeptBlocks::kLargest)
+        return false;
     TKeptBlocks& kept = Kept();
     const std::lock_guard<std::mutex> guard(kept.lock);
     for (size_t i = 0; i < TKeptBlocks::kSlots; ++i) {

@@ -16,9 +16,10 @@ inline constexpr size_t kHugePagesFrom = size_t(2) << 20;
 
 // A block of at least kHugePagesFrom bytes mapped from the system, on a huge-page boundary and
 // backed by huge pages where the system can, so that touching it first costs a few page faults
-// instead of one per small page. A freed block is kept, a few at most, for the next block of
-// its length, as the allocator keeps freed memory, until ReturnFreeMemory gives it back; the
-// heap never holds it. Raises std::bad_alloc when no memory is left.
+// instead of one per small page. A freed block of up to 16 MiB is kept, two at most, for the
+// next block of its length, as the allocator keeps freed memory, until ReturnFreeMemory gives
+// it back; larger ones go back at once, and the heap never holds any. Raises std::bad_alloc
+// when no memory is left.
 void* AllocateLargeBlock(size_t size);
 // Frees a block of AllocateLargeBlock, given the size it was asked for.
 void FreeLargeBlock(void* block, size_t size) noexcept;

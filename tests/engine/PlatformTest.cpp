@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -360,6 +364,34 @@ TEST(LargeBlockTest, AFreedBlockServesTheNextOfItsLengthUntilMemoryIsReturned)
     FreeLargeBlock(third, size);
     ReturnFreeMemory();
 }
+
+#if defined(__linux__)
+TEST(LargeBlockTest, BlocksOver16MiBAndThoseBeyondTwoGoBackAtOnce)
+{
+    using namespace pelmora;
+    const auto mapped = [](const void* block) {
+        unsigned char resident = 0;
+        return ::mincore(const_cast<void*>(block), 4096, &resident) == 0;
+    };
+    ReturnFreeMemory();
+    const size_t large = (size_t(16) << 20) + 1;
+    void* const big = AllocateLargeBlock(large);
+    FreeLargeBlock(big, large);
+    EXPECT_FALSE(mapped(big));
+
+    void* blocks[3];
+    for (void*& block : blocks)
+        block = AllocateLargeBlock(kHugePagesFrom);
+    for (void* block : blocks)
+        FreeLargeBlock(block, kHugePagesFrom);
+    EXPECT_TRUE(mapped(blocks[0]));
+    EXPECT_TRUE(mapped(blocks[1]));
+    EXPECT_FALSE(mapped(blocks[2]));
+    ReturnFreeMemory();
+    EXPECT_FALSE(mapped(blocks[0]));
+    EXPECT_FALSE(mapped(blocks[1]));
+}
+#endif
 
 TEST(ComponentTest, OwnerDestroysWhatItOwns)
 {
