@@ -359,12 +359,6 @@ void TXMLItem::SetParser(TLumXMLParser* parser)
     }
 }
 
-void TXMLItem::Changed()
-{
-    if (FNotify && FParser && FParser->FXMLItemChanged)
-        Notify();
-}
-
 void TXMLItem::Notify()
 {
     // A copy, so that a handler that replaces itself does not pull the rug out.

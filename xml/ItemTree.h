@@ -71,8 +71,9 @@ public:
     // Assigns the owning component to this item and its whole subtree.
     void SetParser(TLumXMLParser* parser);
     void SetCrLfInAsString(bool value) { FCrLfInAsString = value; }
-    // Reports this item to the component's XMLItemChanged handler when notifications are on.
-    void Changed();
+    // Reports this item to the component's XMLItemChanged handler when notifications are on
+    // (defined in ParserComponent.h, which callers include).
+    inline void Changed();
 
     // Loads a document into this item through the 4096-byte window tokenizer.
     void LoadFromStream(TStream& stream);

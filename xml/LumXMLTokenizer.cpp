@@ -32,7 +32,8 @@ constexpr ByteClasses kClasses;
 
 inline uint8_t ClassOf(char c) { return kClasses.table[static_cast<unsigned char>(c)]; }
 
-TXMLToken ClassifyMarkup(const char* text, size_t length)
+// Inlined, since it runs for every markup token and its tests are few.
+[[gnu::always_inline]] inline TXMLToken ClassifyMarkup(const char* text, size_t length)
 {
     if (length >= 5 && text[1] == '?' && (text[2] | 0x20) == 'x' && (text[3] | 0x20) == 'm' &&
         (text[4] | 0x20) == 'l')

@@ -102,4 +102,11 @@ private:
     std::string FStyleSheet;
 };
 
+// Inline, since loading calls it for each item and tag and almost never finds a handler.
+inline void TXMLItem::Changed()
+{
+    if (FNotify && FParser && FParser->FXMLItemChanged)
+        Notify();
+}
+
 } // namespace pelmora
