@@ -72,7 +72,7 @@ public:
     void SetParser(TLumXMLParser* parser);
     void SetCrLfInAsString(bool value) { FCrLfInAsString = value; }
     // Reports this item to the component's XMLItemChanged handler when notifications are on
-    // (defined in ParserComponent.h, which callers include).
+    // (defined in ParserComponent.h, which the end of this header brings in).
     inline void Changed();
 
     // Loads a document into this item through the 4096-byte window tokenizer.
@@ -171,3 +171,7 @@ inline void TXMLItem::Assign(const char*& field, uint32_t& length, std::string_v
 }
 
 } // namespace pelmora
+
+// Changed's inline definition needs the component's class; with "#pragma once" on both headers
+// either may be included first.
+#include "xml/ParserComponent.h"
