@@ -206,27 +206,24 @@ char* DecodeInto(char* out, std::string_view text)
         return EqualBytes(word, '&') | EqualBytes(word, '<');
     };
     const auto decodableBytes = [](TVector v) { return TVector(v == '&') | TVector(v == '<'); };
+    // At a "&" or "<": its entity decoded, or the byte copied when it starts none.
+    const auto decodeAt = [&p, end, &d] {
+        const size_t length = DecodeOne(p, end, d);
+        if (length == 0)
+            *d++ = *p++;
+        else
+            p += length;
+    };
     // d never runs ahead of p, so a whole block stored at d stays inside the room.
-    while (CopyVectorsUntil(p, end, d, decodableBytes)) {
-        const size_t length = DecodeOne(p, end, d);
-        if (length == 0)
-            *d++ = *p++;
-        else
-            p += length;
-    }
-    while (CopyWordsUntil(p, end, d, decodable)) {
-        const size_t length = DecodeOne(p, end, d);
-        if (length == 0)
-            *d++ = *p++;
-        else
-            p += length;
-    }
+    while (CopyVectorsUntil(p, end, d, decodableBytes))
+        decodeAt();
+    while (CopyWordsUntil(p, end, d, decodable))
+        decodeAt();
     while (p < end) {
-        const size_t length = *p == '&' || *p == '<' ? DecodeOne(p, end, d) : 0;
-        if (length == 0)
-            *d++ = *p++;
+        if (*p == '&' || *p == '<')
+            decodeAt();
         else
-            p += length;
+            *d++ = *p++;
     }
     return d;
 }

@@ -49,6 +49,17 @@ void DoubleClick(TForm1& form, QPoint at)
     QTest::mouseDClick(form.ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// Lists one entry holding link and double-clicks it; false when the window never showed.
+bool DoubleClickOnlyEntry(TForm1& form, const QString& link)
+{
+    ReplaceRows(form, {{"Entry", "", link, ""}});
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    DoubleClick(form, RowCentre(form, 0));
+    return true;
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -458,10 +469,7 @@ void WindowTest::onlyWebAndMailLinksReachOpener()
     QFETCH(QString, link);
     QFETCH(bool, opened);
     TOpenedUrls urls;
-    ReplaceRows(*FForm, {{"Entry", "", link, ""}});
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    DoubleClick(*FForm, RowCentre(*FForm, 0));
+    QVERIFY(DoubleClickOnlyEntry(*FForm, link));
     QCOMPARE(FForm->StatusBar1->currentMessage(), link);
     QCOMPARE(urls.Urls.size(), opened ? 1 : 0);
     if (opened)
@@ -503,10 +511,7 @@ void WindowTest::invisibleFormatCharactersAreShown()
     QFETCH(QString, shown);
     QFETCH(bool, opened);
     TOpenedUrls urls;
-    ReplaceRows(*FForm, {{"Entry", "", link, ""}});
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    DoubleClick(*FForm, RowCentre(*FForm, 0));
+    QVERIFY(DoubleClickOnlyEntry(*FForm, link));
     QCOMPARE(FForm->StatusBar1->currentMessage(), shown);
     // What opens is the link itself, not the text shown.
     QCOMPARE(urls.Urls, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
