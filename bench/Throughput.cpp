@@ -3,6 +3,7 @@
 #include "bench/Loaders.h"
 #include "bench/Measure.h"
 
+#include "platform/Memory.h"
 #include "platform/Streams.h"
 #include "xml/LumXMLParser.h"
 #ifdef PELMORA_BENCH_LISTING
@@ -12,7 +13,6 @@
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -74,14 +74,15 @@ uint64_t FileBytes(const std::string& path)
 }
 
 // Runs the work once per iteration. With fresh pages, the freed memory goes back to the
-// system between iterations (untimed), so every iteration pays its page faults again; with
-// reused memory, an untimed first run leaves the allocator warm.
+// system between iterations (untimed), the blocks our engine keeps for reuse included, so
+// every iteration pays its page faults again; with reused memory, an untimed first run leaves
+// the allocator warm.
 template <class Work>
 void RunIterations(benchmark::State& state, bool fresh, bool& warmed, Work&& work)
 {
     try {
         if (fresh) {
-            malloc_trim(0);
+            ReturnFreeMemory();
         } else if (!warmed) {
             work();
             warmed = true;
@@ -90,7 +91,7 @@ void RunIterations(benchmark::State& state, bool fresh, bool& warmed, Work&& wor
             work();
             if (fresh) {
                 state.PauseTiming();
-                malloc_trim(0);
+                ReturnFreeMemory();
                 state.ResumeTiming();
             }
         }
