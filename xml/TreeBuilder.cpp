@@ -91,20 +91,15 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
             // After the top element has closed, only what needs no item is taken.
             if (current == nullptr && token != xtInstruction)
                 continue;
-            switch (token) {
-            case xtInstruction:
-                Instruction(tokenizer.TokenTextView());
-                break;
-            case xtText:
-                Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
-                break;
-            case xtStartTag:
+            // Tested in the order of their frequency: a start tag, its text, its end tag.
+            if (token == xtStartTag) {
                 if (IsTrimmedEmpty(current->Name()))
                     Element(*current, tokenizer.TokenTextView());
                 else
                     current = NewElement(*current, tokenizer.TokenTextView());
-                break;
-            case xtEndTag:
+            } else if (token == xtText) {
+                Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
+            } else if (token == xtEndTag) {
                 if (!FPending.empty()) {
                     if (const auto it = FPending.find(current); it != FPending.end()) {
                         Settle(*current, it->second);
@@ -113,12 +108,10 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
                 }
                 // Climbing never leaves the item being loaded.
                 current = current == &FItem ? nullptr : current->FParent;
-                break;
-            case xtEmptyTag:
+            } else if (token == xtEmptyTag) {
                 NewElement(*current, tokenizer.TokenTextView());
-                break;
-            default:
-                break;
+            } else if (token == xtInstruction) {
+                Instruction(tokenizer.TokenTextView());
             }
         }
     } catch (...) {
