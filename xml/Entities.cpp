@@ -134,61 +134,44 @@ inline size_t DecodeAt(uint64_t word, char*& out)
     return 1;
 }
 
-// The "&" and "<" of the 64 bytes at p, bit i for byte i.
-inline uint64_t Marks64(const char* p)
-{
-    uint64_t marks = 0;
-#pragma GCC unroll 4
-    for (size_t i = 0; i < 64; i += 16) {
-        const TVector v = Load16(p + i);
-        marks |= uint64_t(Bits(TVector(v == '&') | TVector(v == '<'))) << i;
-    }
-    return marks;
-}
+// A chunk of decoding: 64 bytes, one mask of 64 bits.
+constexpr size_t kChunk = 64;
+// The bytes a chunk may read and write from where it starts: a replacement may end five bytes
+// past the chunk, and each gap is copied as a whole chunk.
+constexpr size_t kChunkRoom = 2 * kChunk + 8;
 
-// The bytes that decoding a chunk of the given size may read and write from where it starts: a
-// replacement may end five bytes past the chunk, and a gap is copied as a whole chunk.
-constexpr size_t ChunkRoom(size_t chunk) { return 2 * chunk + 8; }
-
-// Decodes from p to d a chunk of kChunk bytes (64 or 128) a step while p is before stop, where
-// ChunkRoom(kChunk) bytes are readable at p and writable at d; p and d move on by what was
-// decoded. Every mark of a chunk comes from its one mask and each gap goes as whole 64-byte
-// copies, so the loops are the only branches on where the marks are, and the larger the chunk
-// the fewer times the loop's end is mispredicted. No pattern holds a "&" or "<" past its first
-// byte, so a replacement covers no later mark.
-template <size_t kChunk>
+// Decodes from p to d a chunk a step while p is before stop, where kChunkRoom bytes are
+// readable at p and writable at d; p and d move on by what was decoded. Every mark of a chunk
+// comes from its one mask and each gap goes as one chunk-wide copy, so the only branch on the
+// text is the loop's. No pattern holds a "&" or "<" past its first byte, so a replacement
+// covers no later mark.
 inline void DecodeChunks(const char*& from, const char* stop, char*& to)
 {
-    static_assert(kChunk == 64 || kChunk == 128);
     // In locals: stores through d could otherwise alias the references.
     const char* p = from;
     char* d = to;
     const auto copyGap = [&p, &d](ptrdiff_t gap) {
-        std::memcpy(d, p, 64);
-        if (kChunk > 64 && gap > 64)
-            std::memcpy(d + 64, p + 64, 64);
+        std::memcpy(d, p, kChunk);
         d += gap;
         p += gap;
     };
     while (p < stop) {
         const char* const chunk = p;
-        uint64_t low = Marks64(chunk);
-        uint64_t high = kChunk > 64 ? Marks64(chunk + 64) : 0;
-        while ((low | high) != 0) {
-            // The lowest mark of both masks, chosen without a branch.
-            const bool inLow = low != 0;
-            const uint64_t marks = inLow ? low : high;
-            const size_t at = size_t(__builtin_ctzll(marks)) + (inLow ? 0 : 64);
-            const uint64_t others = marks & (marks - 1);
-            high = inLow ? high : others;
-            low = inLow ? others : 0;
-            copyGap(chunk + at - p);
+        uint64_t marked = 0;
+#pragma GCC unroll 4
+        for (size_t i = 0; i < kChunk; i += 16) {
+            const TVector v = Load16(chunk + i);
+            marked |= uint64_t(Bits(TVector(v == '&') | TVector(v == '<'))) << i;
+        }
+        for (; marked != 0; marked &= marked - 1) {
+            copyGap(chunk + __builtin_ctzll(marked) - p);
             p += DecodeAt(Load8(p), d);
         }
         // The rest of the chunk, unless a replacement ran past it. A branch, not a select: the
         // next chunk's loads then need not wait for the last replacement's length.
         if (p < chunk + kChunk) [[likely]] {
-            copyGap(chunk + kChunk - p);
+            std::memcpy(d, p, kChunk);
+            d += chunk + kChunk - p;
             p = chunk + kChunk;
         }
     }
@@ -309,10 +292,8 @@ char* DecodeInto(char* out, std::string_view text)
     };
     // d never runs ahead of p, so what may be written at d is inside the room wherever as many
     // bytes may be read at p.
-    if (text.size() >= ChunkRoom(128))
-        DecodeChunks<128>(p, end - (ChunkRoom(128) - 1), d);
-    if (size_t(end - p) >= ChunkRoom(64))
-        DecodeChunks<64>(p, end - (ChunkRoom(64) - 1), d);
+    if (text.size() >= kChunkRoom)
+        DecodeChunks(p, end - (kChunkRoom - 1), d);
     while (CopyVectorsUntil(p, end, d, decodableBytes))
         decodeAt();
     while (CopyWordsUntil(p, end, d, decodable))
