@@ -19,11 +19,13 @@ using namespace bytescan;
 struct TDecoding {
     uint64_t word = 0;
     uint64_t mask = 0;
-    size_t length = 0;
+    uint8_t length = 0;
+    uint8_t replacementLength = 0;
     char replacement[2] = {};
-    size_t replacementLength = 0;
+    // Matches nothing: it wants a NUL first byte, which never starts a replacement.
+    constexpr TDecoding() : mask(0xFF) {}
     constexpr TDecoding(std::string_view pattern, std::string_view replaced)
-        : length(pattern.size()), replacementLength(replaced.size())
+        : length(uint8_t(pattern.size())), replacementLength(uint8_t(replaced.size()))
     {
         for (size_t i = 0; i < pattern.size(); ++i) {
             word |= uint64_t(static_cast<unsigned char>(pattern[i])) << (8 * i);
@@ -39,7 +41,8 @@ constexpr TDecoding kDecodings[] = {
 
 // The length of the replacement that starts at p (a "<" or "&" with end - p bytes left),
 // written to out; 0 with nothing written when no replacement starts there. out has room for
-// the two bytes of a replacement wherever one starts.
+// the two bytes of a replacement wherever one starts. The tests branch in turn: where they are
+// predicted, the search for the next mark does not wait for a loaded length.
 inline size_t DecodeOne(const char* p, const char* end, char*& out)
 {
     // Fewer than eight bytes are padded with zeros, which no pattern holds.
@@ -101,6 +104,96 @@ inline bool CopyVectorsUntil(const char*& p, const char* end, char*& d, Flags fl
 inline bool Follows(const char* p, const char* end, std::string_view bytes)
 {
     return size_t(end - p) >= bytes.size() && std::memcmp(p, bytes.data(), bytes.size()) == 0;
+}
+
+// The replacements by the low five bits of their second byte, which tell the five apart, so a
+// mark has one candidate and one compare; the other rows match nothing.
+struct TDecodingRows {
+    static constexpr size_t Row(uint64_t word) { return size_t(word >> 8) & 31; }
+    TDecoding rows[32];
+    constexpr TDecodingRows()
+    {
+        for (const TDecoding& decoding : kDecodings)
+            rows[Row(decoding.word)] = decoding;
+    }
+};
+constexpr TDecodingRows kDecodingRows;
+
+// Decodes at a "<" or "&" whose bytes from there on are word: the replacement that starts there
+// written to out, else the byte copied; gives how many bytes of text were used. out has room
+// for two bytes.
+inline size_t DecodeAt(uint64_t word, char*& out)
+{
+    const TDecoding& row = kDecodingRows.rows[TDecodingRows::Row(word)];
+    if ((word & row.mask) == row.word) {
+        std::memcpy(out, row.replacement, 2);
+        out += row.replacementLength;
+        return row.length;
+    }
+    *out++ = char(word);
+    return 1;
+}
+
+// The "&" and "<" of the 64 bytes at p, bit i for byte i.
+inline uint64_t Marks64(const char* p)
+{
+    uint64_t marks = 0;
+#pragma GCC unroll 4
+    for (size_t i = 0; i < 64; i += 16) {
+        const TVector v = Load16(p + i);
+        marks |= uint64_t(Bits(TVector(v == '&') | TVector(v == '<'))) << i;
+    }
+    return marks;
+}
+
+// The bytes that decoding a chunk of the given size may read and write from where it starts: a
+// replacement may end five bytes past the chunk, and a gap is copied as a whole chunk.
+constexpr size_t ChunkRoom(size_t chunk) { return 2 * chunk + 8; }
+
+// Decodes from p to d a chunk of kChunk bytes (64 or 128) a step while p is before stop, where
+// ChunkRoom(kChunk) bytes are readable at p and writable at d; p and d move on by what was
+// decoded. Every mark of a chunk comes from its one mask and each gap goes as whole 64-byte
+// copies, so the loops are the only branches on where the marks are, and the larger the chunk
+// the fewer times the loop's end is mispredicted. No pattern holds a "&" or "<" past its first
+// byte, so a replacement covers no later mark.
+template <size_t kChunk>
+inline void DecodeChunks(const char*& from, const char* stop, char*& to)
+{
+    static_assert(kChunk == 64 || kChunk == 128);
+    // In locals: stores through d could otherwise alias the references.
+    const char* p = from;
+    char* d = to;
+    const auto copyGap = [&p, &d](ptrdiff_t gap) {
+        std::memcpy(d, p, 64);
+        if (kChunk > 64 && gap > 64)
+            std::memcpy(d + 64, p + 64, 64);
+        d += gap;
+        p += gap;
+    };
+    while (p < stop) {
+        const char* const chunk = p;
+        uint64_t low = Marks64(chunk);
+        uint64_t high = kChunk > 64 ? Marks64(chunk + 64) : 0;
+        while ((low | high) != 0) {
+            // The lowest mark of both masks, chosen without a branch.
+            const bool inLow = low != 0;
+            const uint64_t marks = inLow ? low : high;
+            const size_t at = size_t(__builtin_ctzll(marks)) + (inLow ? 0 : 64);
+            const uint64_t others = marks & (marks - 1);
+            high = inLow ? high : others;
+            low = inLow ? others : 0;
+            copyGap(chunk + at - p);
+            p += DecodeAt(Load8(p), d);
+        }
+        // The rest of the chunk, unless a replacement ran past it. A branch, not a select: the
+        // next chunk's loads then need not wait for the last replacement's length.
+        if (p < chunk + kChunk) [[likely]] {
+            copyGap(chunk + kChunk - p);
+            p = chunk + kChunk;
+        }
+    }
+    from = p;
+    to = d;
 }
 
 // ---- Encoding ----
@@ -214,7 +307,12 @@ char* DecodeInto(char* out, std::string_view text)
         else
             p += length;
     };
-    // d never runs ahead of p, so a whole block stored at d stays inside the room.
+    // d never runs ahead of p, so what may be written at d is inside the room wherever as many
+    // bytes may be read at p.
+    if (text.size() >= ChunkRoom(128))
+        DecodeChunks<128>(p, end - (ChunkRoom(128) - 1), d);
+    if (size_t(end - p) >= ChunkRoom(64))
+        DecodeChunks<64>(p, end - (ChunkRoom(64) - 1), d);
     while (CopyVectorsUntil(p, end, d, decodableBytes))
         decodeAt();
     while (CopyWordsUntil(p, end, d, decodable))

@@ -35,8 +35,9 @@ public:
         } else {
             if (size == UINT32_MAX)
                 throw std::length_error("too many children");
-            if (size == Capacity(size))
-                Resize(size, Capacity(size) * 2, Capacity(size), store);
+            // Full when the count (two or more) is a power of two.
+            if ((size & (size - 1)) == 0)
+                Resize(size, size_t(size) * 2, size, store);
             FMany[size] = item;
         }
         ++size;

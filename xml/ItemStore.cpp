@@ -60,16 +60,6 @@ TItemStore::~TItemStore()
     ReturnFreedMemory();
 }
 
-size_t TItemStore::Capacity(size_t size)
-{
-    if (size <= 128)
-        return (std::max<size_t>(size, 1) + 7) & ~size_t(7);
-    // Eight classes per doubling: 2^k < size <= 2^(k+1) rounds up to a multiple of 2^(k-3).
-    const int k = int(std::bit_width(size - 1)) - 1;
-    const size_t step = size_t(1) << (k - 3);
-    return (size + step - 1) & ~(step - 1);
-}
-
 size_t TItemStore::ClassOf(size_t capacity)
 {
     if (capacity <= 128)
@@ -130,12 +120,10 @@ void* TItemStore::AllocateLarge(size_t capacity)
     return block + 1;
 }
 
-void* TItemStore::Shrink(void* block, size_t size, size_t newSize)
+void* TItemStore::ShrinkAny(void* block, size_t size, size_t newSize)
 {
     const size_t capacity = Capacity(size);
     const size_t newCapacity = Capacity(newSize);
-    if (newCapacity == capacity)
-        return block;
     char* const start = static_cast<char*>(block);
     if (capacity <= kSmallLimit && start + capacity == FNext) {
         // The newest block of the page: its end simply moves back.

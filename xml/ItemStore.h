@@ -3,6 +3,7 @@
 // the allocator page by page without visiting its items.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,15 @@ public:
 
     // The room a block asked for with size bytes really has: a few size classes per doubling,
     // so a growing text or child list is copied a bounded number of times per byte.
-    static size_t Capacity(size_t size);
+    static size_t Capacity(size_t size)
+    {
+        if (size <= 128)
+            return ((size > 0 ? size : 1) + 7) & ~size_t(7);
+        // Eight classes per doubling: 2^k < size <= 2^(k+1) rounds up to a multiple of 2^(k-3).
+        const int k = int(std::bit_width(size - 1)) - 1;
+        const size_t step = size_t(1) << (k - 3);
+        return (size + step - 1) & ~(step - 1);
+    }
 
     // A block of Capacity(size) bytes (size > 0).
     void* Allocate(size_t size)
@@ -48,7 +57,22 @@ public:
     }
     // The block that Allocate(size) made, cut or moved to hold newSize <= size bytes; its first
     // newSize bytes are kept.
-    void* Shrink(void* block, size_t size, size_t newSize);
+    void* Shrink(void* block, size_t size, size_t newSize)
+    {
+        const size_t capacity = Capacity(size);
+        const size_t newCapacity = Capacity(newSize);
+        if (newCapacity == capacity)
+            return block;
+#ifndef PELMORA_STORE_POISON
+        // The newest block of the page, as a decoded text's usually is: its end simply moves back.
+        char* const start = static_cast<char*>(block);
+        if (capacity <= kSmallLimit && start + capacity == FNext) {
+            FNext = start + newCapacity;
+            return block;
+        }
+#endif
+        return ShrinkAny(block, size, newSize);
+    }
     // Gives back a block that Allocate(size) made; it serves a later request of its class.
     void Release(void* block, size_t size) noexcept;
     // Forgets every block and gives all memory back to the allocator, as the destructor does.
@@ -77,6 +101,7 @@ private:
     static size_t ClassOf(size_t capacity);
 
     void* AllocateAny(size_t size);
+    void* ShrinkAny(void* block, size_t size, size_t newSize);
     void* AllocateSmall(size_t capacity, size_t cls);
     void* AllocateLarge(size_t capacity);
     void NewPage(size_t atLeast);

@@ -35,8 +35,6 @@ bool SameName(std::string_view a, std::string_view b)
 
 } // namespace
 
-TXMLItem::TXMLItem() = default;
-
 TXMLItem::~TXMLItem()
 {
     FNotify = false;
@@ -138,18 +136,7 @@ void TXMLItem::ClearKeepingMemory()
 
 TXMLItem* TXMLItem::New()
 {
-    TItemStore& store = Store();
-    void* block = store.Allocate(sizeof(TXMLItem));
-    auto* child = ::new (block) TXMLItem;
-    child->FParent = this;
-    child->FParser = FParser;
-    child->FStore = &store;
-    try {
-        FItems.push_back(child, FCount, store);
-    } catch (...) {
-        store.Release(block, sizeof(TXMLItem));
-        throw;
-    }
+    TXMLItem* const child = AddChild();
     Changed();
     return child;
 }
@@ -295,7 +282,7 @@ void TXMLItem::ReleaseName() noexcept
     FNameLength = 0;
 }
 
-void TXMLItem::AssignName(std::string_view name)
+void TXMLItem::AssignLongName(std::string_view name)
 {
     if (name.size() > UINT32_MAX)
         throw std::length_error("a name of 4 GiB or more");

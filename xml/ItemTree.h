@@ -3,6 +3,7 @@
 
 #include "platform/Streams.h"
 #include "platform/StringList.h"
+#include "xml/ByteScan.h"
 #include "xml/ItemList.h"
 #include "xml/ItemStore.h"
 #include "xml/LumXMLTokenizer.h"
@@ -26,7 +27,7 @@ class TTreeWriter;
 // its own gives its blocks back to the store for reuse.
 class TXMLItem {
 public:
-    TXMLItem();
+    TXMLItem() = default;
     // Destroys the whole subtree, reporting nothing; leaves the parent's list alone.
     virtual ~TXMLItem();
     TXMLItem(const TXMLItem&) = delete;
@@ -116,7 +117,11 @@ private:
         std::memcpy(&block, FNameSlot, sizeof block);
         return block;
     }
-    void AssignName(std::string_view name);
+    inline void AssignName(std::string_view name);
+    // AssignName where the old or the new name has a block of its own.
+    void AssignLongName(std::string_view name);
+    // New without the report, for the tree builder, which reports only when a handler listens.
+    inline TXMLItem* AddChild();
     // Keeps a loaded tag's attribute part (from its first blank) to be parsed when first asked
     // for; replaces the attributes the item had.
     void SetPendingAttributes(std::string_view fromBlank);
@@ -168,6 +173,35 @@ inline void TXMLItem::Assign(const char*& field, uint32_t& length, std::string_v
         FStore->Release(const_cast<char*>(field), length);
     field = block;
     length = uint32_t(bytes.size());
+}
+
+inline void TXMLItem::AssignName(std::string_view name)
+{
+    if (name.size() <= kShortName && FNameLength <= kShortName) {
+        // Neither name has a block; zeros after the name.
+        const uint64_t bytes = bytescan::LoadShort(name.data(), name.size());
+        std::memcpy(FNameSlot, &bytes, kShortName);
+        FNameLength = uint32_t(name.size());
+        return;
+    }
+    AssignLongName(name);
+}
+
+inline TXMLItem* TXMLItem::AddChild()
+{
+    TItemStore& store = Store();
+    void* block = store.Allocate(sizeof(TXMLItem));
+    auto* child = ::new (block) TXMLItem;
+    child->FParent = this;
+    child->FParser = FParser;
+    child->FStore = &store;
+    try {
+        FItems.push_back(child, FCount, store);
+    } catch (...) {
+        store.Release(block, sizeof(TXMLItem));
+        throw;
+    }
+    return child;
 }
 
 } // namespace pelmora

@@ -32,19 +32,25 @@ constexpr ByteClasses kClasses;
 
 inline uint8_t ClassOf(char c) { return kClasses.table[static_cast<unsigned char>(c)]; }
 
-// Inlined, since it runs for every markup token and its tests are few.
-[[gnu::always_inline]] inline TXMLToken ClassifyMarkup(const char* text, size_t length)
+// The kind of markup the one-step path in NextToken leaves (long tags, instructions, comments).
+// closed: the token is known to end with ">".
+[[gnu::always_inline]] inline TXMLToken ClassifyMarkup(const char* text, size_t length,
+                                                       bool closed = false)
 {
-    if (length >= 5 && text[1] == '?' && (text[2] | 0x20) == 'x' && (text[3] | 0x20) == 'm' &&
-        (text[4] | 0x20) == 'l')
-        return xtInstruction;
-    if (length >= 4 && std::memcmp(text, "<!--", 4) == 0)
-        return xtComment;
-    if (length >= 2 && text[length - 2] == '/' && text[length - 1] == '>')
-        return xtEmptyTag;
-    if (length >= 2 && text[1] == '/')
-        return xtEndTag;
-    return xtStartTag;
+    // Instructions and comments begin "<?" and "<!": the usual tag goes straight to the end.
+    const char second = length >= 2 ? text[1] : 0;
+    if ((second == '?' || second == '!') && length >= 4) [[unlikely]] {
+        if (length >= 5 && second == '?' && (text[2] | 0x20) == 'x' &&
+            (text[3] | 0x20) == 'm' && (text[4] | 0x20) == 'l')
+            return xtInstruction;
+        if (std::memcmp(text, "<!--", 4) == 0)
+            return xtComment;
+    }
+    const bool empty =
+        length >= 2 && text[length - 2] == '/' && (closed || text[length - 1] == '>');
+    const bool end = second == '/';
+    // Chosen without a branch, which the mix of start and end tags would mispredict.
+    return TXMLToken(empty ? xtEmptyTag : xtStartTag + int(end));
 }
 
 // A high bit in each byte of word that equals c, and possibly in a byte just above such a byte
@@ -97,6 +103,50 @@ struct TScanNotes {
     const char* ampersand;
 };
 
+// ScanNoting's last bytes, fewer than a vector step needs, with what it has noted so far.
+template <bool NoteAmpersands>
+const char* ScanTailNoting(const char* p, const char* end, unsigned char stopA,
+                           unsigned char stopB, const char* dirty, const char* ampersand,
+                           TScanNotes& notes)
+{
+    using namespace bytescan;
+    uint64_t previousBlank = 0;
+    for (; end - p >= 8; p += 8) {
+        const uint64_t word = Load8(p);
+        const uint64_t stop = MatchBytes(word, stopA) | MatchBytes(word, stopB);
+        uint64_t unclean = DirtyBytes(word, previousBlank);
+        uint64_t amp = NoteAmpersands ? EqualBytes(word, '&') : 0;
+        if (stop != 0) {
+            const size_t at = FirstFlagged(stop);
+            unclean = FlagsBefore(unclean, at);
+            amp = FlagsBefore(amp, at);
+            if (dirty == nullptr && unclean != 0)
+                dirty = p + FirstFlagged(unclean);
+            if (ampersand == nullptr && amp != 0)
+                ampersand = p + FirstFlagged(amp);
+            notes = {dirty ? dirty : end, ampersand ? ampersand : end};
+            return p + at;
+        }
+        if (dirty == nullptr && unclean != 0)
+            dirty = p + FirstFlagged(unclean);
+        if (ampersand == nullptr && amp != 0)
+            ampersand = p + FirstFlagged(amp);
+    }
+    bool blank = previousBlank != 0;
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == stopA || c == stopB)
+            break;
+        if (((c >= 8 && c <= 15) || (c == ' ' && blank)) && dirty == nullptr)
+            dirty = p;
+        if (NoteAmpersands && c == '&' && ampersand == nullptr)
+            ampersand = p;
+        blank = c == ' ';
+    }
+    notes = {dirty ? dirty : end, ampersand ? ampersand : end};
+    return p;
+}
+
 // Finds the first byte in [p, end) equal to stopA or stopB, noting on the way the first byte
 // that may need cleaning and (for text) the first "&". Gives end when no stop byte is found.
 // The byte before p is never a blank.
@@ -140,41 +190,62 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
         }
         p += 16;
     }
-    uint64_t previousBlank = 0;
-    for (; end - p >= 8; p += 8) {
-        const uint64_t word = Load8(p);
-        const uint64_t stop = MatchBytes(word, stopA) | MatchBytes(word, stopB);
-        uint64_t unclean = DirtyBytes(word, previousBlank);
-        uint64_t amp = NoteAmpersands ? EqualBytes(word, '&') : 0;
-        if (stop != 0) {
-            const size_t at = FirstFlagged(stop);
-            unclean = FlagsBefore(unclean, at);
-            amp = FlagsBefore(amp, at);
-            if (dirty == nullptr && unclean != 0)
-                dirty = p + FirstFlagged(unclean);
-            if (ampersand == nullptr && amp != 0)
-                ampersand = p + FirstFlagged(amp);
-            notes = {dirty ? dirty : end, ampersand ? ampersand : end};
-            return p + at;
+    return ScanTailNoting<NoteAmpersands>(p, end, stopA, stopB, dirty, ampersand, notes);
+}
+
+// ScanNoting for text, which stops at "<" and 0, in phases: once the first byte that may need
+// cleaning or the first "&" is noted, the steps after it no longer test for that kind.
+template <bool WantDirty, bool WantAmpersand>
+const char* ScanTextFrom(const char* p, const char* end, const char* dirty, const char* ampersand,
+                         TScanNotes& notes)
+{
+    using namespace bytescan;
+    // The blank pair test reads one byte past the step.
+    while (end - p >= (WantDirty ? 17 : 16)) {
+        const TVector v = Load16(p);
+        const TVector opener = v == '<';
+        TVector hit = opener;
+        if constexpr (WantDirty) {
+            // Bytes 0 to 15 in one test: a NUL stops the text, 8 to 15 may need cleaning (and
+            // 1 to 7 are looked at again below).
+            hit |= TVector((v & 0xF0) == 0) | TVector((v | Load16(p + 1)) == ' ');
+        } else {
+            hit |= TVector(v == 0);
         }
-        if (dirty == nullptr && unclean != 0)
-            dirty = p + FirstFlagged(unclean);
-        if (ampersand == nullptr && amp != 0)
-            ampersand = p + FirstFlagged(amp);
+        if constexpr (WantAmpersand)
+            hit |= TVector(v == '&');
+        if (Bits(hit) == 0) {
+            p += 16;
+            continue;
+        }
+        const uint32_t stops = Bits(opener | TVector(v == 0));
+        // The bits of the bytes before the first stop; all of them when there is none.
+        const uint32_t before = (stops & (0u - stops)) - 1;
+        if constexpr (WantDirty) {
+            const TVector unclean =
+                TVector((v & 0xF8) == 8) | TVector((v | Load16(p + 1)) == ' ');
+            if (const uint32_t u = Bits(unclean) & before; u != 0)
+                dirty = p + FirstBit(u);
+        }
+        if constexpr (WantAmpersand) {
+            if (const uint32_t m = Bits(v == '&') & before; m != 0)
+                ampersand = p + FirstBit(m);
+        }
+        if (stops != 0) {
+            notes = {dirty ? dirty : end, ampersand ? ampersand : end};
+            return p + FirstBit(stops);
+        }
+        p += 16;
+        const bool dirtyNoted = WantDirty && dirty != nullptr;
+        const bool ampersandNoted = WantAmpersand && ampersand != nullptr;
+        if (dirtyNoted && ampersandNoted)
+            return ScanTextFrom<false, false>(p, end, dirty, ampersand, notes);
+        if (dirtyNoted)
+            return ScanTextFrom<false, WantAmpersand>(p, end, dirty, ampersand, notes);
+        if (ampersandNoted)
+            return ScanTextFrom<WantDirty, false>(p, end, dirty, ampersand, notes);
     }
-    bool blank = previousBlank != 0;
-    for (; p < end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == stopA || c == stopB)
-            break;
-        if (((c >= 8 && c <= 15) || (c == ' ' && blank)) && dirty == nullptr)
-            dirty = p;
-        if (NoteAmpersands && c == '&' && ampersand == nullptr)
-            ampersand = p;
-        blank = c == ' ';
-    }
-    notes = {dirty ? dirty : end, ampersand ? ampersand : end};
-    return p;
+    return ScanTailNoting<true>(p, end, '<', 0, dirty, ampersand, notes);
 }
 
 } // namespace
@@ -320,14 +391,13 @@ void TXMLTokenizer::SkipBlanks()
 
 void TXMLTokenizer::ScanMarkup()
 {
-    // The usual markup closes within the window: one pass finds the ">" and notes whether the
-    // token needs cleaning.
+    // Tags longer than a step, or near the window's end.
     TScanNotes notes;
     const char* close = ScanNoting<false>(FTokenStart + 1, FWindowEnd, '>', '>', notes);
     if (close != FWindowEnd) {
         FScanPos = const_cast<char*>(close) + 1;
         FNeedsCleaning = notes.dirty != FWindowEnd;
-        FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart));
+        FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart), true);
         return;
     }
     // How far past the "<" the search for ">" has got, kept across refills.
@@ -359,7 +429,7 @@ void TXMLTokenizer::ScanText()
 {
     // Text ends at "<" or a 0 byte; the sentinel at the window's end is such a byte.
     TScanNotes notes;
-    const char* stop = ScanNoting<true>(FScanPos, FWindowEnd + 1, '<', 0, notes);
+    const char* stop = ScanTextFrom<true, true>(FScanPos, FWindowEnd + 1, nullptr, nullptr, notes);
     // The token ends at its last non-blank byte; the first byte is never a blank.
     const char* last = stop - 1;
     while (static_cast<unsigned char>(*last) <= 32)
@@ -373,19 +443,66 @@ void TXMLTokenizer::ScanText()
 
 TXMLToken TXMLTokenizer::NextToken()
 {
-    // Most tokens follow the one before without a gap.
-    if (*FScanPos != '<' && ClassOf(*FScanPos) != kOther)
-        SkipBlanks();
-    FTokenStart = FScanPos;
-    const char c = *FScanPos;
+    using namespace bytescan;
     FNeedsCleaning = false;
     FHasAmpersand = false;
-    if (c == '<')
+    char* p = FScanPos;
+    // Bytes 0 to 32 begin a gap (0 being the window's end or the data's): the usual one, a line
+    // break and an indent, ends within one step at a byte other than 0.
+    if (static_cast<unsigned char>(*p) <= 32) {
+        uint32_t stops = 0;
+        uint32_t zeros = 0;
+        TVector v{};
+        if (FWindowEnd + 1 - p >= 16) {
+            v = Load16(p);
+            zeros = Bits(v == 0);
+            stops = Bits(v > 32) | zeros;
+        }
+        const uint32_t first = stops & (0u - stops);
+        if ((first & ~zeros) != 0) {
+            // A gap mostly holds one line feed, so they are counted one by one.
+            for (uint32_t lineFeeds = Bits(v == '\n') & (first - 1); lineFeeds != 0;
+                 lineFeeds &= lineFeeds - 1)
+                ++FSourceLine;
+            p += FirstBit(stops);
+            FScanPos = p;
+        } else {
+            SkipBlanks();
+            p = FScanPos;
+        }
+    }
+    FTokenStart = p;
+    const char c = *p;
+    if (c == '<') {
+        // Most tags close within sixteen bytes of their "<": one step finds the ">", the bytes
+        // that may need cleaning (as ScanNoting does; the "<" is never flagged) and the kind.
+        // Seventeen bytes before the window's end must be readable.
+        if (FWindowEnd - p >= 17) {
+            const TVector v = Load16(p);
+            if (const uint32_t closers = Bits(v == '>'); closers != 0) {
+                const uint32_t closer = closers & (0u - closers);
+                const uint32_t unclean =
+                    Bits(TVector((v & 0xF8) == 8) | TVector((v | Load16(p + 1)) == ' '));
+                const size_t length = FirstBit(closers) + 1;
+                FScanPos = p + length;
+                FNeedsCleaning = (unclean & (closer - 1)) != 0;
+                if (Bits(TVector(v == '?') | TVector(v == '!')) & 2) [[unlikely]] {
+                    FToken = ClassifyMarkup(p, length, true);
+                } else {
+                    // The kind from the vector, not from bytes read again after the ">" is known.
+                    const uint32_t slashes = Bits(v == '/');
+                    FToken = (slashes << 1) & closer ? xtEmptyTag
+                                                     : TXMLToken(xtStartTag + ((slashes >> 1) & 1));
+                }
+                return FToken;
+            }
+        }
         ScanMarkup();
-    else if (c == 0)
+    } else if (c == 0) {
         FToken = xtEOF;
-    else
+    } else {
         ScanText();
+    }
     return FToken;
 }
 

@@ -10,29 +10,6 @@
 
 namespace pelmora {
 
-TTagParts SplitTag(std::string_view tagText)
-{
-    if (tagText.empty())
-        return {};
-    const std::string_view rest = tagText.substr(1);
-    const char* const start = rest.data();
-    const char* const end = start + rest.size();
-    const char* const hit = bytescan::FindEither(start, end, ' ', '/');
-    const size_t at = size_t(hit - start);
-    if (hit == end) {
-        // Markup left open at the end of input has no ">" to drop.
-        if (!rest.empty() && rest.back() == '>')
-            return {rest.substr(0, rest.size() - 1)};
-        return {rest};
-    }
-    if (*hit == ' ')
-        return {rest.substr(0, at), at + 1};
-    // A "/" came first; a blank after it still ends the name.
-    if (const size_t blank = rest.find(' ', at); blank != std::string_view::npos)
-        return {rest.substr(0, blank), blank + 1};
-    return {rest.substr(0, at)};
-}
-
 std::string ExtractTagName(std::string_view tagText)
 {
     return std::string(SplitTag(tagText).name);

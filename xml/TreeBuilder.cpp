@@ -1,6 +1,7 @@
 // Building the item tree from tokens, and the item's load routines around it.
 #include "ItemTree.h"
 
+#include "xml/ByteScan.h"
 #include "xml/Entities.h"
 #include "xml/ParserComponent.h"
 #include "xml/TagText.h"
@@ -12,6 +13,29 @@
 #include <vector>
 
 namespace pelmora {
+namespace {
+
+// Copies the bytes (at least one) into a store block, whose room is a multiple of eight bytes,
+// without a library call for the short texts most elements hold.
+inline void CopyBytes(char* block, std::string_view bytes)
+{
+    const size_t size = bytes.size();
+    const char* const from = bytes.data();
+    if (size <= 8) {
+        const uint64_t word = bytescan::LoadShort(from, size);
+        std::memcpy(block, &word, 8);
+    } else if (size <= 16) {
+        // Two words that overlap cover the bytes whatever their count.
+        const uint64_t low = bytescan::Load8(from);
+        const uint64_t high = bytescan::Load8(from + size - 8);
+        std::memcpy(block, &low, 8);
+        std::memcpy(block + size - 8, &high, 8);
+    } else {
+        std::memcpy(block, from, size);
+    }
+}
+
+} // namespace
 
 // The tree builder of one Parse: the current item, and the texts whose joining is not settled.
 //
@@ -43,6 +67,10 @@ private:
     void Text(TXMLItem& item, std::string_view piece, bool mayDecode);
     void Join(TXMLItem& item, std::string_view piece, bool mayDecode);
     void Element(TXMLItem& item, std::string_view text);
+    // A new child of parent made from a start or empty tag's text, as New then Element would.
+    TXMLItem* NewElement(TXMLItem& parent, std::string_view text);
+    // True when no handler hears of the item's changes, nor of those of a child made under it.
+    static bool Quiet(const TXMLItem& item);
     void Settle(TXMLItem& item, const TPendingText& pending);
     void SettleAll();
     // The previous tree's pages go back to the system unless the new tree took them again.
@@ -63,19 +91,15 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
             // After the top element has closed, only what needs no item is taken.
             if (current == nullptr && token != xtInstruction)
                 continue;
-            switch (token) {
-            case xtInstruction:
-                Instruction(tokenizer.TokenTextView());
-                break;
-            case xtText:
+            // Tested in the order of their frequency: a start tag, its text, its end tag.
+            if (token == xtStartTag) {
+                if (IsTrimmedEmpty(current->Name()))
+                    Element(*current, tokenizer.TokenTextView());
+                else
+                    current = NewElement(*current, tokenizer.TokenTextView());
+            } else if (token == xtText) {
                 Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
-                break;
-            case xtStartTag:
-                if (!IsTrimmedEmpty(current->Name()))
-                    current = current->New();
-                Element(*current, tokenizer.TokenTextView());
-                break;
-            case xtEndTag:
+            } else if (token == xtEndTag) {
                 if (!FPending.empty()) {
                     if (const auto it = FPending.find(current); it != FPending.end()) {
                         Settle(*current, it->second);
@@ -84,12 +108,10 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
                 }
                 // Climbing never leaves the item being loaded.
                 current = current == &FItem ? nullptr : current->FParent;
-                break;
-            case xtEmptyTag:
-                Element(*current->New(), tokenizer.TokenTextView());
-                break;
-            default:
-                break;
+            } else if (token == xtEmptyTag) {
+                NewElement(*current, tokenizer.TokenTextView());
+            } else if (token == xtInstruction) {
+                Instruction(tokenizer.TokenTextView());
             }
         }
     } catch (...) {
@@ -122,6 +144,11 @@ void TTreeBuilder::Instruction(std::string_view text)
     FItem.FParser->FStyleSheet.assign(value);
 }
 
+bool TTreeBuilder::Quiet(const TXMLItem& item)
+{
+    return item.FParser == nullptr || !item.FParser->FXMLItemChanged;
+}
+
 void TTreeBuilder::Element(TXMLItem& item, std::string_view text)
 {
     const TTagParts parts = SplitTag(text);
@@ -135,14 +162,45 @@ void TTreeBuilder::Element(TXMLItem& item, std::string_view text)
         item.ReleaseAttributes();
 }
 
+TXMLItem* TTreeBuilder::NewElement(TXMLItem& parent, std::string_view text)
+{
+    if (!Quiet(parent)) {
+        TXMLItem* const child = parent.New();
+        Element(*child, text);
+        return child;
+    }
+    // Element's steps for an item that has nothing yet, with no report to make.
+    TXMLItem* const child = parent.AddChild();
+    const TTagParts parts = SplitTag(text);
+    child->AssignName(parts.name);
+    if (parts.blank != std::string_view::npos)
+        child->SetPendingAttributes(text.substr(parts.blank));
+    return child;
+}
+
 void TTreeBuilder::Text(TXMLItem& item, std::string_view piece, bool mayDecode)
 {
-    if (!IsTrimmedEmpty(item.Text())) {
+    if (item.FText == nullptr && item.FTextLength == 0 && !piece.empty()) {
+        // The usual text: the item's first, with no block to reuse or give back.
+        if (!mayDecode && piece.size() > UINT32_MAX)
+            throw std::length_error("a text of 4 GiB or more");
+        TItemStore& store = item.Store();
+        auto* const block = static_cast<char*>(store.Allocate(piece.size()));
+        if (!mayDecode) {
+            CopyBytes(block, piece);
+            item.FText = block;
+            item.FTextLength = uint32_t(piece.size());
+        } else {
+            // Decoded straight into the text's block, which is then cut to what decoding left.
+            const size_t length = size_t(DecodeInto(block, piece) - block);
+            item.FText = static_cast<char*>(store.Shrink(block, piece.size(), length));
+            item.FTextLength = uint32_t(length);
+        }
+    } else if (!IsTrimmedEmpty(item.Text())) {
         Join(item, piece, mayDecode);
     } else if (!mayDecode) {
         item.Assign(item.FText, item.FTextLength, piece);
     } else {
-        // Decoded straight into the text's block, which is then cut to what decoding left.
         TItemStore& store = item.Store();
         item.Assign(item.FText, item.FTextLength, {});
         auto* block = static_cast<char*>(store.Allocate(piece.size()));

@@ -580,4 +580,56 @@ TEST(DeepTreeTest, SetParserReachesAMillionLevels)
     EXPECT_EQ(deepest->Parser(), &parser);
 }
 
+// Parse itself leaves reports on (a load turns them off): every step of the build reports,
+// in order, and a handler that goes away part way leaves the same tree as a build without one.
+const std::string kParsed = "<a><b x=\"1\">t&amp;u</b><c/><description>d</description>"
+                            "<e/><f>g<!-- -->h</f></a>";
+
+std::vector<std::string> ParsedWithoutReports()
+{
+    TLumXMLParser quiet(nullptr);
+    TMemoryStream stream(kParsed);
+    TXMLTokenizer tokenizer(stream);
+    quiet.Root()->Parse(tokenizer);
+    return Dump(*quiet.Root());
+}
+
+TEST_F(ItemTreeTest, ParseReportsEveryStepInOrder)
+{
+    std::vector<std::string> names;
+    onChange = [&names](TXMLItem* item) { names.emplace_back(item->Name()); };
+    TMemoryStream stream(kParsed);
+    TXMLTokenizer tokenizer(stream);
+    root->Parse(tokenizer);
+    // The root's name emptied; then per start or empty tag the parent (for a new child) and
+    // the named item, and per text the item that holds it.
+    EXPECT_EQ(names, (std::vector<std::string>{"", "a", "a", "b", "b", "a", "c", "a",
+                                               "description", "description", "a", "e", "a",
+                                               "f", "f", "f"}));
+    EXPECT_EQ(Dump(*root), ParsedWithoutReports());
+}
+
+TEST_F(ItemTreeTest, HandlerLeavingDuringParseLeavesTheSameTree)
+{
+    const std::vector<std::string> expected = ParsedWithoutReports();
+    for (size_t reports = 1; reports <= 16; ++reports) {
+        onChange = [this, reports](TXMLItem*) {
+            if (changes.size() == reports)
+                parser.SetXMLItemChanged(nullptr);
+        };
+        changes.clear();
+        TMemoryStream stream(kParsed);
+        TXMLTokenizer tokenizer(stream);
+        root->Parse(tokenizer);
+        EXPECT_EQ(changes.size(), reports);
+        EXPECT_EQ(Dump(*root), expected) << reports;
+        // Back for the next round.
+        parser.SetXMLItemChanged([this](TObject*, TXMLItem* item) {
+            changes.push_back(item);
+            if (onChange)
+                onChange(item);
+        });
+    }
+}
+
 } // namespace

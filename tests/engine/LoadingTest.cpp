@@ -53,6 +53,47 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Adjacent", "&lt;&lt;x&gt;&gt;", "<<x>>"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
+// Each case's text placed at every offset of a longer text, with text after it or none: across
+// the edges of the 16- and 64-byte steps decoding takes, and at the very end, where a cut-off
+// pattern must stay. The filler holds NUL and bytes above 0x7F but no "&" or "<".
+class DecodePlacedTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(DecodePlacedTest, DecodesAlikeAtEveryOffset)
+{
+    const std::string filler = "x\0\xC3\xA1 ;>/t"s;
+    const auto fill = [&filler](size_t length) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += filler[i % filler.size()];
+        return text;
+    };
+    for (size_t before = 0; before <= 200; ++before) {
+        for (const size_t after : {0, 1, 7, 16, 63, 150}) {
+            const std::string head = fill(before);
+            const std::string tail = fill(after);
+            EXPECT_EQ(DecodeEntities(head + GetParam().input + tail),
+                      head + GetParam().expected + tail)
+                << before << " bytes before, " << after << " after";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecodePlacedTest,
+    ::testing::Values(TextCase{"LessThan", "&lt;", "<"}, TextCase{"GreaterThan", "&gt;", ">"},
+                      TextCase{"Quote", "&quot;", "\""}, TextCase{"Ampersand", "&amp;", "&"},
+                      TextCase{"Break", "<br/>", "\r\n"},
+                      TextCase{"BackToBack", "&lt;/p&gt;&lt;p&gt;&quot;&amp;<br/>",
+                               "</p><p>\"&\r\n"},
+                      TextCase{"AmpersandComesLast", "&amp;lt;&amp;amp;", "&lt;&amp;"},
+                      TextCase{"BareMarks", "&&quot;<<br/>&<", "&\"<\r\n&<"},
+                      TextCase{"CutOff", "&quo", "&quo"}, TextCase{"CutOffBreak", "<br/", "<br/"},
+                      TextCase{"WrongFirstByte", "<lt;&br/>", "<lt;&br/>"},
+                      TextCase{"Dense", "&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;"
+                                        "&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;",
+                               "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
 // --- ExtractTagName ----------------------------------------------------------------------
 
 class ExtractTagNameTest : public ::testing::TestWithParam<TextCase> {};

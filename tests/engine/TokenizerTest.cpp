@@ -14,6 +14,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace pelmora {
@@ -245,6 +246,98 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LeadingLines", "\n\n<a/>", {3, 3}},
         LineCase{"CrAloneIsNoLine", "a\rb\r<c/>\r", {1, 1, 1}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+// Tokens with room behind them in the window, where the scans take their one-step paths: the
+// kind, the cleaned text, the line and the "&" note of each token (line feeds inside a token
+// are not counted).
+struct RoomCase {
+    const char* name;
+    std::string document;
+    std::vector<std::tuple<TXMLToken, std::string, int64_t, bool>> tokens;
+    friend void PrintTo(const RoomCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RoomTest : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(RoomTest, TokensLinesAndAmpersands)
+{
+    TMemoryStream stream(GetParam().document);
+    TXMLTokenizer tokenizer(stream);
+    std::vector<std::tuple<TXMLToken, std::string, int64_t, bool>> tokens;
+    for (; tokenizer.Token() != xtEOF; tokenizer.NextToken())
+        tokens.emplace_back(tokenizer.Token(), tokenizer.TokenText(), tokenizer.SourceLine(),
+                            tokenizer.TokenHasAmpersand());
+    EXPECT_EQ(tokens, GetParam().tokens);
+}
+
+// Forty-one bytes after a case's last token, so that every token has a full step of room.
+const std::string kRoom = "<r>" + std::string(34, 'r') + "</r>";
+const std::string kA20(20, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, RoomTest,
+    ::testing::Values(
+        RoomCase{"TagKinds",
+                 "<a><b/></c></d/><?xml v?><?XmL?><!--x--><!DOCTYPE d><?php/><>" + kRoom,
+                 {{xtStartTag, "<a>", 1, false},
+                  {xtEmptyTag, "<b/>", 1, false},
+                  {xtEndTag, "</c>", 1, false},
+                  {xtEmptyTag, "</d/>", 1, false},
+                  {xtInstruction, "<?xml v?>", 1, false},
+                  {xtInstruction, "<?XmL?>", 1, false},
+                  {xtComment, "<!--x-->", 1, false},
+                  {xtStartTag, "<!DOCTYPE d>", 1, false},
+                  {xtEmptyTag, "<?php/>", 1, false},
+                  {xtStartTag, "<>", 1, false},
+                  {xtStartTag, "<r>", 1, false},
+                  {xtText, std::string(34, 'r'), 1, false},
+                  {xtEndTag, "</r>", 1, false}}},
+        RoomCase{"TagsAroundStepLength",
+                 "<a" + std::string(13, 'b') + "/><c" + std::string(14, 'd') + ">\r\n<e  \r\nf>" +
+                     kRoom,
+                 {{xtEmptyTag, "<a" + std::string(13, 'b') + "/>", 1, false},
+                  {xtStartTag, "<c" + std::string(14, 'd') + ">", 1, false},
+                  {xtStartTag, "<e f>", 2, false},
+                  {xtStartTag, "<r>", 2, false},
+                  {xtText, std::string(34, 'r'), 2, false},
+                  {xtEndTag, "</r>", 2, false}}},
+        RoomCase{"GapsAroundStepLength",
+                 "<a>\r\n      <b>\n\n\n<c>" + std::string(15, ' ') + "<d>\n" +
+                     std::string(15, ' ') + "\n<e>" + std::string(40, '\n') + "x" + kRoom,
+                 {{xtStartTag, "<a>", 1, false},
+                  {xtStartTag, "<b>", 2, false},
+                  {xtStartTag, "<c>", 5, false},
+                  {xtStartTag, "<d>", 5, false},
+                  {xtStartTag, "<e>", 7, false},
+                  {xtText, "x", 47, false},
+                  {xtStartTag, "<r>", 47, false},
+                  {xtText, std::string(34, 'r'), 47, false},
+                  {xtEndTag, "</r>", 47, false}}},
+        RoomCase{"NulAfterGapEndsInput", "<a>\r\n  \0<b>"s + kRoom, {{xtStartTag, "<a>", 1, false}}},
+        RoomCase{"AmpersandThenBreakInLongText",
+                 "t" + kA20 + "&" + kA20 + "\r\n" + kA20 + "<e/>" + kRoom,
+                 {{xtText, "t" + kA20 + "&" + kA20 + kA20, 1, true},
+                  {xtEmptyTag, "<e/>", 1, false},
+                  {xtStartTag, "<r>", 1, false},
+                  {xtText, std::string(34, 'r'), 1, false},
+                  {xtEndTag, "</r>", 1, false}}},
+        RoomCase{"BlankPairThenAmpersandInLongText",
+                 "t" + kA20 + "  " + kA20 + "&" + kA20 + " \r\n <e/>" + kRoom,
+                 {{xtText, "t" + kA20 + " " + kA20 + "&" + kA20, 1, true},
+                  {xtEmptyTag, "<e/>", 2, false},
+                  {xtStartTag, "<r>", 2, false},
+                  {xtText, std::string(34, 'r'), 2, false},
+                  {xtEndTag, "</r>", 2, false}}},
+        RoomCase{"ControlBytesAndTrailingBreakLeaveTextClean",
+                 "x\x01y" + kA20 + "\x07" + kA20 + " \r\n  <e/>" + kRoom,
+                 {{xtText, "x\x01y" + kA20 + "\x07" + kA20, 1, false},
+                  {xtEmptyTag, "<e/>", 2, false},
+                  {xtStartTag, "<r>", 2, false},
+                  {xtText, std::string(34, 'r'), 2, false},
+                  {xtEndTag, "</r>", 2, false}}},
+        RoomCase{"NulEndsLongTextAfterAmpersand", "t" + kA20 + "&" + kA20 + "\0<e/>"s + kRoom,
+                 {{xtText, "t" + kA20 + "&" + kA20, 1, true}}}),
+    [](const ::testing::TestParamInfo<RoomCase>& info) { return info.param.name; });
 
 // --- The window's limits -----------------------------------------------------------------
 
