@@ -134,11 +134,13 @@ inline size_t DecodeAt(uint64_t word, char*& out)
     return 1;
 }
 
+// The bytes a chunk of the given size may read and write from where it starts: a replacement
+// may end five bytes past the chunk, and each gap is copied as a whole chunk.
+constexpr size_t ChunkRoom(size_t chunk) { return 2 * chunk + 8; }
+
 // A chunk of decoding: 64 bytes, one mask of 64 bits.
 constexpr size_t kChunk = 64;
-// The bytes a chunk may read and write from where it starts: a replacement may end five bytes
-// past the chunk, and each gap is copied as a whole chunk.
-constexpr size_t kChunkRoom = 2 * kChunk + 8;
+constexpr size_t kChunkRoom = ChunkRoom(kChunk);
 
 // Decodes from p to d a chunk a step while p is before stop, where kChunkRoom bytes are
 // readable at p and writable at d; p and d move on by what was decoded. Every mark of a chunk
@@ -177,6 +179,92 @@ inline void DecodeChunks(const char*& from, const char* stop, char*& to)
     }
     from = p;
     to = d;
+}
+
+// The bytes where DecodeTextInto stops in its last steps: "<", the bytes below 16 (0 among them)
+// and a blank followed by a blank or a 0, the only bytes that OR with a blank to a blank.
+inline TVector TextStops(TVector v, TVector next)
+{
+    return TVector(v == '<') | TVector((v & 0xF0) == 0) | TVector((v | next) == ' ');
+}
+
+// The "&" (amps) and the stops ("<", bytes below 16, the first blank of a pair) of the 64 bytes
+// at p, bit i for byte i; reads one byte past them.
+inline void TextMarks64(const char* p, uint64_t& amps, uint64_t& stops)
+{
+    amps = 0;
+    stops = 0;
+    uint64_t blanks = 0;
+#pragma GCC unroll 4
+    for (size_t i = 0; i < 64; i += 16) {
+        const TVector v = Load16(p + i);
+        amps |= uint64_t(Bits(v == '&')) << i;
+        stops |= uint64_t(Bits(TVector(v == '<') | TVector((v & 0xF0) == 0))) << i;
+        blanks |= uint64_t(Bits(v == ' ')) << i;
+    }
+    // A blank pair from its first blank, the byte after the chunk included.
+    stops |= blanks & ((blanks >> 1) | (uint64_t(p[64] == ' ') << 63));
+}
+
+// Decodes a text token from p to d a chunk of kTextChunk bytes (64 or 128) a step, as
+// DecodeChunks goes, up to the text's first stop (see TextMarks64) and while
+// ChunkRoom(kTextChunk) bytes are readable at p (up to end) and writable at d (up to outEnd);
+// p and d move on by what was decoded. True when the stop was reached. No pattern holds a stop byte ("<" or one of 32 and
+// below), so a replacement never runs past the stop.
+template <size_t kTextChunk>
+inline bool DecodeTextChunks(const char*& from, const char* end, char*& to, const char* outEnd)
+{
+    static_assert(kTextChunk == 64 || kTextChunk == 128);
+    const char* p = from;
+    char* d = to;
+    const auto copyGap = [&p, &d](ptrdiff_t gap) {
+        std::memcpy(d, p, 64);
+        if (kTextChunk > 64 && gap > 64)
+            std::memcpy(d + 64, p + 64, 64);
+        d += gap;
+        p += gap;
+    };
+    const auto room = ptrdiff_t(ChunkRoom(kTextChunk));
+    bool stopped = false;
+    while (end - p >= room && outEnd - d >= room) {
+        const char* const chunk = p;
+        uint64_t low;
+        uint64_t lowStops;
+        uint64_t high = 0;
+        uint64_t highStops = 0;
+        TextMarks64(chunk, low, lowStops);
+        if (kTextChunk > 64)
+            TextMarks64(chunk + 64, high, highStops);
+        // The marks before the first stop; all of them when there is none.
+        if (lowStops != 0) {
+            low &= (lowStops & (0 - lowStops)) - 1;
+            high = 0;
+        } else {
+            high &= (highStops & (0 - highStops)) - 1;
+        }
+        while ((low | high) != 0) {
+            const bool inLow = low != 0;
+            const uint64_t marks = inLow ? low : high;
+            const size_t at = size_t(__builtin_ctzll(marks)) + (inLow ? 0 : 64);
+            const uint64_t others = marks & (marks - 1);
+            high = inLow ? high : others;
+            low = inLow ? others : 0;
+            copyGap(chunk + at - p);
+            p += DecodeAt(Load8(p), d);
+        }
+        if ((lowStops | highStops) != 0) {
+            const size_t at = lowStops != 0 ? size_t(__builtin_ctzll(lowStops))
+                                            : 64 + size_t(__builtin_ctzll(highStops));
+            copyGap(chunk + at - p);
+            stopped = true;
+            break;
+        }
+        if (p < chunk + kTextChunk)
+            copyGap(chunk + kTextChunk - p);
+    }
+    from = p;
+    to = d;
+    return stopped;
 }
 
 // ---- Encoding ----
@@ -305,6 +393,49 @@ char* DecodeInto(char* out, std::string_view text)
             *d++ = *p++;
     }
     return d;
+}
+
+TTextDecoding DecodeTextInto(char* out, char* outEnd, const char* p, const char* end)
+{
+    // No pattern holds a stop byte ("<" or one of 32 and below), so a replacement never runs
+    // past the stop, and d never runs ahead of p.
+    char* d = out;
+    if (DecodeTextChunks<128>(p, end, d, outEnd) || DecodeTextChunks<64>(p, end, d, outEnd))
+        return {p, d, true};
+    // Near either end: sixteen bytes a step while seventeen are readable, then one by one.
+    while (end - p >= 17) {
+        if (outEnd - d < 16)
+            return {p, d, false};
+        const TVector v = Load16(p);
+        const uint32_t stops = Bits(TextStops(v, Load16(p + 1)));
+        const uint32_t marks = stops | Bits(v == '&');
+        std::memcpy(d, &v, 16);
+        if (marks == 0) {
+            p += 16;
+            d += 16;
+            continue;
+        }
+        const size_t at = FirstBit(marks);
+        p += at;
+        d += at;
+        if ((stops >> at) & 1)
+            return {p, d, true};
+        // Fewer than eight bytes are padded with zeros, which no pattern holds.
+        p += DecodeAt(end - p >= 8 ? Load8(p) : LoadShort(p, size_t(end - p)), d);
+    }
+    while (p < end) {
+        if (outEnd - d < 2)
+            return {p, d, false};
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '<' || c < 16 || (c == ' ' && end - p >= 2 && (p[1] == ' ' || p[1] == 0)))
+            return {p, d, true};
+        if (c != '&') {
+            *d++ = *p++;
+            continue;
+        }
+        p += DecodeAt(end - p >= 8 ? Load8(p) : LoadShort(p, size_t(end - p)), d);
+    }
+    return {p, d, false};
 }
 
 char* DecodeRepeatedInto(char* out, std::string_view text, uint64_t passes)

@@ -19,6 +19,17 @@ bool MayDecode(std::string_view text);
 // DecodeEntities into out, which has room for text.size() bytes and does not overlap text;
 // gives the end of what was written.
 char* DecodeInto(char* out, std::string_view text);
+// Where DecodeTextInto stopped: at stop in the text, having written up to end; complete is false
+// when the room ran out first.
+struct TTextDecoding {
+    const char* stop;
+    char* end;
+    bool complete;
+};
+// Decodes a text token as it is scanned, from p up to its first "<", byte below 16 or blank pair
+// (where the text ends or may need cleaning; a blank before a 0 may stop it too), into out, while
+// what is decoded fits in [out, outEnd). [p, end) must hold such a byte.
+TTextDecoding DecodeTextInto(char* out, char* outEnd, const char* p, const char* end);
 // DecodeEntities applied passes times over, in one pass; out as for DecodeInto.
 char* DecodeRepeatedInto(char* out, std::string_view text, uint64_t passes);
 

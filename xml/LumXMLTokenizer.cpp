@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Memory.h"
 #include "xml/ByteScan.h"
+#include "xml/Entities.h"
 
 #include <cstring>
 
@@ -248,6 +249,28 @@ const char* ScanTextFrom(const char* p, const char* end, const char* dirty, cons
     return ScanTailNoting<true>(p, end, '<', 0, dirty, ampersand, notes);
 }
 
+// The first byte of a text at p where the plain scan must look closer: a "&", or a byte where
+// DecodeTextInto stops ("<", below 16, a blank followed by a blank or a 0). The text's stop
+// lies before end.
+const char* FirstTextMark(const char* p, const char* end)
+{
+    using namespace bytescan;
+    while (end - p >= 17) {
+        const TVector v = Load16(p);
+        const TVector hit = TVector(v == '<') | TVector(v == '&') | TVector((v & 0xF0) == 0) |
+                            TVector((v | Load16(p + 1)) == ' ');
+        if (const uint32_t bits = Bits(hit); bits != 0)
+            return p + FirstBit(bits);
+        p += 16;
+    }
+    for (;; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        // After a blank there is at least the stop.
+        if (c == '<' || c == '&' || c < 16 || (c == ' ' && (p[1] == ' ' || p[1] == 0)))
+            return p;
+    }
+}
+
 } // namespace
 
 TXMLTokenizer::TXMLTokenizer(TStream& stream) : TXMLTokenizer(stream, kWindowSize) {}
@@ -428,8 +451,43 @@ void TXMLTokenizer::ScanMarkup()
 void TXMLTokenizer::ScanText()
 {
     // Text ends at "<" or a 0 byte; the sentinel at the window's end is such a byte.
-    TScanNotes notes;
-    const char* stop = ScanTextFrom<true, true>(FScanPos, FWindowEnd + 1, nullptr, nullptr, notes);
+    const char* const end = FWindowEnd + 1;
+    const char* const start = FScanPos;
+    const char* const mark = FirstTextMark(start, end);
+    TScanNotes notes{end, end};
+    const char* stop = mark;
+    if (*mark == '&' && size_t(mark - start) <= kDecodedRoom) {
+        // The text holds a "&": the scan goes on decoding, which it ends where the text ends or
+        // may need cleaning.
+        char* const out = FDecoded.get();
+        std::memcpy(out, start, size_t(mark - start));
+        const TTextDecoding decoding =
+            DecodeTextInto(out + (mark - start), out + kDecodedRoom, mark, end);
+        stop = decoding.stop;
+        if (decoding.complete) {
+            // Bytes from 1 to 32 up to the stop are the token's trailing blanks, outside it, and
+            // what needs no decoding: the decoded text ends as many bytes earlier.
+            while (static_cast<unsigned char>(*stop) - 1u < 32u)
+                ++stop;
+            FHasDecoded = *stop == 0 || *stop == '<';
+        }
+        if (FHasDecoded) {
+            const char* last = stop - 1;
+            while (static_cast<unsigned char>(*last) <= 32)
+                --last;
+            FScanPos = const_cast<char*>(last) + 1;
+            FDecodedLength = size_t(decoding.end - out) - size_t(decoding.stop - FScanPos);
+            FHasAmpersand = true;
+            FToken = xtText;
+            return;
+        }
+        // Decoding outgrew its room, or the text needs cleaning, which must come first (or holds
+        // a control byte): the plain scan takes over where decoding stopped, with nothing to
+        // clean before.
+        stop = ScanTextFrom<true, false>(decoding.stop, end, nullptr, mark, notes);
+    } else if (*mark != '<' && *mark != 0) {
+        stop = ScanTextFrom<true, true>(mark, end, nullptr, nullptr, notes);
+    }
     // The token ends at its last non-blank byte; the first byte is never a blank.
     const char* last = stop - 1;
     while (static_cast<unsigned char>(*last) <= 32)
@@ -437,7 +495,7 @@ void TXMLTokenizer::ScanText()
     FScanPos = const_cast<char*>(last) + 1;
     // Blanks and line breaks after the last non-blank byte are not part of the token.
     FNeedsCleaning = notes.dirty < FScanPos;
-    FHasAmpersand = notes.ampersand != FWindowEnd + 1;
+    FHasAmpersand = notes.ampersand != end;
     FToken = xtText;
 }
 
@@ -446,6 +504,7 @@ TXMLToken TXMLTokenizer::NextToken()
     using namespace bytescan;
     FNeedsCleaning = false;
     FHasAmpersand = false;
+    FHasDecoded = false;
     char* p = FScanPos;
     // Bytes 0 to 32 begin a gap (0 being the window's end or the data's): the usual one, a line
     // break and an indent, ends within one step at a byte other than 0.

@@ -49,6 +49,11 @@ public:
     int64_t SourceLine() const { return FSourceLine; }
     // True when the current text token holds a "&", so that decoding may change it.
     bool TokenHasAmpersand() const { return FHasAmpersand; }
+    // True when the scan of the current text token also decoded it, as it may when the token
+    // holds a "&" and needs no cleaning.
+    bool HasDecodedText() const { return FHasDecoded; }
+    // That decoded text; valid until the next NextToken.
+    std::string_view DecodedText() const { return {FDecoded.get(), FDecodedLength}; }
 
 protected:
     // The construction with a buffer of the given capacity in bytes.
@@ -86,6 +91,11 @@ private:
     bool FNeedsCleaning = false;  // the scan passed a CR, a LF or two blanks in a row
     bool FHasAmpersand = false;   // a text token holds a "&"
     mutable std::string FCleaned;  // TokenTextView's bytes when the token needed cleaning
+    bool FHasDecoded = false;
+    // Room for a window's text decoded, and the chunk that decoding writes past it.
+    static constexpr size_t kDecodedRoom = kWindowSize + 512;
+    std::unique_ptr<char[]> FDecoded{new char[kDecodedRoom]};
+    size_t FDecodedLength = 0;
 };
 
 // The same tokenizer with a window as large as the whole stream, plus one byte for the

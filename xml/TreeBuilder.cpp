@@ -63,7 +63,8 @@ private:
     };
 
     void Instruction(std::string_view text);
-    // mayDecode is false when the piece holds no "&" (a text token never holds a "<").
+    // mayDecode is false when the piece holds no "&" (a text token never holds a "<") or is
+    // decoded already.
     void Text(TXMLItem& item, std::string_view piece, bool mayDecode);
     void Join(TXMLItem& item, std::string_view piece, bool mayDecode);
     void Element(TXMLItem& item, std::string_view text);
@@ -98,7 +99,10 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
                 else
                     current = NewElement(*current, tokenizer.TokenTextView());
             } else if (token == xtText) {
-                Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
+                if (tokenizer.HasDecodedText())
+                    Text(*current, tokenizer.DecodedText(), false);
+                else
+                    Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
             } else if (token == xtEndTag) {
                 if (!FPending.empty()) {
                     if (const auto it = FPending.find(current); it != FPending.end()) {

@@ -3,6 +3,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
+#include "xml/Entities.h"
 
 #include "EngineTestSupport.h"
 
@@ -338,6 +339,107 @@ INSTANTIATE_TEST_SUITE_P(
         RoomCase{"NulEndsLongTextAfterAmpersand", "t" + kA20 + "&" + kA20 + "\0<e/>"s + kRoom,
                  {{xtText, "t" + kA20 + "&" + kA20, 1, true}}}),
     [](const ::testing::TestParamInfo<RoomCase>& info) { return info.param.name; });
+
+// --- Texts decoded as they are scanned ---------------------------------------------------
+
+// A text token that holds a "&" and needs no cleaning comes decoded from its scan, unless its
+// decoding outgrows the room kept for it; any other is left to the tree builder to decode.
+struct DecodedTextCase {
+    const char* name;
+    std::string text;   // the token's bytes, up to the "<" or 0 after it
+    std::string token;  // TokenText: cleaned, without the trailing blanks
+    bool decoded;       // HasDecodedText
+    bool wholeOnly;     // a line too long for the window
+    friend void PrintTo(const DecodedTextCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DecodedTextTest : public ::testing::TestWithParam<DecodedTextCase> {};
+
+// After filler of every length up to 150 bytes, the filler after a "&amp;" or not, with the
+// stream ending right after the text or not, or on the last line of a full window: through the
+// scan's 128-, 64- and 16-byte steps and its last bytes one by one, where an entity's bytes run
+// up to the stop.
+TEST_P(DecodedTextTest, DecodedAsTheBuilderWouldDecodeIt)
+{
+    const DecodedTextCase& c = GetParam();
+    const std::string filler = "x\xC3\xA1;>/t=";
+    const std::string after = "&amp;&lt;<r>" + std::string(400, 'r') + "</r>";
+    for (size_t before = 0; before <= 150; ++before) {
+        std::string filled;
+        for (size_t i = 0; i < before; ++i)
+            filled += filler[i % filler.size()];
+        for (const std::string& head : {filled, "&amp;" + filled}) {
+            const std::string line = "<a>" + head + c.text + "</a>\r\n";
+            std::vector<std::string> documents = {line, line + after};
+            if (!c.wholeOnly) {
+                // A comment before the line that makes the line end on the window's last byte.
+                const size_t fill = TXMLTokenizer::kWindowSize - 1 - line.size() - 9;
+                documents.push_back("<!--" + std::string(fill, 'c') + "-->\r\n" + line + after);
+            }
+            for (const bool large : {false, true}) {
+                if (c.wholeOnly && !large)
+                    continue;
+                for (size_t i = 0; i < documents.size(); ++i) {
+                    SCOPED_TRACE(::testing::PrintToString(head) + " before, document " +
+                                 std::to_string(i) + (large ? ", whole stream" : ""));
+                    TMemoryStream stream(documents[i]);
+                    auto tokenizer = MakeTokenizer(stream, large);
+                    while (tokenizer->Token() != xtText && tokenizer->Token() != xtEOF)
+                        tokenizer->NextToken();
+                    ASSERT_EQ(tokenizer->Token(), xtText);
+                    EXPECT_EQ(tokenizer->TokenText(), head + c.token);
+                    EXPECT_TRUE(tokenizer->TokenHasAmpersand());
+                    ASSERT_EQ(tokenizer->HasDecodedText(), c.decoded);
+                    if (c.decoded) {
+                        EXPECT_EQ(tokenizer->DecodedText(),
+                                  DecodeEntities(tokenizer->TokenText()));
+                    }
+                    tokenizer->NextToken();
+                    EXPECT_FALSE(tokenizer->HasDecodedText());
+                }
+            }
+        }
+    }
+}
+
+std::string Repeated(const std::string& part, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += part;
+    return text;
+}
+
+// Decoded, "&lt;" by "&lt;" 1500 times, to 6000 bytes: more than the room for decoding.
+const std::string kLongText = Repeated("abc&lt;", 1500);
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecodedTextTest,
+    ::testing::Values(
+        DecodedTextCase{"EntityLast", "x&amp;", "x&amp;", true, false},
+        DecodedTextCase{"EntitiesBackToBack", "&lt;&gt;&quot;&amp;&amp;lt;",
+                        "&lt;&gt;&quot;&amp;&amp;lt;", true, false},
+        DecodedTextCase{"CutOffEntitiesBeforeTheStop", "&am&lt&quot&", "&am&lt&quot&", true,
+                        false},
+        DecodedTextCase{"CutOffEntityBeforeANul", "a&quo\0&gt;"s, "a&quo", true, false},
+        DecodedTextCase{"TrailingBlanksAndBreaks", "&lt;b&gt; \r\n\t  \n\r ", "&lt;b&gt;", true,
+                        false},
+        DecodedTextCase{"TrailingBlankBeforeANul", "&gt; \0x"s, "&gt;", true, false},
+        DecodedTextCase{"SingleBlanksInside", "&lt; a &gt; b", "&lt; a &gt; b", true, false},
+        DecodedTextCase{"BreakInside", "&lt;\r\n&gt;", "&lt;&gt;", false, false},
+        DecodedTextCase{"CleaningJoinsAnEntity", "&l\r\nt;", "&lt;", false, false},
+        DecodedTextCase{"LineFeedCarriageReturnInside", "&gt;\n\r&gt;", "&gt;&gt;", false, false},
+        DecodedTextCase{"BlankRunInside", "&amp;  x", "&amp; x", false, false},
+        DecodedTextCase{"BreakBeforeTheAmpersand", "a\r\nb&lt;", "ab&lt;", false, false},
+        DecodedTextCase{"ControlByteLeavesItToTheBuilder", "&lt;\x01&gt;", "&lt;\x01&gt;", false,
+                        false},
+        DecodedTextCase{"LongerThanAWindowDecodedShorter", Repeated("&amp;", 3000) + " \r\n",
+                        Repeated("&amp;", 3000), true, true},
+        DecodedTextCase{"DecodedLongerThanTheRoom", kLongText + "  \r\n", kLongText, false, true},
+        DecodedTextCase{"BreakPastTheRoom", kLongText + "\r\nz", kLongText + "z", false, true},
+        DecodedTextCase{"AmpersandPastTheRoom", std::string(5000, 'x') + "&lt;",
+                        std::string(5000, 'x') + "&lt;", false, true}),
+    [](const ::testing::TestParamInfo<DecodedTextCase>& info) { return info.param.name; });
 
 // --- The window's limits -----------------------------------------------------------------
 
