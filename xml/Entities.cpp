@@ -404,7 +404,8 @@ TTextDecoding DecodeTextInto(char* out, char* outEnd, const char* p, const char*
         return {p, d, true};
     // Near either end: sixteen bytes a step while seventeen are readable, then one by one.
     while (end - p >= 17) {
-        if (outEnd - d < 16)
+        // The step's sixteen bytes, or a two-byte replacement at its last byte.
+        if (outEnd - d < 17)
             return {p, d, false};
         const TVector v = Load16(p);
         const uint32_t stops = Bits(TextStops(v, Load16(p + 1)));

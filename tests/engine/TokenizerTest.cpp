@@ -441,6 +441,27 @@ INSTANTIATE_TEST_SUITE_P(
                         std::string(5000, 'x') + "&lt;", false, true}),
     [](const ::testing::TestParamInfo<DecodedTextCase>& info) { return info.param.name; });
 
+// A whole stream's text that outgrows the room for decoding, with an entity at every place
+// around the room's end: decoding stops inside the room (the sanitizer build sees any byte
+// written past it) and the builder's decoding of the token takes over.
+TEST(DecodedTextRoomTest, AnEntityAtEveryPlaceAroundTheRoomsEnd)
+{
+    for (size_t lead = 0; lead < 32; ++lead) {
+        for (size_t run = 4440; run < 4640; ++run) {
+            const std::string text =
+                std::string(lead, 'y') + "&amp;" + std::string(run, 'x') + "&lt;&gt;z";
+            SCOPED_TRACE(std::to_string(lead) + " and " + std::to_string(run));
+            TMemoryStream stream("<a>" + text + "</a>");
+            TXMLLargeTokenizer tokenizer(stream);
+            ASSERT_EQ(tokenizer.NextToken(), xtText);
+            ASSERT_EQ(tokenizer.TokenText(), text);
+            if (tokenizer.HasDecodedText()) {
+                ASSERT_EQ(tokenizer.DecodedText(), DecodeEntities(text));
+            }
+        }
+    }
+}
+
 // --- The window's limits -----------------------------------------------------------------
 
 struct LimitCase {
