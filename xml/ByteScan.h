@@ -89,6 +89,14 @@ inline uint32_t Bits(TVector flags)
 #endif
 }
 
+// Where a text token's scan for decoding stops, or may: "<", the bytes below 16 (0 among them)
+// and a blank followed by a blank or a 0, the only bytes that OR with a blank to a blank. next
+// holds the sixteen bytes from the second of v's.
+inline TVector TextStopBytes(TVector v, TVector next)
+{
+    return TVector(v == '<') | TVector((v & 0xF0) == 0) | TVector((v | next) == ' ');
+}
+
 // The index of the lowest bit set in bits (not 0).
 inline size_t FirstBit(uint32_t bits) { return size_t(__builtin_ctz(bits)); }
 

@@ -181,13 +181,6 @@ inline void DecodeChunks(const char*& from, const char* stop, char*& to)
     to = d;
 }
 
-// The bytes where DecodeTextInto stops in its last steps: "<", the bytes below 16 (0 among them)
-// and a blank followed by a blank or a 0, the only bytes that OR with a blank to a blank.
-inline TVector TextStops(TVector v, TVector next)
-{
-    return TVector(v == '<') | TVector((v & 0xF0) == 0) | TVector((v | next) == ' ');
-}
-
 // The "&" (amps) and the stops ("<", bytes below 16, the first blank of a pair) of the 64 bytes
 // at p, bit i for byte i; reads one byte past them.
 inline void TextMarks64(const char* p, uint64_t& amps, uint64_t& stops)
@@ -408,7 +401,7 @@ TTextDecoding DecodeTextInto(char* out, char* outEnd, const char* p, const char*
         if (outEnd - d < 17)
             return {p, d, false};
         const TVector v = Load16(p);
-        const uint32_t stops = Bits(TextStops(v, Load16(p + 1)));
+        const uint32_t stops = Bits(TextStopBytes(v, Load16(p + 1)));
         const uint32_t marks = stops | Bits(v == '&');
         std::memcpy(d, &v, 16);
         if (marks == 0) {

@@ -104,7 +104,7 @@ struct TScanNotes {
     const char* ampersand;
 };
 
-// ScanNoting's last bytes, fewer than a vector step needs, with what it has noted so far.
+// A scan's last bytes, fewer than a vector step needs, with what it has noted so far.
 template <bool NoteAmpersands>
 const char* ScanTailNoting(const char* p, const char* end, unsigned char stopA,
                            unsigned char stopB, const char* dirty, const char* ampersand,
@@ -148,29 +148,22 @@ const char* ScanTailNoting(const char* p, const char* end, unsigned char stopA,
     return p;
 }
 
-// Finds the first byte in [p, end) equal to stopA or stopB, noting on the way the first byte
-// that may need cleaning and (for text) the first "&". Gives end when no stop byte is found.
-// The byte before p is never a blank.
-template <bool NoteAmpersands>
-const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsigned char stopB,
-                       TScanNotes& notes)
+// Finds the first ">" of markup in [p, end), noting on the way the first byte that may need
+// cleaning. Gives end when there is none. The byte before p is never a blank.
+const char* ScanMarkupNoting(const char* p, const char* end, TScanNotes& notes)
 {
     using namespace bytescan;
-    notes = {end, end};
     const char* dirty = nullptr;
-    const char* ampersand = nullptr;
-    // Once a kind of byte is noted, its flags are masked off, so the usual step tests one mask.
-    // Seventeen bytes must be readable: a blank pair is seen from its first blank.
+    // Once a byte that may need cleaning is noted, its flags are masked off, so the usual step
+    // tests one mask. Seventeen bytes must be readable: a blank pair is seen from its first blank.
     TVector wantDirty = ~TVector{};
-    TVector wantAmpersand = NoteAmpersands ? ~TVector{} : TVector{};
     while (end - p >= 17) {
         const TVector v = Load16(p);
-        const TVector stop = TVector(v == stopA) | TVector(v == stopB);
+        const TVector stop = v == '>';
         // A blank pair ORs to a blank, and so does a blank beside a NUL: wrongly flagged.
         const TVector unclean =
             (TVector((v & 0xF8) == 8) | TVector((v | Load16(p + 1)) == ' ')) & wantDirty;
-        const TVector amp = TVector(v == '&') & wantAmpersand;
-        if (Bits(stop | unclean | amp) == 0) {
+        if (Bits(stop | unclean) == 0) {
             p += 16;
             continue;
         }
@@ -181,20 +174,16 @@ const char* ScanNoting(const char* p, const char* end, unsigned char stopA, unsi
             dirty = p + FirstBit(u);
             wantDirty = TVector{};
         }
-        if (const uint32_t m = Bits(amp) & before; m != 0) {
-            ampersand = p + FirstBit(m);
-            wantAmpersand = TVector{};
-        }
         if (stops != 0) {
-            notes = {dirty ? dirty : end, ampersand ? ampersand : end};
+            notes = {dirty ? dirty : end, end};
             return p + FirstBit(stops);
         }
         p += 16;
     }
-    return ScanTailNoting<NoteAmpersands>(p, end, stopA, stopB, dirty, ampersand, notes);
+    return ScanTailNoting<false>(p, end, '>', '>', dirty, nullptr, notes);
 }
 
-// ScanNoting for text, which stops at "<" and 0, in phases: once the first byte that may need
+// The scan of text, which stops at "<" and 0, in phases: once the first byte that may need
 // cleaning or the first "&" is noted, the steps after it no longer test for that kind.
 template <bool WantDirty, bool WantAmpersand>
 const char* ScanTextFrom(const char* p, const char* end, const char* dirty, const char* ampersand,
@@ -257,8 +246,7 @@ const char* FirstTextMark(const char* p, const char* end)
     using namespace bytescan;
     while (end - p >= 17) {
         const TVector v = Load16(p);
-        const TVector hit = TVector(v == '<') | TVector(v == '&') | TVector((v & 0xF0) == 0) |
-                            TVector((v | Load16(p + 1)) == ' ');
+        const TVector hit = TextStopBytes(v, Load16(p + 1)) | TVector(v == '&');
         if (const uint32_t bits = Bits(hit); bits != 0)
             return p + FirstBit(bits);
         p += 16;
@@ -416,7 +404,7 @@ void TXMLTokenizer::ScanMarkup()
 {
     // Tags longer than a step, or near the window's end.
     TScanNotes notes;
-    const char* close = ScanNoting<false>(FTokenStart + 1, FWindowEnd, '>', '>', notes);
+    const char* close = ScanMarkupNoting(FTokenStart + 1, FWindowEnd, notes);
     if (close != FWindowEnd) {
         FScanPos = const_cast<char*>(close) + 1;
         FNeedsCleaning = notes.dirty != FWindowEnd;
@@ -534,7 +522,8 @@ TXMLToken TXMLTokenizer::NextToken()
     const char c = *p;
     if (c == '<') {
         // Most tags close within sixteen bytes of their "<": one step finds the ">", the bytes
-        // that may need cleaning (as ScanNoting does; the "<" is never flagged) and the kind.
+        // that may need cleaning (as ScanMarkupNoting does; the "<" is never flagged) and the
+        // kind.
         // Seventeen bytes before the window's end must be readable.
         if (FWindowEnd - p >= 17) {
             const TVector v = Load16(p);

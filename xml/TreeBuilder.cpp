@@ -153,7 +153,7 @@ bool TTreeBuilder::Quiet(const TXMLItem& item)
     return item.FParser == nullptr || !item.FParser->FXMLItemChanged;
 }
 
-void TTreeBuilder::Element(TXMLItem& item, std::string_view text)
+inline void TTreeBuilder::Element(TXMLItem& item, std::string_view text)
 {
     const TTagParts parts = SplitTag(text);
     item.AssignName(parts.name);
@@ -168,17 +168,9 @@ void TTreeBuilder::Element(TXMLItem& item, std::string_view text)
 
 TXMLItem* TTreeBuilder::NewElement(TXMLItem& parent, std::string_view text)
 {
-    if (!Quiet(parent)) {
-        TXMLItem* const child = parent.New();
-        Element(*child, text);
-        return child;
-    }
-    // Element's steps for an item that has nothing yet, with no report to make.
-    TXMLItem* const child = parent.AddChild();
-    const TTagParts parts = SplitTag(text);
-    child->AssignName(parts.name);
-    if (parts.blank != std::string_view::npos)
-        child->SetPendingAttributes(text.substr(parts.blank));
+    // The child's own report, in Element, costs one test when no handler listens.
+    TXMLItem* const child = Quiet(parent) ? parent.AddChild() : parent.New();
+    Element(*child, text);
     return child;
 }
 

@@ -273,6 +273,17 @@ TEST_P(RoomTest, TokensLinesAndAmpersands)
 
 // Forty-one bytes after a case's last token, so that every token has a full step of room.
 const std::string kRoom = "<r>" + std::string(34, 'r') + "</r>";
+
+// A case's tokens followed by kRoom's, on the line where kRoom stands.
+std::vector<std::tuple<TXMLToken, std::string, int64_t, bool>> WithRoomTokens(
+    std::vector<std::tuple<TXMLToken, std::string, int64_t, bool>> tokens, int64_t line)
+{
+    tokens.emplace_back(xtStartTag, "<r>", line, false);
+    tokens.emplace_back(xtText, std::string(34, 'r'), line, false);
+    tokens.emplace_back(xtEndTag, "</r>", line, false);
+    return tokens;
+}
+
 const std::string kA20(20, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,62 +291,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoomCase{"TagKinds",
                  "<a><b/></c></d/><?xml v?><?XmL?><!--x--><!DOCTYPE d><?php/><>" + kRoom,
-                 {{xtStartTag, "<a>", 1, false},
-                  {xtEmptyTag, "<b/>", 1, false},
-                  {xtEndTag, "</c>", 1, false},
-                  {xtEmptyTag, "</d/>", 1, false},
-                  {xtInstruction, "<?xml v?>", 1, false},
-                  {xtInstruction, "<?XmL?>", 1, false},
-                  {xtComment, "<!--x-->", 1, false},
-                  {xtStartTag, "<!DOCTYPE d>", 1, false},
-                  {xtEmptyTag, "<?php/>", 1, false},
-                  {xtStartTag, "<>", 1, false},
-                  {xtStartTag, "<r>", 1, false},
-                  {xtText, std::string(34, 'r'), 1, false},
-                  {xtEndTag, "</r>", 1, false}}},
+                 WithRoomTokens({{xtStartTag, "<a>", 1, false},
+                                {xtEmptyTag, "<b/>", 1, false},
+                                {xtEndTag, "</c>", 1, false},
+                                {xtEmptyTag, "</d/>", 1, false},
+                                {xtInstruction, "<?xml v?>", 1, false},
+                                {xtInstruction, "<?XmL?>", 1, false},
+                                {xtComment, "<!--x-->", 1, false},
+                                {xtStartTag, "<!DOCTYPE d>", 1, false},
+                                {xtEmptyTag, "<?php/>", 1, false},
+                                {xtStartTag, "<>", 1, false}}, 1)},
         RoomCase{"TagsAroundStepLength",
                  "<a" + std::string(13, 'b') + "/><c" + std::string(14, 'd') + ">\r\n<e  \r\nf>" +
                      kRoom,
-                 {{xtEmptyTag, "<a" + std::string(13, 'b') + "/>", 1, false},
-                  {xtStartTag, "<c" + std::string(14, 'd') + ">", 1, false},
-                  {xtStartTag, "<e f>", 2, false},
-                  {xtStartTag, "<r>", 2, false},
-                  {xtText, std::string(34, 'r'), 2, false},
-                  {xtEndTag, "</r>", 2, false}}},
+                 WithRoomTokens({{xtEmptyTag, "<a" + std::string(13, 'b') + "/>", 1, false},
+                                {xtStartTag, "<c" + std::string(14, 'd') + ">", 1, false},
+                                {xtStartTag, "<e f>", 2, false}}, 2)},
         RoomCase{"GapsAroundStepLength",
                  "<a>\r\n      <b>\n\n\n<c>" + std::string(15, ' ') + "<d>\n" +
                      std::string(15, ' ') + "\n<e>" + std::string(40, '\n') + "x" + kRoom,
-                 {{xtStartTag, "<a>", 1, false},
-                  {xtStartTag, "<b>", 2, false},
-                  {xtStartTag, "<c>", 5, false},
-                  {xtStartTag, "<d>", 5, false},
-                  {xtStartTag, "<e>", 7, false},
-                  {xtText, "x", 47, false},
-                  {xtStartTag, "<r>", 47, false},
-                  {xtText, std::string(34, 'r'), 47, false},
-                  {xtEndTag, "</r>", 47, false}}},
+                 WithRoomTokens({{xtStartTag, "<a>", 1, false},
+                                {xtStartTag, "<b>", 2, false},
+                                {xtStartTag, "<c>", 5, false},
+                                {xtStartTag, "<d>", 5, false},
+                                {xtStartTag, "<e>", 7, false},
+                                {xtText, "x", 47, false}}, 47)},
         RoomCase{"NulAfterGapEndsInput", "<a>\r\n  \0<b>"s + kRoom, {{xtStartTag, "<a>", 1, false}}},
         RoomCase{"AmpersandThenBreakInLongText",
                  "t" + kA20 + "&" + kA20 + "\r\n" + kA20 + "<e/>" + kRoom,
-                 {{xtText, "t" + kA20 + "&" + kA20 + kA20, 1, true},
-                  {xtEmptyTag, "<e/>", 1, false},
-                  {xtStartTag, "<r>", 1, false},
-                  {xtText, std::string(34, 'r'), 1, false},
-                  {xtEndTag, "</r>", 1, false}}},
+                 WithRoomTokens({{xtText, "t" + kA20 + "&" + kA20 + kA20, 1, true},
+                                {xtEmptyTag, "<e/>", 1, false}}, 1)},
         RoomCase{"BlankPairThenAmpersandInLongText",
                  "t" + kA20 + "  " + kA20 + "&" + kA20 + " \r\n <e/>" + kRoom,
-                 {{xtText, "t" + kA20 + " " + kA20 + "&" + kA20, 1, true},
-                  {xtEmptyTag, "<e/>", 2, false},
-                  {xtStartTag, "<r>", 2, false},
-                  {xtText, std::string(34, 'r'), 2, false},
-                  {xtEndTag, "</r>", 2, false}}},
+                 WithRoomTokens({{xtText, "t" + kA20 + " " + kA20 + "&" + kA20, 1, true},
+                                {xtEmptyTag, "<e/>", 2, false}}, 2)},
         RoomCase{"ControlBytesAndTrailingBreakLeaveTextClean",
                  "x\x01y" + kA20 + "\x07" + kA20 + " \r\n  <e/>" + kRoom,
-                 {{xtText, "x\x01y" + kA20 + "\x07" + kA20, 1, false},
-                  {xtEmptyTag, "<e/>", 2, false},
-                  {xtStartTag, "<r>", 2, false},
-                  {xtText, std::string(34, 'r'), 2, false},
-                  {xtEndTag, "</r>", 2, false}}},
+                 WithRoomTokens({{xtText, "x\x01y" + kA20 + "\x07" + kA20, 1, false},
+                                {xtEmptyTag, "<e/>", 2, false}}, 2)},
         RoomCase{"NulEndsLongTextAfterAmpersand", "t" + kA20 + "&" + kA20 + "\0<e/>"s + kRoom,
                  {{xtText, "t" + kA20 + "&" + kA20, 1, true}}}),
     [](const ::testing::TestParamInfo<RoomCase>& info) { return info.param.name; });
