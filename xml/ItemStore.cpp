@@ -96,9 +96,18 @@ void TItemStore::NewPage(size_t atLeast)
     // Pages grow with the document, so a small one costs little and a large one few pages.
     const size_t grown =
         FPaged >= kHugePagesFrom ? kLargePage : std::clamp(FPaged, kFirstPage, kLargestPage);
-    const size_t size = std::max(grown, atLeast + sizeof(TPage));
-    auto* page = static_cast<TPage*>(size >= kLargePage ? AllocateLargeBlock(size)
-                                                        : ::operator new(size));
+    size_t size = std::max(grown, atLeast + sizeof(TPage));
+    TPage* page = nullptr;
+    if (size == kLargePage && FSpares != nullptr) {
+        // A page of the tree this one replaces; every waiting page is at least this large.
+        page = FSpares;
+        FSpares = page->next;
+        FSpareBytes -= page->size;
+        size = page->size;
+    } else {
+        page = static_cast<TPage*>(size >= kLargePage ? AllocateLargeBlock(size)
+                                                      : ::operator new(size));
+    }
     page->next = FPages;
     page->size = size;
     FPages = page;
@@ -162,6 +171,12 @@ void TItemStore::Release(void* block, size_t size) noexcept
 
 void TItemStore::Reset() noexcept
 {
+    ResetKeepingPages();
+    FreeSpares();
+}
+
+void TItemStore::ResetKeepingPages() noexcept
+{
     FReleased = std::max(FReleased, BytesHeld());
     while (FAttributes) {
         TAttributeNode* node = FAttributes;
@@ -177,18 +192,35 @@ void TItemStore::Reset() noexcept
         TPage* page = FPages;
         FPages = page->next;
         Unpoison(page, page->size);
-        if (page->size >= kLargePage)
-            FreeLargeBlock(page, page->size);
-        else
+        if (page->size >= kLargePage) {
+            // Poisoned while it waits, so that the old tree's blocks are not used by mistake.
+            page->next = FSpares;
+            FSpares = page;
+            FSpareBytes += page->size;
+            Poison(page + 1, page->size - sizeof(TPage));
+        } else {
             ::operator delete(page);
+        }
     }
     FNext = FEnd = nullptr;
     FPaged = FLargeBytes = 0;
     std::fill(std::begin(FFree), std::end(FFree), nullptr);
 }
 
+void TItemStore::FreeSpares() noexcept
+{
+    while (FSpares) {
+        TPage* page = FSpares;
+        FSpares = page->next;
+        Unpoison(page, page->size);
+        FreeLargeBlock(page, page->size);
+    }
+    FSpareBytes = 0;
+}
+
 void TItemStore::ReturnFreedMemory() noexcept
 {
+    FreeSpares();
     // A load that built a tree about as large reuses the pages instead.
     if (FReleased >= kReturnToSystem && BytesHeld() < FReleased / 2)
         ReturnFreeMemory();

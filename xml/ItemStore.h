@@ -77,12 +77,16 @@ public:
     void Release(void* block, size_t size) noexcept;
     // Forgets every block and gives all memory back to the allocator, as the destructor does.
     void Reset() noexcept;
+    // Reset for a tree about to be built in its place: the large pages mapped from the system
+    // wait for it, so that loading a large document again touches no fresh pages.
+    void ResetKeepingPages() noexcept;
     // After a Reset of a large document, and once what replaces it is built (or nothing is):
-    // asks the allocator to return its free pages to the system unless they were taken again.
+    // gives back the waiting pages the new tree did not take, and asks the allocator to return
+    // its free pages to the system unless they were taken again.
     void ReturnFreedMemory() noexcept;
 
-    // The bytes of the pages and large blocks the store holds from the heap.
-    size_t BytesHeld() const { return FPaged + FLargeBytes; }
+    // The bytes of the pages and large blocks the store holds from the heap, waiting ones too.
+    size_t BytesHeld() const { return FPaged + FLargeBytes + FSpareBytes; }
 
     // An empty attribute list that the store destroys with itself unless released before.
     TStringList* NewAttributes();
@@ -106,7 +110,11 @@ private:
     void* AllocateLarge(size_t capacity);
     void NewPage(size_t atLeast);
 
+    void FreeSpares() noexcept;
+
     TPage* FPages = nullptr;
+    TPage* FSpares = nullptr;  // large pages of the last tree, waiting for the next one
+    size_t FSpareBytes = 0;
     char* FNext = nullptr;  // the bump pointer in the newest page
     char* FEnd = nullptr;
     size_t FPaged = 0;      // bytes of all pages, which sets the next page's size

@@ -121,8 +121,9 @@ void TXMLItem::ClearKeepingMemory()
 {
     FNotify = false;
     if (OwnsStore()) {
-        // The root of the tree: every block of the document goes back at once.
-        FStore->Reset();
+        // The root of the tree: every block of the document goes back at once, the large pages
+        // to wait for the tree built next.
+        FStore->ResetKeepingPages();
         FItems.forget(FCount);
         FText = nullptr;
         FNameLength = FTextLength = 0;

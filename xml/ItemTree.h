@@ -100,7 +100,8 @@ private:
 
     TItemStore& Store() { return FStore != nullptr ? *FStore : NewStore(); }
     TItemStore& NewStore();
-    // Clear, leaving the freed pages with the allocator for a tree about to be built.
+    // Clear, leaving the freed pages with the allocator, and the large ones with the store, for a
+    // tree about to be built.
     void ClearKeepingMemory();
     bool OwnsStore() const { return FStore != nullptr && FParent == nullptr; }
     TXMLItem* const* Children() const { return FItems.begin(FCount); }

@@ -1,5 +1,6 @@
-// The document's memory: blocks reused within a document, everything given back at once, and
-// freed blocks poisoned under AddressSanitizer.
+// The document's memory: blocks reused within a document, a large tree's pages taken by the tree
+// built in its place, everything given back at once, and freed blocks poisoned under
+// AddressSanitizer.
 #include "xml/ItemStore.h"
 #include "xml/LumXMLParser.h"
 
@@ -98,6 +99,44 @@ TEST(ItemStoreTest, ADocumentPastTheHugePageSizeKeepsEveryBlock)
     store.Release(blocks.back(), kBlock);
     EXPECT_TRUE(__asan_address_is_poisoned(blocks.back()));
 #endif
+    store.Reset();
+    EXPECT_EQ(store.BytesHeld(), 0u);
+}
+
+TEST(ItemStoreTest, ATreeBuiltInPlaceOfALargeOneTakesItsPagesAndGivesBackTheRest)
+{
+    TItemStore store;
+    constexpr size_t kBlock = 4096;
+    const auto build = [&store](size_t bytes) {
+        char* last = nullptr;
+        for (size_t i = 0; i < bytes / kBlock; ++i) {
+            last = static_cast<char*>(store.Allocate(kBlock));
+            std::memset(last, 0x5A, kBlock);
+        }
+        return last;
+    };
+    char* const last = build(size_t(40) << 20);
+    const size_t held = store.BytesHeld();
+    store.ResetKeepingPages();
+    // The large pages wait, poisoned, for the next tree; the small ones went to the allocator.
+    EXPECT_GT(store.BytesHeld(), size_t(32) << 20);
+    EXPECT_LT(store.BytesHeld(), held);
+#ifdef STORE_TEST_ASAN
+    EXPECT_TRUE(__asan_address_is_poisoned(last));
+#else
+    (void)last;
+#endif
+    // A tree as large takes them instead of new ones, and nothing is left to give back.
+    build(size_t(40) << 20);
+    EXPECT_EQ(store.BytesHeld(), held);
+    store.ReturnFreedMemory();
+    EXPECT_EQ(store.BytesHeld(), held);
+    // A small tree takes none: once it is built, they go.
+    store.ResetKeepingPages();
+    build(kBlock);
+    store.ReturnFreedMemory();
+    EXPECT_LT(store.BytesHeld(), size_t(1) << 20);
+    store.ResetKeepingPages();
     store.Reset();
     EXPECT_EQ(store.BytesHeld(), 0u);
 }

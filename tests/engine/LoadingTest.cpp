@@ -406,6 +406,42 @@ TEST(LoadTest, EachLoadStartsFromAClearedItem)
     EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<>", "1<c>"}));
 }
 
+// Several MiB of items, so that the tree reaches the store's large pages, which a document
+// loaded in its place takes over with the old tree's bytes still in them.
+std::string LargeDocument(int items, const std::string& name, const std::string& text)
+{
+    std::string xml = "<feed>\r\n";
+    for (int i = 0; i < items; ++i) {
+        xml += "  <" + name + " n=\"" + std::to_string(i) + "\">";
+        for (int j = 0; j < i % 4; ++j)
+            xml += "<" + name.substr(0, 1 + j) + ">" + text.substr(0, size_t(i % 97)) + "</" +
+                   name.substr(0, 1 + j) + ">";
+        xml += text.substr(size_t(i % 7)) + "</" + name + ">\r\n";
+    }
+    return xml + "</feed>\r\n";
+}
+
+TEST(LoadTest, ALargeDocumentLoadedOverAnotherEqualsItLoadedAlone)
+{
+    const std::string text =
+        "a &lt;b&gt; &amp; &quot;c&quot; " + std::string(120, 'x') + " d<br/>e";
+    TMemoryStream first(LargeDocument(40000, "entry-with-a-long-name", std::string(200, 'q')));
+    const std::string second = LargeDocument(25000, "it", text);
+    TLumXMLParser reloaded(nullptr);
+    reloaded.LoadFromStream(first);
+    TMemoryStream secondIn(second);
+    reloaded.LoadFromStream(secondIn);
+    TLumXMLParser alone(nullptr);
+    TMemoryStream secondAgain(second);
+    alone.LoadFromStream(secondAgain);
+    TMemoryStream reloadedOut;
+    reloaded.SaveToStream(reloadedOut, false);
+    TMemoryStream aloneOut;
+    alone.SaveToStream(aloneOut, false);
+    ASSERT_GT(aloneOut.Bytes().size(), size_t(4) << 20);
+    EXPECT_TRUE(reloadedOut.Bytes() == aloneOut.Bytes());
+}
+
 TEST(LoadTest, ItemOutsideAnyComponentLoadsWithoutEvents)
 {
     const std::string document = "<?xml-stylesheet href=\"x.xsl\"?><a x=\"1\"><b/>t</a>";
