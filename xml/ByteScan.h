@@ -97,6 +97,22 @@ inline TVector TextStopBytes(TVector v, TVector next)
     return TVector(v == '<') | TVector((v & 0xF0) == 0) | TVector((v | next) == ' ');
 }
 
+// TextStopBytes for the byte at p, in a text that ends at end: the byte after it is read only
+// after a blank, and a blank just before end stops nothing, since what follows is unknown.
+inline bool IsTextStop(const char* p, const char* end)
+{
+    const auto c = static_cast<unsigned char>(*p);
+    return c == '<' || c < 16 || (c == ' ' && end - p >= 2 && (p[1] == ' ' || p[1] == 0));
+}
+
+// Where a token may need cleaning: bytes 8 to 15 (the line breaks among them) and a blank
+// followed by a blank, or wrongly by a 0, which ORs with it to a blank too. next as for
+// TextStopBytes.
+inline TVector MayNeedCleaning(TVector v, TVector next)
+{
+    return TVector((v & 0xF8) == 8) | TVector((v | next) == ' ');
+}
+
 // The index of the lowest bit set in bits (not 0).
 inline size_t FirstBit(uint32_t bits) { return size_t(__builtin_ctz(bits)); }
 

@@ -202,8 +202,8 @@ inline void TextMarks64(const char* p, uint64_t& amps, uint64_t& stops)
 // Decodes a text token from p to d a chunk of kTextChunk bytes (64 or 128) a step, as
 // DecodeChunks goes, up to the text's first stop (see TextMarks64) and while
 // ChunkRoom(kTextChunk) bytes are readable at p (up to end) and writable at d (up to outEnd);
-// p and d move on by what was decoded. True when the stop was reached. No pattern holds a stop byte ("<" or one of 32 and
-// below), so a replacement never runs past the stop.
+// p and d move on by what was decoded. True when the stop was reached. No pattern holds a stop
+// byte ("<" or one of 32 and below), so a replacement never runs past the stop.
 template <size_t kTextChunk>
 inline bool DecodeTextChunks(const char*& from, const char* end, char*& to, const char* outEnd)
 {
@@ -420,10 +420,9 @@ TTextDecoding DecodeTextInto(char* out, char* outEnd, const char* p, const char*
     while (p < end) {
         if (outEnd - d < 2)
             return {p, d, false};
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '<' || c < 16 || (c == ' ' && end - p >= 2 && (p[1] == ' ' || p[1] == 0)))
+        if (IsTextStop(p, end))
             return {p, d, true};
-        if (c != '&') {
+        if (*p != '&') {
             *d++ = *p++;
             continue;
         }

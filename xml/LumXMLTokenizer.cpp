@@ -160,9 +160,7 @@ const char* ScanMarkupNoting(const char* p, const char* end, TScanNotes& notes)
     while (end - p >= 17) {
         const TVector v = Load16(p);
         const TVector stop = v == '>';
-        // A blank pair ORs to a blank, and so does a blank beside a NUL: wrongly flagged.
-        const TVector unclean =
-            (TVector((v & 0xF8) == 8) | TVector((v | Load16(p + 1)) == ' ')) & wantDirty;
+        const TVector unclean = MayNeedCleaning(v, Load16(p + 1)) & wantDirty;
         if (Bits(stop | unclean) == 0) {
             p += 16;
             continue;
@@ -212,8 +210,7 @@ const char* ScanTextFrom(const char* p, const char* end, const char* dirty, cons
         // The bits of the bytes before the first stop; all of them when there is none.
         const uint32_t before = (stops & (0u - stops)) - 1;
         if constexpr (WantDirty) {
-            const TVector unclean =
-                TVector((v & 0xF8) == 8) | TVector((v | Load16(p + 1)) == ' ');
+            const TVector unclean = MayNeedCleaning(v, Load16(p + 1));
             if (const uint32_t u = Bits(unclean) & before; u != 0)
                 dirty = p + FirstBit(u);
         }
@@ -252,9 +249,7 @@ const char* FirstTextMark(const char* p, const char* end)
         p += 16;
     }
     for (;; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        // After a blank there is at least the stop.
-        if (c == '<' || c == '&' || c < 16 || (c == ' ' && (p[1] == ' ' || p[1] == 0)))
+        if (*p == '&' || IsTextStop(p, end))
             return p;
     }
 }
@@ -529,8 +524,7 @@ TXMLToken TXMLTokenizer::NextToken()
             const TVector v = Load16(p);
             if (const uint32_t closers = Bits(v == '>'); closers != 0) {
                 const uint32_t closer = closers & (0u - closers);
-                const uint32_t unclean =
-                    Bits(TVector((v & 0xF8) == 8) | TVector((v | Load16(p + 1)) == ' '));
+                const uint32_t unclean = Bits(MayNeedCleaning(v, Load16(p + 1)));
                 const size_t length = FirstBit(closers) + 1;
                 FScanPos = p + length;
                 FNeedsCleaning = (unclean & (closer - 1)) != 0;

@@ -67,6 +67,8 @@ private:
     // decoded already.
     void Text(TXMLItem& item, std::string_view piece, bool mayDecode);
     void Join(TXMLItem& item, std::string_view piece, bool mayDecode);
+    // Decodes piece (not empty) into a new block as the text of item, which has no block.
+    static void DecodeAsText(TXMLItem& item, std::string_view piece);
     void Element(TXMLItem& item, std::string_view text);
     // A new child of parent made from a start or empty tag's text, as New then Element would.
     TXMLItem* NewElement(TXMLItem& parent, std::string_view text);
@@ -178,33 +180,39 @@ void TTreeBuilder::Text(TXMLItem& item, std::string_view piece, bool mayDecode)
 {
     if (item.FText == nullptr && item.FTextLength == 0 && !piece.empty()) {
         // The usual text: the item's first, with no block to reuse or give back.
-        if (!mayDecode && piece.size() > UINT32_MAX)
-            throw std::length_error("a text of 4 GiB or more");
-        TItemStore& store = item.Store();
-        auto* const block = static_cast<char*>(store.Allocate(piece.size()));
-        if (!mayDecode) {
+        if (mayDecode) {
+            DecodeAsText(item, piece);
+        } else {
+            if (piece.size() > UINT32_MAX)
+                throw std::length_error("a text of 4 GiB or more");
+            auto* const block = static_cast<char*>(item.Store().Allocate(piece.size()));
             CopyBytes(block, piece);
             item.FText = block;
             item.FTextLength = uint32_t(piece.size());
-        } else {
-            // Decoded straight into the text's block, which is then cut to what decoding left.
-            const size_t length = size_t(DecodeInto(block, piece) - block);
-            item.FText = static_cast<char*>(store.Shrink(block, piece.size(), length));
-            item.FTextLength = uint32_t(length);
         }
     } else if (!IsTrimmedEmpty(item.Text())) {
         Join(item, piece, mayDecode);
     } else if (!mayDecode) {
         item.Assign(item.FText, item.FTextLength, piece);
     } else {
-        TItemStore& store = item.Store();
         item.Assign(item.FText, item.FTextLength, {});
-        auto* block = static_cast<char*>(store.Allocate(piece.size()));
-        const size_t length = size_t(DecodeInto(block, piece) - block);
-        item.FText = static_cast<char*>(store.Shrink(block, piece.size(), length));
-        item.FTextLength = uint32_t(length);
+        DecodeAsText(item, piece);
     }
     item.Changed();
+}
+
+inline void TTreeBuilder::DecodeAsText(TXMLItem& item, std::string_view piece)
+{
+    // Decoded straight into the text's block, which is then cut to what decoding left.
+    TItemStore& store = item.Store();
+    auto* const block = static_cast<char*>(store.Allocate(piece.size()));
+    const size_t length = size_t(DecodeInto(block, piece) - block);
+    if (length > UINT32_MAX) {
+        store.Release(block, piece.size());
+        throw std::length_error("a text of 4 GiB or more");
+    }
+    item.FText = static_cast<char*>(store.Shrink(block, piece.size(), length));
+    item.FTextLength = uint32_t(length);
 }
 
 void TTreeBuilder::Join(TXMLItem& item, std::string_view piece, bool mayDecode)
