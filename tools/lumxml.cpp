@@ -19,7 +19,27 @@ namespace {
 using namespace pelmora;
 
 constexpr std::string_view kUsage =
-    "usage: lumxml tokens [--large] FILE | tree [--large] FILE | save [--flat] [--xsl] FILE\n";
+    "usage: lumxml tokens [--large] [--] FILE\n"
+    "       lumxml tree [--large] [--] FILE\n"
+    "       lumxml save [--flat] [--xsl] [--] FILE\n"
+    "       lumxml --help | --version\n";
+
+// What --help adds under the usage line.
+constexpr std::string_view kHelp =
+    "\n"
+    "Shows byte for byte what the XML engine makes of FILE.\n"
+    "  tokens     one line per token: KIND, LINE, TEXT (escaped)\n"
+    "  tree       the load events, the style sheet, then one line per item (escaped)\n"
+    "  save       the document as the engine writes it, indented, lines ending in CR LF\n"
+    "  --large    read through the whole-stream tokenizer (tokens, tree)\n"
+    "  --flat     write the document on one line (save)\n"
+    "  --xsl      leave out the style-sheet instruction (save)\n"
+    "  --         ends the options: the word after it is the file\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n"
+    "Exit status: 0 done, 1 the file could not be read or loaded, 2 bad usage.\n";
+
+constexpr std::string_view kVersion = "lumxml " PELMORA_VERSION "\n";
 
 // Standard output, gathered in memory and written through one descriptor, so that all of it
 // is out before any message goes to standard error.
@@ -58,7 +78,7 @@ void WriteToStderr(std::string_view bytes)
     stderrStream.Write(bytes.data(), int64_t(bytes.size()));
 }
 
-enum class TCommandKind { Tokens, Tree, Save };
+enum class TCommandKind { Tokens, Tree, Save, Help, Version };
 
 struct TCommand {
     TCommandKind kind = TCommandKind::Tokens;
@@ -94,21 +114,43 @@ bool ApplyOption(std::string_view option, TCommand& command)
     return true;
 }
 
-// "COMMAND [OPTIONS] FILE": every word that begins with "--" is an option, and exactly one
-// other word, the file, is required.
+// --help or --version before any "--" answers whatever else the line holds; the first wins.
+std::optional<TCommandKind> InfoRequest(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--")
+            break;
+        if (word == "--help")
+            return TCommandKind::Help;
+        if (word == "--version")
+            return TCommandKind::Version;
+    }
+    return std::nullopt;
+}
+
+// "COMMAND [OPTIONS] [--] FILE": before "--" every word that begins with "-" (but "-" itself)
+// is an option; exactly one other word, the file, is required.
 std::optional<TCommand> ParseCommandLine(int argc, char** argv)
 {
+    TCommand command;
+    if (const std::optional<TCommandKind> info = InfoRequest(argc, argv)) {
+        command.kind = *info;
+        return command;
+    }
     if (argc < 2)
         return std::nullopt;
     const std::optional<TCommandKind> kind = CommandKindOf(argv[1]);
     if (!kind)
         return std::nullopt;
-    TCommand command;
     command.kind = *kind;
     int files = 0;
+    bool options = true;
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word.starts_with("--")) {
+        if (options && word == "--") {
+            options = false;
+        } else if (options && word.size() > 1 && word.starts_with('-')) {
             if (!ApplyOption(word, command))
                 return std::nullopt;
         } else {
@@ -236,6 +278,8 @@ void Run(const TCommand& command, TOutput& out)
     case TCommandKind::Tokens: PrintTokens(command, out); break;
     case TCommandKind::Tree: PrintTree(command, out); break;
     case TCommandKind::Save: SaveDocument(command, out); break;
+    case TCommandKind::Help: out.Append(std::string(kUsage) + std::string(kHelp)); break;
+    case TCommandKind::Version: out.Append(kVersion); break;
     }
 }
 

@@ -369,6 +369,12 @@ TEST(WriteFailureTest, RefusedStandardOutputIsAnError)
     }
 }
 
+const std::string kUsage =
+    "usage: lumxml tokens [--large] [--] FILE\n"
+    "       lumxml tree [--large] [--] FILE\n"
+    "       lumxml save [--flat] [--xsl] [--] FILE\n"
+    "       lumxml --help | --version\n";
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
@@ -376,12 +382,9 @@ struct UsageCase {
 
 class UsageTest : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(UsageTest, PrintsOneUsageLineAndExitsTwo)
+TEST_P(UsageTest, PrintsTheUsageAndExitsTwo)
 {
-    ExpectRun(RunLumxml(GetParam().args), "",
-              "usage: lumxml tokens [--large] FILE | tree [--large] FILE"
-              " | save [--flat] [--xsl] FILE\n",
-              2);
+    ExpectRun(RunLumxml(GetParam().args), "", kUsage, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -396,7 +399,94 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"SaveOptionOnTokens", {"tokens", "--flat", "f.xml"}},
                       UsageCase{"XslOptionOnTree", {"tree", "--xsl", "f.xml"}},
                       UsageCase{"LargeOptionOnSave", {"save", "--large", "f.xml"}},
-                      UsageCase{"UnknownOption", {"save", "--pretty", "f.xml"}}),
+                      UsageCase{"UnknownOption", {"save", "--pretty", "f.xml"}},
+                      UsageCase{"UnknownShortOption", {"tokens", "-x"}},
+                      UsageCase{"NothingAfterTheEndOfOptions", {"tokens", "--"}},
+                      UsageCase{"TwoFilesAroundTheEndOfOptions", {"tree", "a.xml", "--", "b.xml"}},
+                      UsageCase{"OptionAfterTheEndOfOptionsIsASecondFile",
+                                {"tokens", "--", "f.xml", "--large"}},
+                      UsageCase{"HelpAfterTheEndOfOptionsIsAFile",
+                                {"tree", "a.xml", "--", "--help"}}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+
+// --- --help, --version and "--" ---------------------------------------------------------------
+
+enum class TInfo { Help, Version };
+
+struct InfoCase {
+    const char* name;
+    std::vector<std::string> args;
+    TInfo expected;
+};
+
+class InfoTest : public ::testing::TestWithParam<InfoCase> {};
+
+// The help is the usage and more, on standard output; it wins over anything else on the line.
+TEST_P(InfoTest, AnswersOnStandardOutputAndExitsZero)
+{
+    const TProcessResult run = RunLumxml(GetParam().args);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.ExitCode, 0);
+    if (GetParam().expected == TInfo::Version) {
+        EXPECT_EQ(run.Out, "lumxml " PELMORA_VERSION "\n");
+        return;
+    }
+    EXPECT_TRUE(run.Out.starts_with(kUsage + "\n")) << run.Out;
+    for (const char* word : {"tokens", "tree", "save", "--large", "--flat", "--xsl", "CR LF",
+                             "\n  --  ", "--help", "--version", "Exit status"})
+        EXPECT_NE(run.Out.find(word), std::string::npos) << word;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, InfoTest,
+    ::testing::Values(InfoCase{"Help", {"--help"}, TInfo::Help},
+                      InfoCase{"HelpAfterACommand", {"tokens", "--help"}, TInfo::Help},
+                      InfoCase{"HelpAmongOptionsAndAFile", {"save", "--flat", "--help", "f.xml"},
+                               TInfo::Help},
+                      InfoCase{"HelpBesideABadOption", {"tree", "--flat", "--help"}, TInfo::Help},
+                      InfoCase{"HelpBeforeTheEndOfOptions", {"tree", "--help", "--", "f.xml"},
+                               TInfo::Help},
+                      InfoCase{"Version", {"--version"}, TInfo::Version},
+                      InfoCase{"VersionAfterACommand", {"save", "f.xml", "--version"},
+                               TInfo::Version},
+                      InfoCase{"TheFirstWinsVersion", {"--version", "--help"}, TInfo::Version},
+                      InfoCase{"TheFirstWinsHelp", {"--help", "--version"}, TInfo::Help}),
+    [](const ::testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
+
+// Files whose names look like options, each with a document of its own, read from the
+// directory they lie in.
+struct EndOfOptionsCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string expected;
+};
+
+class EndOfOptionsTest : public ::testing::TestWithParam<EndOfOptionsCase> {};
+
+TEST_P(EndOfOptionsTest, TheWordAfterTheEndOfOptionsIsTheFile)
+{
+    TScratchDirectory dir;
+    for (const char* name : {"--large", "-x", "--help", "--version", "--"})
+        dir.Write(name, "<" + std::string(name).substr(name[1] == '-' ? 2 : 1) + "/>");
+    // A relative name, so the word itself begins with "-".
+    std::vector<std::string> args{"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir.Path(),
+                                  LUMXML_PATH};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ExpectRun(RunProgram("/bin/sh", args), GetParam().expected, "", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, EndOfOptionsTest,
+    ::testing::Values(
+        EndOfOptionsCase{"OptionName", {"tokens", "--", "--large"}, "12\t1\t<large/>\n0\t1\t\n"},
+        EndOfOptionsCase{"OptionBeforeIt", {"tokens", "--large", "--", "-x"},
+                         "12\t1\t<x/>\n0\t1\t\n"},
+        EndOfOptionsCase{"HelpName", {"tree", "--", "--help"},
+                         "events\tBeforeLoad OnLoaded\nstylesheet\t\n0\t\t\n1\thelp\t\n"},
+        EndOfOptionsCase{"VersionName", {"save", "--flat", "--", "--version"},
+                         kDeclaration + "  <>  <version/>  </>"},
+        EndOfOptionsCase{"TheEndOfOptionsItself", {"tokens", "--", "--"},
+                         "12\t1\t</>\n0\t1\t\n"}),
+    [](const ::testing::TestParamInfo<EndOfOptionsCase>& info) { return info.param.name; });
 
 } // namespace
