@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian packages with cpack and checks their fields, their contents and that every
-# shared library the programs link is covered by Depends. With PELMORA_TEST_APT=1, as root,
-# they are then installed with apt, the installed programs are run, and apt removes them again
-# leaving none of their files; otherwise apt only simulates the install, which must resolve.
+# Builds the Debian packages with cpack and checks their fields, their contents, their copyright
+# and changelog, lintian's verdict and that every shared library the programs link is covered
+# by Depends. With PELMORA_TEST_APT=1, as root, they are then installed with apt, the installed
+# programs are run, and apt removes them again leaving none of their files; otherwise apt only
+# simulates the install, which must resolve.
 # Environment: as check-install-tree.sh, and PELMORA_TEST_APT.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -52,9 +53,10 @@ dev_files=$(package_files "$dev")
 for program in $(programs); do
     grep -qx "/usr/bin/$program" <<<"$reader_files" || fail "pelmora holds no /usr/bin/$program"
 done
-for path in /usr/share/applications/pelmora.desktop /usr/share/man/man1/pelmora-feed.1 \
+for path in /usr/share/applications/pelmora.desktop /usr/share/man/man1/pelmora-feed.1.gz \
         /usr/share/icons/hicolor/48x48/apps/pelmora.png \
-        /usr/share/icons/hicolor/scalable/apps/pelmora.svg; do
+        /usr/share/icons/hicolor/scalable/apps/pelmora.svg \
+        /usr/share/metainfo/org.example.Pelmora.metainfo.xml; do
     grep -qx "$path" <<<"$reader_files" || fail "pelmora holds no $path"
 done
 for path in /usr/lib/libpelmora_xml.a /usr/lib/pkgconfig/pelmora-xml.pc \
@@ -67,6 +69,45 @@ grep '^/usr/bin/' <<<"$dev_files" && fail "pelmora-xml-dev holds programs"
 # The two packages must be installable side by side.
 comm -12 <(echo "$reader_files") <(echo "$dev_files") | grep . && fail "both packages hold these"
 
+# Each package's copyright and changelog where Debian keeps them: the copyright file
+# machine-readable with the licence's years and holder, the changelog's newest entry this
+# version (a package built from its own sources is native, so its changelog is changelog.gz).
+unpacked="$scratch/unpacked"
+licence_holder=$(sed -n 's/^Copyright (c) //p' "$PELMORA_SOURCE_DIR/LICENSE")
+for deb in "$reader" "$dev"; do
+    name=$(dpkg-deb -f "$deb" Package)
+    dpkg-deb -x "$deb" "$unpacked"
+    doc="$unpacked/usr/share/doc/$name"
+    if [[ -f "$doc/copyright" ]]; then
+        head -n1 "$doc/copyright" | grep -qx \
+            'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+            fail "$name: the copyright file is not machine-readable"
+        grep -qxF "Copyright: $licence_holder" "$doc/copyright" ||
+            fail "$name: the copyright file does not name LICENSE's $licence_holder"
+    else
+        fail "$name holds no /usr/share/doc/$name/copyright"
+    fi
+    if [[ -f "$doc/changelog.gz" ]]; then
+        newest=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+        [[ "$newest" == "$PELMORA_VERSION" ]] ||
+            fail "$name: the changelog's newest entry is $newest, not $PELMORA_VERSION"
+    else
+        fail "$name holds no /usr/share/doc/$name/changelog.gz"
+    fi
+done
+
+# Lintian, as Debian checks a package. What it still warns of: the engine's .pc file lies in
+# /usr/lib/pkgconfig with its library, where a cross build's pkg-config does not look.
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning \
+        --suppress-tags pkg-config-unavailable-for-cross-compilation \
+        "$reader" "$dev" >"$scratch/lintian.log" 2>&1 ||
+        fail "lintian finds fault with the packages: $(grep -v '^running with root' \
+            "$scratch/lintian.log")"
+else
+    echo "lintian: not installed; the packages are not checked by it"
+fi
+
 # The installed package that holds a library; dpkg may know it under /lib or /usr/lib.
 owner_of() {
     local path
@@ -77,8 +118,6 @@ owner_of() {
 }
 
 # Depends must cover every shared library the programs link directly.
-unpacked="$scratch/unpacked"
-dpkg-deb -x "$reader" "$unpacked"
 depends=$(dpkg-deb -f "$reader" Depends)
 depended=$(tr ',|' '\n' <<<"$depends" | awk '{ print $1 }')
 for program in $(programs); do

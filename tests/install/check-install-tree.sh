@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks it as a user and a developer would meet
-# it: the file list, the desktop entry, the icons, the man pages, the programs, and a program
-# of someone else's built against the engine through CMake and through pkg-config, after the
-# whole prefix has been moved (both packages must find their files wherever they lie).
+# it: the file list, the desktop entry, the AppStream metadata, the icons, the man pages, the
+# programs, and a program of someone else's built against the engine through CMake and through
+# pkg-config, after the whole prefix has been moved (both packages must find their files
+# wherever they lie).
 # Environment: PELMORA_SOURCE_DIR, PELMORA_BUILD_DIR, PELMORA_GUI, PELMORA_VERSION,
 # PELMORA_CXX (the build's compiler).
 set -euo pipefail
@@ -20,7 +21,8 @@ cmake --install "$PELMORA_BUILD_DIR" --prefix "$prefix" >"$scratch/install.log" 
 expected=(
     share/applications/pelmora.desktop
     share/icons/hicolor/scalable/apps/pelmora.svg
-    share/man/man1/pelmora.1 share/man/man1/pelmora-feed.1 share/man/man1/lumxml.1
+    share/man/man1/pelmora.1.gz share/man/man1/pelmora-feed.1.gz share/man/man1/lumxml.1.gz
+    share/metainfo/org.example.Pelmora.metainfo.xml
     lib/libpelmora_xml.a lib/libpelmora_platform_core.a
     lib/cmake/PelmoraXML/PelmoraXMLConfig.cmake
     lib/cmake/PelmoraXML/PelmoraXMLConfigVersion.cmake
@@ -51,8 +53,13 @@ done
 desktop="$prefix/share/applications/pelmora.desktop"
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed"
 [[ -z "$report" ]] || fail "desktop-file-validate says: $report"
-# The entry starts the installed program and shows the installed icon.
-grep -qx 'Exec=pelmora' "$desktop" || fail "the desktop entry does not run pelmora"
+# The entry starts the installed program with the address it is handed, for the feed types
+# and feed: links, and shows the installed icon.
+grep -qx 'Exec=pelmora %u' "$desktop" || fail "the desktop entry does not run pelmora %u"
+mime_types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n')
+for type in application/rss+xml application/atom+xml application/rdf+xml x-scheme-handler/feed; do
+    grep -qxF "$type" <<<"$mime_types" || fail "the desktop entry does not name $type"
+done
 grep -qx 'Icon=pelmora' "$desktop" || fail "the desktop entry does not show the pelmora icon"
 grep -q '^Name\[cs\]=' "$desktop" && grep -q '^Comment\[cs\]=' "$desktop" ||
     fail "the desktop entry has no Czech name or comment"
@@ -67,10 +74,30 @@ done
 svg="$prefix/share/icons/hicolor/scalable/apps/pelmora.svg"
 grep -q '<svg[^>]*viewBox="0 0 256 256"' "$svg" || fail "pelmora.svg is not a square SVG"
 
+# The AppStream metadata: valid, naming the installed desktop entry (validate-tree looks for
+# it), with this version's release and the size of the screenshot it shows.
+metainfo="$prefix/share/metainfo/org.example.Pelmora.metainfo.xml"
+if command -v appstreamcli >/dev/null; then
+    report=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) ||
+        fail "appstreamcli does not accept the AppStream metadata: $report"
+else
+    echo "appstreamcli: not installed; the AppStream metadata is not validated"
+fi
+grep -q "<launchable type=\"desktop-id\">pelmora.desktop</launchable>" "$metainfo" ||
+    fail "the AppStream metadata does not launch pelmora.desktop"
+first_release=$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
+[[ "$first_release" == "$PELMORA_VERSION" ]] ||
+    fail "the AppStream metadata's newest release is ${first_release:-none}, not $PELMORA_VERSION"
+size=$(png_size "$PELMORA_SOURCE_DIR/docs/screenshot.png")
+grep -q "<image type=\"source\" width=\"${size%x*}\" height=\"${size#*x}\">" "$metainfo" ||
+    fail "the AppStream screenshot's size is not that of docs/screenshot.png, $size"
+
 check_man_pages "$prefix/share/man/man1"
-grep -q "Pelmora $PELMORA_VERSION" "$prefix/share/man/man1/pelmora.1" ||
+zgrep -q "Pelmora $PELMORA_VERSION" "$prefix/share/man/man1/pelmora.1.gz" ||
     fail "pelmora.1 does not carry version $PELMORA_VERSION"
 check_usage_in_man_page "$prefix/bin" "$prefix/share/man/man1"
+version=$("$prefix/bin/lumxml" --version) || fail "lumxml --version failed"
+[[ "$version" == "lumxml $PELMORA_VERSION" ]] || fail "lumxml --version says: $version"
 check_programs_run "$prefix/bin"
 # The other user must reach the installed programs inside the scratch folder.
 chmod 0755 "$scratch"

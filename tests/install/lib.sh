@@ -82,28 +82,34 @@ check_fetch_from_read_only_folder() {
     rm -rf "$home"
 }
 
-# Every option a tool's usage line names is described in its man page.
+# Every option a tool's usage (on bad usage) and its --help name is described in its man page.
 check_usage_in_man_page() {
     local bindir=$1 mandir=$2 tool option
     for tool in pelmora-feed lumxml; do
         local usage page
-        usage=$("$bindir/$tool" 2>&1 >/dev/null) || true
-        page=$(groff -man -Tutf8 -P-cbou "$mandir/$tool.1" 2>/dev/null)
+        usage=$("$bindir/$tool" 2>&1 >/dev/null; "$bindir/$tool" --help 2>/dev/null) || true
+        page=$(zcat "$mandir/$tool.1.gz" | groff -man -Tutf8 -P-cbou 2>/dev/null)
         for option in $(grep -o -- '--[a-z-]*' <<<"$usage" | sort -u); do
             grep -q -- "$option" <<<"$page" || fail "$tool.1 does not describe $option"
         done
     done
 }
 
-# A man page per program, each formatted without a single warning and naming its program.
+# A man page per program, compressed as Debian wants (gzip -9n: neither name nor time, so the
+# bytes follow the page alone), each formatted without a single warning and naming its program.
 check_man_pages() {
     local mandir=$1 program
     for program in pelmora pelmora-feed lumxml; do
-        local page="$mandir/$program.1"
+        local page="$mandir/$program.1.gz"
         [[ -f "$page" ]] || { fail "no man page $page"; continue; }
+        # Magic, deflate, no flags (no name), time 0, best compression.
+        [[ "$(od -An -tx1 -N9 "$page" | tr -d ' \n')" == 1f8b08000000000002 ]] ||
+            fail "$program.1.gz is not compressed with gzip -9n"
         local warnings
-        warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+        warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
         [[ -z "$warnings" ]] || fail "groff warns on $program.1: $warnings"
+        warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
+        [[ -z "$warnings" ]] || fail "man warns on $program.1: $warnings"
         man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "man cannot show $program.1"
         man -l "$page" 2>/dev/null | grep -q "^ *$program - " ||
             fail "$program.1 does not name $program"
