@@ -128,9 +128,9 @@ void FeedTextTest::decodesInDeclaredCharset()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     const pelmora::TFeedTextDecoder decoder(charset.toStdString());
-    QCOMPARE(decoder.Decode(bytes.toStdString()), text);
+    QCOMPARE(QString::fromStdString(decoder.Decode(bytes.toStdString())), text);
     // The same decoder serves every cell of a feed.
-    QCOMPARE(decoder.Decode(bytes.toStdString()), text);
+    QCOMPARE(QString::fromStdString(decoder.Decode(bytes.toStdString())), text);
 }
 
 void FeedTextTest::unknownCharsetFallsBackToLocale()
@@ -138,12 +138,13 @@ void FeedTextTest::unknownCharsetFallsBackToLocale()
     {
         const TCtypeLocale locale("C.UTF-8");
         const pelmora::TFeedTextDecoder decoder("x-no-such-charset");
-        QCOMPARE(decoder.Decode(kCzechUtf8), kCzech);
+        QCOMPARE(QString::fromStdString(decoder.Decode(kCzechUtf8)), kCzech);
     }
     {
         const TCtypeLocale locale("C");
         const pelmora::TFeedTextDecoder decoder("x-no-such-charset");
-        QCOMPARE(decoder.Decode("ab\xE8"), QStringLiteral("ab") + QChar::ReplacementCharacter);
+        QCOMPARE(QString::fromStdString(decoder.Decode("ab\xE8")),
+                 QStringLiteral("ab") + QChar::ReplacementCharacter);
     }
 }
 
