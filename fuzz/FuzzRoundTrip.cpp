@@ -13,7 +13,9 @@
 //   - a name with a byte above 32 when it is written as a start tag (it has a non-blank text or
 //     children): an unnamed open element is renamed by the next start tag instead;
 //   - attribute values, as the writer looks them up, without CR LF: its "<br/>" would close the
-//     tag.
+//     tag;
+//   - a text without a NUL byte (a CDATA section may hold one): written as text, it ends the
+//     input that is loaded again.
 // Then the second tree matches the first item by item (a first root written as an empty tag,
 // having no text and no children, comes back as the only child of an unnamed root):
 //   - the same name;
@@ -168,7 +170,8 @@ bool Comparable(const TXMLItem& root)
     while (!work.empty()) {
         const TXMLItem* item = work.back();
         work.pop_back();
-        if (!NameReadsBack(*item) || !TagStaysOneMarkup(item->Attributes()))
+        if (!NameReadsBack(*item) || !TagStaysOneMarkup(item->Attributes()) ||
+            item->Text().find('\0') != std::string_view::npos)
             return false;
         for (int i = 0; i < item->Count(); ++i)
             work.push_back(item->Items(i));
