@@ -268,6 +268,10 @@ std::string RemoveMarkup(std::string_view html)
 {
     std::string out;
     out.reserve(html.size());
+    // Past these no tag or comment can close: a "<" there is text, found without a search
+    // each time, so that a text of many "<" costs no more than one pass.
+    const size_t lastGreater = html.rfind('>');
+    const size_t lastCommentClose = html.rfind("-->");
     size_t pos = 0;
     while (pos < html.size()) {
         const size_t open = html.find('<', pos);
@@ -277,10 +281,11 @@ std::string RemoveMarkup(std::string_view html)
         }
         out.append(html.substr(pos, open - pos));
         size_t end = std::string_view::npos;
-        if (LooksLikeTag(html, open)) {
+        if (LooksLikeTag(html, open) && lastGreater != std::string_view::npos
+            && lastGreater > open) {
             if (html.substr(open, 4) == "<!--") {
-                const size_t close = html.find("-->", open + 4);
-                end = close == std::string_view::npos ? close : close + 3;
+                if (lastCommentClose != std::string_view::npos && lastCommentClose >= open + 4)
+                    end = html.find("-->", open + 4) + 3;
             } else {
                 end = TagEnd(html, open);
             }
