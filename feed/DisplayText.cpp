@@ -1,5 +1,7 @@
 #include "feed/DisplayText.h"
 
+#include "feed/AsciiText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -58,18 +60,6 @@ int HexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool SameAsciiText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(),
-                         [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 bool IsBlank(char c)

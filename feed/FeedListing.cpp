@@ -1,5 +1,7 @@
 #include "feed/FeedListing.h"
 
+#include "feed/AsciiText.h"
+
 #include <algorithm>
 #include <string>
 
@@ -11,18 +13,6 @@ constexpr std::string_view kAtomNamespaces[] = {
     "http://www.w3.org/2005/Atom",
     "http://purl.org/atom/ns#",
 };
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool SameAsciiText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(),
-                         [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
 
 // An element's name as a reader sees it: the load ends a name only at a space, so a line
 // break after it carries the attributes along.

@@ -1,5 +1,7 @@
 #include "feed/FeedText.h"
 
+#include "feed/AsciiText.h"
+
 #include <cerrno>
 #include <fstream>
 #include <iconv.h>
@@ -21,22 +23,6 @@ void SkipBlanks(std::string_view text, size_t& pos)
 {
     while (pos < text.size() && IsXmlBlank(text[pos]))
         ++pos;
-}
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool SameAsciiText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // Reads one name="value" (or 'value') pair of the declaration; false at its end or on junk.
