@@ -88,15 +88,29 @@ void PlainParse(TXMLTokenizer& tokenizer, TXMLItem& root, std::string& styleShee
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes = fuzz::BytesOf(data, size);
+    // A CDATA section never closed stops both builds at the same token, with what each built.
     TLumXMLParser parser(nullptr);
     TMemoryStream stream(bytes);
-    parser.Root()->LoadWholeStream(stream);
+    std::string engineError;
+    try {
+        parser.Root()->LoadWholeStream(stream);
+    } catch (const EParserError& error) {
+        engineError = error.what();
+    }
 
     TXMLItem plain;
     std::string styleSheet;
     TMemoryStream again(bytes);
-    TXMLLargeTokenizer tokenizer(again);
-    PlainParse(tokenizer, plain, styleSheet);
+    std::string plainError;
+    try {
+        TXMLLargeTokenizer tokenizer(again);
+        PlainParse(tokenizer, plain, styleSheet);
+    } catch (const EParserError& error) {
+        plainError = error.what();
+    }
+
+    if (engineError != plainError)
+        fuzz::Fail("the builder fails otherwise than the plain build");
 
     if (!fuzz::SameTree(*parser.Root(), plain))
         fuzz::Fail("the builder's tree differs from the plain build");

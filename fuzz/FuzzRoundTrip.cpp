@@ -8,8 +8,9 @@
 // whole-stream tokenizer, so that no text is split at a window's edge.
 //
 // The input is compared only when every item of the first tree has
-//   - a name without "/", without a CR LF or LF CR pair, not beginning with "?xml" (any case)
-//     or "!--": any of these makes the written tag read back as another name or another kind;
+//   - a name without "/", without a CR LF or LF CR pair, not beginning with "?xml" (any case),
+//     "!--" or "![CDATA[": any of these makes the written tag read back as another name or
+//     another kind;
 //   - a name with a byte above 32 when it is written as a start tag (it has a non-blank text or
 //     children): an unnamed open element is renamed by the next start tag instead;
 //   - attribute values, as the writer looks them up, without CR LF: its "<br/>" would close the
@@ -135,7 +136,7 @@ bool NameReadsBack(const TXMLItem& item)
     const std::string_view name = item.Name();
     if (name.find('/') != std::string::npos || name.find("\r\n") != std::string::npos ||
         name.find("\n\r") != std::string::npos || StartsWithNoCase(name, "?xml") ||
-        name.starts_with("!--"))
+        name.starts_with("!--") || name.starts_with("![CDATA["))
         return false;
     return !WrittenAsStartTag(item) || !TrimmedEmpty(name);
 }
