@@ -6,6 +6,7 @@
 #include "app/FetchStatus.h"
 #include "app/InputBlock.h"
 #include "app/ShellOpen.h"
+#include "feed/DisplayText.h"
 #include "feed/Download.h"
 #include "feed/FeedFetch.h"
 #include "feed/FeedText.h"
@@ -29,6 +30,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+constexpr int kDescriptionColumn = 1;
 constexpr int kLinkColumn = 2;
 constexpr int kTimerIntervalMs = 1000;
 // How long the fetch waits for the network before the window handles its events again: short
@@ -74,10 +76,12 @@ std::string ExecutableDir()
     return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
 
+// The row's cells as a reader sees them, from the feed's display text.
 QStringList DecodedCells(const pelmora::TFeedRow& row, const pelmora::TFeedTextDecoder& decoder)
 {
-    return {decoder.Decode(row.Title), decoder.Decode(row.Description),
-            decoder.Decode(row.Link), decoder.Decode(row.Date)};
+    const pelmora::TFeedRow shown = pelmora::DisplayRow(row, decoder);
+    return {QString::fromStdString(shown.Title), QString::fromStdString(shown.Description),
+            QString::fromStdString(shown.Link), QString::fromStdString(shown.Date)};
 }
 
 } // namespace
@@ -184,6 +188,10 @@ void TForm1::Button1Click()
                 pelmora::ReadDeclaredCharset(workFile.Path()));
             for (const pelmora::TFeedRow& row : pelmora::ListWorkFile(*LumXMLParser1, workFile))
                 AppendRow(DecodedCells(row, decoder));
+            // The rows stay: they are what the document holds, only not a feed's entries.
+            if (!pelmora::IsFeedDocument(*LumXMLParser1->Root()))
+                ShowStatus(QString::fromUtf8(pelmora::kNoFeedText.data(),
+                                             qsizetype(pelmora::kNoFeedText.size())));
         }
         ListView1->SelectLastRowOnly();
     });
@@ -250,7 +258,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::AppendRow(const QStringList& cells)
 {
-    new QTreeWidgetItem(ListView1, cells);
+    auto* item = new QTreeWidgetItem(ListView1, cells);
+    // The column shows the start of a long description; the tooltip gives all of it.
+    item->setToolTip(kDescriptionColumn, cells.value(kDescriptionColumn));
 }
 
 bool DownloadFile(const std::string& URL, const std::string& FileName)

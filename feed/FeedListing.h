@@ -4,22 +4,42 @@
 #include "xml/LumXMLParser.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmora {
 
-// One list row: caption and three sub-items, as the engine's bytes.
+// How a cell's bytes are meant: as plain text, or as HTML whose markup a reader never sees.
+enum class TTextKind : unsigned char { Plain, Html };
+
+// One list row: caption and three sub-items, as the engine's bytes, and how the title and the
+// description are meant (an RSS description is HTML, an Atom text says what it is).
 struct TFeedRow {
     std::string Title;
     std::string Description;
     std::string Link;
     std::string Date;
+    TTextKind TitleKind = TTextKind::Plain;
+    TTextKind DescriptionKind = TTextKind::Html;
     friend bool operator==(const TFeedRow&, const TFeedRow&) = default;
 };
 
-// One row per child of root (empty date), then one per child named exactly "item" of root's
-// first child (with its pubDate). Lookups add the missing children, as ItemByName does. Raises
-// the list-index error for 0 when root has no children.
+// The rows of the document under root. A document type declaration at the top is looked
+// through to its first child. An Atom feed gives a row for the feed, then one per entry.
+// Otherwise one row per child of the document element, then one per child named exactly
+// "item" of its first child named "channel" (else of its first child); in an RSS document
+// both passes date their rows with pubDate, else dc:date. Lookups add the missing title,
+// description, link and (second pass) pubDate children, as ItemByName does; nothing else is
+// added. Raises the list-index error for 0 when the document element has no children and is
+// no Atom feed.
 std::vector<TFeedRow> ListFeed(TXMLItem& root);
+
+// The status text for a document that IsFeedDocument does not take for a feed.
+inline constexpr std::string_view kNoFeedText = "Dokument není kanál RSS ani Atom.";
+
+// Whether the document under root is an RSS or Atom feed: an Atom feed element, or a
+// document element (behind a document type declaration) holding a "channel" or an "item",
+// or whose channel holds an "item".
+bool IsFeedDocument(const TXMLItem& root);
 
 } // namespace pelmora

@@ -1,5 +1,7 @@
 #include "feed/FeedText.h"
 
+#include "feed/AsciiText.h"
+
 #include <cerrno>
 #include <fstream>
 #include <iconv.h>
@@ -21,22 +23,6 @@ void SkipBlanks(std::string_view text, size_t& pos)
 {
     while (pos < text.size() && IsXmlBlank(text[pos]))
         ++pos;
-}
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool SameAsciiText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // Reads one name="value" (or 'value') pair of the declaration; false at its end or on junk.
@@ -64,67 +50,132 @@ bool NextPseudoAttribute(std::string_view decl, size_t& pos, std::string_view& n
     return true;
 }
 
-// An iconv descriptor from charset to UTF-8; none when iconv does not know the charset.
-iconv_t OpenToUtf8(const std::string& charset)
-{
-    iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    return cd == iconv_t(-1) ? nullptr : cd;
-}
-
-bool IconvKnows(const std::string& charset)
-{
-    iconv_t cd = OpenToUtf8(charset);
-    if (!cd)
-        return false;
-    iconv_close(cd);
-    return true;
-}
-
 bool IsUtf8Name(std::string_view charset)
 {
     return SameAsciiText(charset, "UTF-8") || SameAsciiText(charset, "UTF8");
 }
 
-// The charset the locale's texts are in, as iconv names it.
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// How far the UTF-8 sequence at bytes[pos] runs: its length, and whether it is well-formed.
+// An ill-formed one covers its lead and the continuation bytes that fitted, as one fault.
+size_t Utf8SequenceLength(std::string_view bytes, size_t pos, bool& wellFormed)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(pos);
+    wellFormed = true;
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+    } else {
+        wellFormed = false;
+        return 1;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        const bool fits = pos + i < bytes.size() && byte(pos + i) >= (i == 1 ? low : 0x80)
+                          && byte(pos + i) <= (i == 1 ? high : 0xBF);
+        if (!fits) {
+            wellFormed = false;
+            return i;
+        }
+    }
+    return length;
+}
+
+// bytes as UTF-8, each ill-formed sequence as one U+FFFD.
+std::string ValidUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        bool wellFormed = true;
+        const size_t length = Utf8SequenceLength(bytes, pos, wellFormed);
+        if (wellFormed)
+            out.append(bytes.substr(pos, length));
+        else
+            out += kReplacementUtf8;
+        pos += length;
+    }
+    return out;
+}
+
+// The charset the locale's texts are in, as the converter names it.
 std::string LocaleCharset()
 {
     const char* codeset = nl_langinfo(CODESET);
     return codeset && *codeset ? std::string(codeset) : std::string("UTF-8");
 }
 
+} // namespace
+
+// The platform's converter from one charset to UTF-8: the only place iconv is used.
+class TCharsetConverter {
+public:
+    // Null when the platform does not know the charset.
+    static std::unique_ptr<TCharsetConverter> Open(const std::string& charset)
+    {
+        iconv_t cd = iconv_open("UTF-8", charset.c_str());
+        if (cd == iconv_t(-1))
+            return nullptr;
+        return std::unique_ptr<TCharsetConverter>(new TCharsetConverter(cd));
+    }
+    ~TCharsetConverter() { iconv_close(FDescriptor); }
+    TCharsetConverter(const TCharsetConverter&) = delete;
+    TCharsetConverter& operator=(const TCharsetConverter&) = delete;
+
+    // A byte it cannot take (or a sequence cut off at the end) gives U+FFFD.
+    std::string ToUtf8(std::string_view bytes) const
+    {
+        iconv(FDescriptor, nullptr, nullptr, nullptr, nullptr);
+        std::string out;
+        char buffer[4096];
+        char* in = const_cast<char*>(bytes.data());
+        size_t inLeft = bytes.size();
+        while (inLeft > 0) {
+            char* outPtr = buffer;
+            size_t outLeft = sizeof buffer;
+            const size_t done = iconv(FDescriptor, &in, &inLeft, &outPtr, &outLeft);
+            const int error = errno;
+            out.append(buffer, size_t(outPtr - buffer));
+            if (done != size_t(-1) || error == E2BIG)
+                continue;
+            out += kReplacementUtf8;
+            ++in;
+            --inLeft;
+            iconv(FDescriptor, nullptr, nullptr, nullptr, nullptr);
+        }
+        return out;
+    }
+
+private:
+    explicit TCharsetConverter(iconv_t descriptor) : FDescriptor(descriptor) {}
+    iconv_t FDescriptor;
+};
+
+namespace {
+
 std::string UsableCharset(std::string_view declared)
 {
     if (declared.empty() || IsUtf8Name(declared))
         return "UTF-8";
     std::string charset(declared);
-    if (IconvKnows(charset))
+    if (TCharsetConverter::Open(charset))
         return charset;
     charset = LocaleCharset();
-    return IconvKnows(charset) ? charset : std::string("UTF-8");
-}
-
-// Converts with iconv; a byte it cannot take (or a sequence cut off at the end) gives U+FFFD.
-QString DecodeWithIconv(iconv_t cd, std::string_view bytes)
-{
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    char buffer[4096];
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        const int error = errno;
-        out.append(buffer, size_t(outPtr - buffer));
-        if (done != size_t(-1) || error == E2BIG)
-            continue;
-        out += "\xEF\xBF\xBD";
-        ++in;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+    return TCharsetConverter::Open(charset) ? charset : std::string("UTF-8");
 }
 
 } // namespace
@@ -162,20 +213,16 @@ TFeedTextDecoder::TFeedTextDecoder(std::string_view charset)
     : FCharset(UsableCharset(charset))
 {
     if (!IsUtf8Name(FCharset))
-        FConverter = OpenToUtf8(FCharset);
+        FConverter = TCharsetConverter::Open(FCharset);
 }
 
-TFeedTextDecoder::~TFeedTextDecoder()
-{
-    if (FConverter)
-        iconv_close(iconv_t(FConverter));
-}
+TFeedTextDecoder::~TFeedTextDecoder() = default;
 
-QString TFeedTextDecoder::Decode(std::string_view bytes) const
+std::string TFeedTextDecoder::Decode(std::string_view bytes) const
 {
     if (!FConverter)
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    return DecodeWithIconv(iconv_t(FConverter), bytes);
+        return ValidUtf8(bytes);
+    return FConverter->ToUtf8(bytes);
 }
 
 } // namespace pelmora

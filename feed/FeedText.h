@@ -1,8 +1,8 @@
-// Shows the engine's bytes as text: decoded in the character set the document declares.
+// Shows the engine's bytes as text: decoded in the character set the document declares, into
+// UTF-8.
 #pragma once
 
-#include <QString>
-
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,8 +15,10 @@ std::string DeclaredCharset(std::string_view head);
 // DeclaredCharset of the file's first bytes; empty when the file cannot be read.
 std::string ReadDeclaredCharset(const std::string& fileName);
 
-// Decodes byte strings of one document. UTF-8 when no charset is named, the locale's
-// character set when the named one is unknown; an undecodable byte becomes U+FFFD.
+class TCharsetConverter;
+
+// Decodes byte strings of one document into UTF-8. UTF-8 when no charset is named, the
+// locale's character set when the named one is unknown; an undecodable byte becomes U+FFFD.
 class TFeedTextDecoder {
 public:
     explicit TFeedTextDecoder(std::string_view charset);
@@ -24,13 +26,13 @@ public:
     TFeedTextDecoder(const TFeedTextDecoder&) = delete;
     TFeedTextDecoder& operator=(const TFeedTextDecoder&) = delete;
 
-    QString Decode(std::string_view bytes) const;
+    std::string Decode(std::string_view bytes) const;
     // The charset used: the named one, the locale's, or "UTF-8".
     const std::string& Charset() const { return FCharset; }
 
 private:
     std::string FCharset;
-    void* FConverter = nullptr;  // the iconv descriptor; none for UTF-8
+    std::unique_ptr<TCharsetConverter> FConverter; // none for UTF-8
 };
 
 } // namespace pelmora

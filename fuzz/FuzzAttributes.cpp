@@ -101,9 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes = fuzz::BytesOf(data, size);
     CheckTag(bytes);
     TMemoryStream stream(bytes);
-    TXMLLargeTokenizer tokenizer(stream);
-    for (TXMLToken kind = tokenizer.Token(); kind != xtEOF; kind = tokenizer.NextToken())
-        if (kind == xtStartTag || kind == xtEmptyTag)
-            CheckTag(tokenizer.TokenText());
+    try {
+        TXMLLargeTokenizer tokenizer(stream);
+        for (TXMLToken kind = tokenizer.Token(); kind != xtEOF; kind = tokenizer.NextToken())
+            if (kind == xtStartTag || kind == xtEmptyTag)
+                CheckTag(tokenizer.TokenText());
+    } catch (const EParserError&) {
+        // A CDATA section never closed ends the tags to check.
+    }
     return 0;
 }

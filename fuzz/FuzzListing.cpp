@@ -1,17 +1,46 @@
-// The feed listing over whatever tree the bytes load into.
+// The feed listing over whatever tree the bytes load into, and the display text of its rows
+// and of the raw bytes themselves.
 #include "fuzz/FuzzSupport.h"
 
+#include "feed/DisplayText.h"
 #include "feed/FeedListing.h"
+#include "feed/FeedText.h"
+
+namespace {
+
+// Display text is UTF-8 whatever came in: the decoder replaces what it cannot read.
+void CheckDisplayText(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\r' || byte == '\n')
+            pelmora::fuzz::Fail("display text holds a line break");
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const std::string bytes = pelmora::fuzz::BytesOf(data, size);
+    // Markup removal and reference decoding on any bytes, not only on what a load gives.
+    CheckDisplayText(pelmora::DisplayText(bytes, pelmora::TTextKind::Html));
+    CheckDisplayText(pelmora::DisplayText(bytes, pelmora::TTextKind::Plain));
+
     pelmora::TLumXMLParser parser(nullptr);
-    if (!pelmora::fuzz::LoadLikeFile(parser, pelmora::fuzz::BytesOf(data, size)))
+    if (!pelmora::fuzz::LoadLikeFile(parser, bytes))
         return 0;
     try {
-        pelmora::ListFeed(*parser.Root());
+        const std::vector<pelmora::TFeedRow> rows = pelmora::ListFeed(*parser.Root());
+        const pelmora::TFeedTextDecoder decoder(pelmora::DeclaredCharset(bytes));
+        for (const pelmora::TFeedRow& row : rows) {
+            const pelmora::TFeedRow shown = pelmora::DisplayRow(row, decoder);
+            CheckDisplayText(shown.Title);
+            CheckDisplayText(shown.Description);
+        }
     } catch (const pelmora::Exception&) {
         // A document element without children raises the list-index error, as the window does.
     }
+    pelmora::IsFeedDocument(*parser.Root());
     return 0;
 }

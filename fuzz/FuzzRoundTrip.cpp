@@ -8,12 +8,15 @@
 // whole-stream tokenizer, so that no text is split at a window's edge.
 //
 // The input is compared only when every item of the first tree has
-//   - a name without "/", without a CR LF or LF CR pair, not beginning with "?xml" (any case)
-//     or "!--": any of these makes the written tag read back as another name or another kind;
+//   - a name without "/", without a CR LF or LF CR pair, not beginning with "?xml" (any case),
+//     "!--" or "![CDATA[": any of these makes the written tag read back as another name or
+//     another kind;
 //   - a name with a byte above 32 when it is written as a start tag (it has a non-blank text or
 //     children): an unnamed open element is renamed by the next start tag instead;
 //   - attribute values, as the writer looks them up, without CR LF: its "<br/>" would close the
-//     tag.
+//     tag;
+//   - a text without a NUL byte (a CDATA section may hold one): written as text, it ends the
+//     input that is loaded again.
 // Then the second tree matches the first item by item (a first root written as an empty tag,
 // having no text and no children, comes back as the only child of an unnamed root):
 //   - the same name;
@@ -133,7 +136,7 @@ bool NameReadsBack(const TXMLItem& item)
     const std::string_view name = item.Name();
     if (name.find('/') != std::string::npos || name.find("\r\n") != std::string::npos ||
         name.find("\n\r") != std::string::npos || StartsWithNoCase(name, "?xml") ||
-        name.starts_with("!--"))
+        name.starts_with("!--") || name.starts_with("![CDATA["))
         return false;
     return !WrittenAsStartTag(item) || !TrimmedEmpty(name);
 }
@@ -168,7 +171,8 @@ bool Comparable(const TXMLItem& root)
     while (!work.empty()) {
         const TXMLItem* item = work.back();
         work.pop_back();
-        if (!NameReadsBack(*item) || !TagStaysOneMarkup(item->Attributes()))
+        if (!NameReadsBack(*item) || !TagStaysOneMarkup(item->Attributes()) ||
+            item->Text().find('\0') != std::string_view::npos)
             return false;
         for (int i = 0; i < item->Count(); ++i)
             work.push_back(item->Items(i));

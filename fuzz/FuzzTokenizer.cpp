@@ -8,8 +8,16 @@ namespace {
 using namespace pelmora;
 
 // What every token's text must look like, whatever the bytes around it.
-void CheckToken(TXMLToken kind, const std::string& text)
+void CheckToken(TXMLToken kind, bool section, const std::string& text)
 {
+    if (section) {
+        // A CDATA section's bytes are any, even none, up to its first "]]>".
+        if (kind != xtText)
+            fuzz::Fail("a CDATA section that is not a text token");
+        if (text.find("]]>") != std::string::npos)
+            fuzz::Fail("a CDATA section runs past its first ]]>");
+        return;
+    }
     if (text.empty())
         fuzz::Fail("a token without text");
     if (kind == xtText) {
@@ -32,7 +40,7 @@ template <class Tokenizer> void ReadEveryToken(const std::string& bytes)
     try {
         Tokenizer tokenizer(stream);
         while (tokenizer.Token() != xtEOF) {
-            CheckToken(tokenizer.Token(), tokenizer.TokenText());
+            CheckToken(tokenizer.Token(), tokenizer.TokenIsCData(), tokenizer.TokenText());
             tokenizer.NextToken();
         }
         if (!tokenizer.TokenText().empty() || tokenizer.NextToken() != xtEOF)
@@ -41,9 +49,12 @@ template <class Tokenizer> void ReadEveryToken(const std::string& bytes)
         if (tokenizer.SourceLine() < 1 || tokenizer.SourceLine() > lineFeeds + 1)
             fuzz::Fail("line counter outside the document");
     } catch (const EParserError& error) {
-        // A line too long for the window is a valid answer of the window tokenizer.
-        if (std::string(error.what()).rfind("Line too long on line ", 0) != 0)
-            fuzz::Fail("parser error other than a line too long");
+        // A line too long for the window is a valid answer of the window tokenizer, and a CDATA
+        // section that is never closed one of both.
+        const std::string message = error.what();
+        if (message.rfind("Line too long on line ", 0) != 0 &&
+            message.rfind("Unterminated CDATA section on line ", 0) != 0)
+            fuzz::Fail("parser error other than a line too long or an open CDATA section");
     }
 }
 

@@ -1,15 +1,20 @@
 // Whatever the window tokenizer accepts, the whole-stream tokenizer reads alike: the same kinds
-// once adjacent text tokens are merged, the same markup texts, and the same bytes above 32 in
-// each run of text. The window may split a text at a line start; nothing else may differ.
+// once adjacent text tokens are merged, the same markup texts and CDATA sections, and the same
+// bytes above 32 in each run of other text. The window may split a text at a line start;
+// nothing else may differ.
 #include "fuzz/FuzzSupport.h"
 
 namespace {
 
 using namespace pelmora;
 
+// Stands for a CDATA section among the kinds: a text token that is never split or merged.
+constexpr int kSection = -1;
+
 struct TTokens {
-    std::vector<TXMLToken> kinds;    // adjacent xtText tokens count once
-    std::vector<std::string> texts;  // per kind: the markup text, or a text run's visible bytes
+    std::vector<int> kinds;          // adjacent xtText tokens count once
+    std::vector<std::string> texts;  // per kind: the markup or section text, or a text run's
+                                     // visible bytes
 };
 
 void AppendVisible(std::string& out, const std::string& text)
@@ -26,6 +31,11 @@ template <class Tokenizer> bool ReadTokens(const std::string& bytes, TTokens& to
     try {
         Tokenizer tokenizer(stream);
         for (TXMLToken kind = tokenizer.Token(); kind != xtEOF; kind = tokenizer.NextToken()) {
+            if (tokenizer.TokenIsCData()) {
+                tokens.kinds.push_back(kSection);
+                tokens.texts.push_back(tokenizer.TokenText());
+                continue;
+            }
             const bool continuesText = kind == xtText && !tokens.kinds.empty() &&
                                        tokens.kinds.back() == xtText;
             if (!continuesText) {

@@ -103,6 +103,17 @@ std::string ReadBytes(const std::string& fileName)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// A prefix may end inside a CDATA section, which neither tokenizer takes.
+bool IsUnterminatedSection(const EParserError& error)
+{
+    return StartsWith(error.what(), "Unterminated CDATA section on line ");
+}
+
 // Loads and saves one prefix; a failure names what went wrong.
 testing::AssertionResult LoadsAndSaves(std::string_view prefix)
 {
@@ -111,14 +122,20 @@ testing::AssertionResult LoadsAndSaves(std::string_view prefix)
         TExactBlockStream stream(prefix);
         parser.LoadFromStream(stream);
     } catch (const EParserError& error) {
-        if (std::string_view(error.what()).rfind("Line too long on line ", 0) != 0)
+        if (!StartsWith(error.what(), "Line too long on line ") && !IsUnterminatedSection(error))
             return testing::AssertionFailure() << "window load raised: " << error.what();
     } catch (const Exception& error) {
         return testing::AssertionFailure() << "window load raised: " << error.what();
     }
     try {
-        TExactBlockStream stream(prefix);
-        parser.Root()->LoadWholeStream(stream);
+        try {
+            TExactBlockStream stream(prefix);
+            parser.Root()->LoadWholeStream(stream);
+        } catch (const EParserError& error) {
+            // What was built before the section is saved all the same.
+            if (!IsUnterminatedSection(error))
+                throw;
+        }
         TMemoryStream saved;
         parser.SaveToStream(saved, false);
     } catch (const Exception& error) {

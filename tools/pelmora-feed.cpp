@@ -1,7 +1,10 @@
 // pelmora-feed: lists a feed, from an address or a local file, as the window would list it,
-// one row a line: title, description, link and date, tab-separated and byte-exact.
+// one row a line: title, description, link and date, tab-separated and escaped; the text a
+// reader sees in UTF-8, or with --raw the engine's bytes.
+#include "feed/DisplayText.h"
 #include "feed/FeedFetch.h"
 #include "feed/FeedListing.h"
+#include "feed/FeedText.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "tools/ToolOutput.h"
@@ -13,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,8 +24,16 @@ namespace {
 using namespace pelmora;
 
 constexpr std::string_view kUsage =
-    "usage: pelmora-feed [--timeout SECONDS] SOURCE   (an address with \"://\", or a local "
-    "file;\n       SECONDS, 1 to 86400, ends a fetch still running after that long)\n";
+    "usage: pelmora-feed [--raw] [--timeout SECONDS] [--] SOURCE\n"
+    "       pelmora-feed --help | --version\n"
+    "Lists the feed at SOURCE (an address with \"://\", or a local file) as the window does,\n"
+    "one row a line: title, description, link and date, tab-separated.\n"
+    "  --raw              the cells as the engine reads them, byte for byte, instead of the\n"
+    "                     text a reader sees (references decoded, markup removed, UTF-8)\n"
+    "  --timeout SECONDS  ends a fetch still running after that long (1 to 86400)\n"
+    "  --help             this text;  --version  the program's version\n";
+
+constexpr std::string_view kVersion = "pelmora-feed " PELMORA_VERSION "\n";
 
 constexpr long kMaxTimeoutSeconds = 86400;
 
@@ -46,6 +58,9 @@ void CatchInterrupts()
 struct TArguments {
     std::string Source;
     TTransferLimits Limits = DefaultTransferLimits();
+    bool Raw = false;
+    // --help or --version: the text to print instead of listing.
+    std::string_view Answer;
 };
 
 // A whole number of seconds from 1 to kMaxTimeoutSeconds, digits only.
@@ -59,19 +74,38 @@ std::optional<long> ParseSeconds(std::string_view text)
     return seconds;
 }
 
+// Options first, then exactly one SOURCE; "--" ends the options.
 std::optional<TArguments> ParseArguments(int argc, char** argv)
 {
     TArguments arguments;
     int next = 1;
-    if (argc == 4 && std::string_view(argv[1]) == "--timeout") {
-        const std::optional<long> seconds = ParseSeconds(argv[2]);
-        if (!seconds)
+    for (; next < argc; ++next) {
+        const std::string_view option = argv[next];
+        if (option == "--") {
+            ++next;
+            break;
+        }
+        if (option == "--help" || option == "--version") {
+            arguments.Answer = option == "--help" ? kUsage : kVersion;
+            return arguments;
+        }
+        if (option == "--raw") {
+            arguments.Raw = true;
+        } else if (option == "--timeout") {
+            const std::optional<long> seconds =
+                next + 1 < argc ? ParseSeconds(argv[next + 1]) : std::nullopt;
+            if (!seconds)
+                return std::nullopt;
+            arguments.Limits.TotalSeconds = *seconds;
+            ++next;
+        } else if (option.size() > 1 && option[0] == '-') {
             return std::nullopt;
-        arguments.Limits.TotalSeconds = *seconds;
-        next = 3;
-    } else if (argc != 2 || std::string_view(argv[1]) == "--timeout") {
-        return std::nullopt;
+        } else {
+            break;
+        }
     }
+    if (argc - next != 1)
+        return std::nullopt;
     arguments.Source = argv[next];
     return arguments;
 }
@@ -81,23 +115,37 @@ bool IsAddress(std::string_view source)
     return source.find("://") != std::string_view::npos;
 }
 
-std::vector<TFeedRow> ListFile(const std::string& path)
+// The rows as a reader sees them, the cells decoded in the charset the document declares.
+std::vector<TFeedRow> DisplayRows(std::vector<TFeedRow> rows, const std::string& charset)
+{
+    const TFeedTextDecoder decoder(charset);
+    for (TFeedRow& row : rows)
+        row = DisplayRow(row, decoder);
+    return rows;
+}
+
+std::vector<TFeedRow> ListFile(const std::string& path, bool raw)
 {
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
     parser.LoadFromFile(path);
-    return ListFeed(*parser.Root());
+    std::vector<TFeedRow> rows = ListFeed(*parser.Root());
+    return raw ? rows : DisplayRows(std::move(rows), ReadDeclaredCharset(path));
 }
 
 // Fetches the address as the window does, with the window's work file and messages.
-std::vector<TFeedRow> ListAddress(const std::string& address, const TTransferLimits& limits)
+std::vector<TFeedRow> ListAddress(const std::string& address, const TTransferLimits& limits,
+                                  bool raw)
 {
     const TWorkFile workFile = TWorkFile::Claim(ExecutableFolder());
     FetchWorkFile(address, workFile,
                   [](const TTransferProgress&) { return gInterrupted == 0; }, limits);
+    // Read before the listing deletes the work file.
+    const std::string charset = ReadDeclaredCharset(workFile.Path());
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
-    return ListWorkFile(parser, workFile);
+    std::vector<TFeedRow> rows = ListWorkFile(parser, workFile);
+    return raw ? rows : DisplayRows(std::move(rows), charset);
 }
 
 std::string FormatRows(const std::vector<TFeedRow>& rows)
@@ -126,8 +174,9 @@ int Run(const TArguments& arguments)
 {
     try {
         const std::string& source = arguments.Source;
-        std::vector<TFeedRow> rows =
-            IsAddress(source) ? ListAddress(source, arguments.Limits) : ListFile(source);
+        std::vector<TFeedRow> rows = IsAddress(source)
+                                         ? ListAddress(source, arguments.Limits, arguments.Raw)
+                                         : ListFile(source, arguments.Raw);
         // Printed only once the whole listing has succeeded, so no partial output appears.
         THandleStream stdoutStream(1);
         stdoutStream.WriteBuffer(FormatRows(rows));
@@ -151,6 +200,11 @@ int main(int argc, char** argv)
     if (!arguments) {
         WriteToStderr(kUsage);
         return 2;
+    }
+    if (!arguments->Answer.empty()) {
+        THandleStream stdoutStream(1);
+        stdoutStream.WriteBuffer(arguments->Answer.data(), int64_t(arguments->Answer.size()));
+        return 0;
     }
     CatchInterrupts();
     return Run(*arguments);

@@ -5,6 +5,7 @@
 #include "xml/ByteScan.h"
 #include "xml/Entities.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pelmora {
@@ -33,12 +34,17 @@ constexpr ByteClasses kClasses;
 
 inline uint8_t ClassOf(char c) { return kClasses.table[static_cast<unsigned char>(c)]; }
 
+// What ClassifyMarkup gives for markup that opens a CDATA section, which does not end at its
+// first ">": never a token's kind, the section's scan replaces it.
+constexpr TXMLToken kCDataOpen = TXMLToken(1);
+
 // The kind of markup the one-step path in NextToken leaves (long tags, instructions, comments).
 // closed: the token is known to end with ">".
 [[gnu::always_inline]] inline TXMLToken ClassifyMarkup(const char* text, size_t length,
                                                        bool closed = false)
 {
-    // Instructions and comments begin "<?" and "<!": the usual tag goes straight to the end.
+    // Instructions, comments and CDATA sections begin "<?" and "<!": the usual tag goes
+    // straight to the end.
     const char second = length >= 2 ? text[1] : 0;
     if ((second == '?' || second == '!') && length >= 4) [[unlikely]] {
         if (length >= 5 && second == '?' && (text[2] | 0x20) == 'x' &&
@@ -46,6 +52,9 @@ inline uint8_t ClassOf(char c) { return kClasses.table[static_cast<unsigned char
             return xtInstruction;
         if (std::memcmp(text, "<!--", 4) == 0)
             return xtComment;
+        // Its opening holds no ">", so markup cut at its first ">" holds all of it.
+        if (length >= 9 && std::memcmp(text, "<![CDATA[", 9) == 0)
+            return kCDataOpen;
     }
     const bool empty =
         length >= 2 && text[length - 2] == '/' && (closed || text[length - 1] == '>');
@@ -404,6 +413,8 @@ void TXMLTokenizer::ScanMarkup()
         FScanPos = const_cast<char*>(close) + 1;
         FNeedsCleaning = notes.dirty != FWindowEnd;
         FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart), true);
+        if (FToken == kCDataOpen) [[unlikely]]
+            ScanCData();
         return;
     }
     // How far past the "<" the search for ">" has got, kept across refills.
@@ -429,6 +440,40 @@ void TXMLTokenizer::ScanMarkup()
     }
     FNeedsCleaning = NeedsCleaning(std::string_view(FTokenStart, size_t(FScanPos - FTokenStart)));
     FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart));
+    if (FToken == kCDataOpen) [[unlikely]]
+        ScanCData();
+}
+
+void TXMLTokenizer::ScanCData()
+{
+    // Nothing but "]]>" ends the section, and it may cross the window's end as long markup does.
+    constexpr size_t kOpening = 9;
+    size_t searched = kOpening;  // how far past the "<" the search has got, kept across refills
+    for (;;) {
+        // An end that a refill completes starts up to two bytes before the bytes it brings.
+        const char* const from = FTokenStart + (searched > kOpening + 2 ? searched - 2 : kOpening);
+        const void* const end = memmem(from, size_t(FWindowEnd - from), "]]>", 3);
+        if (end != nullptr) {
+            FScanPos = static_cast<char*>(const_cast<void*>(end)) + 3;
+            break;
+        }
+        searched = size_t(FWindowEnd - FTokenStart);
+        FScanPos = FTokenStart;
+        ReadBuffer();
+        if (size_t(FWindowEnd - FTokenStart) <= searched) {
+            if (FDataEnd == FBufferEnd)
+                Error("Line too long");
+            // Reported on the line where the section began: its line feeds are not yet counted.
+            Error("Unterminated CDATA section");
+        }
+    }
+    // The line feeds inside the section count once the next token is read, so that the section
+    // stands on the line where it began and later tokens on theirs.
+    const std::string_view section(FTokenStart, size_t(FScanPos - FTokenStart));
+    FCDataLineFeeds = int64_t(std::count(section.begin(), section.end(), '\n'));
+    FNeedsCleaning = true;
+    FIsCData = true;
+    FToken = xtText;
 }
 
 void TXMLTokenizer::ScanText()
@@ -488,6 +533,10 @@ TXMLToken TXMLTokenizer::NextToken()
     FNeedsCleaning = false;
     FHasAmpersand = false;
     FHasDecoded = false;
+    if (FIsCData) [[unlikely]] {
+        FSourceLine += FCDataLineFeeds;
+        FIsCData = false;
+    }
     char* p = FScanPos;
     // Bytes 0 to 32 begin a gap (0 being the window's end or the data's): the usual one, a line
     // break and an indent, ends within one step at a byte other than 0.
@@ -530,6 +579,8 @@ TXMLToken TXMLTokenizer::NextToken()
                 FNeedsCleaning = (unclean & (closer - 1)) != 0;
                 if (Bits(TVector(v == '?') | TVector(v == '!')) & 2) [[unlikely]] {
                     FToken = ClassifyMarkup(p, length, true);
+                    if (FToken == kCDataOpen)
+                        ScanCData();
                 } else {
                     // The kind from the vector, not from bytes read again after the ">" is known.
                     const uint32_t slashes = Bits(v == '/');
@@ -550,6 +601,9 @@ TXMLToken TXMLTokenizer::NextToken()
 
 std::string_view TXMLTokenizer::Cleaned(std::string_view raw) const
 {
+    // A section's bytes stand as written: no pair is removed and no blank run collapsed.
+    if (FIsCData)
+        return raw.substr(9, raw.size() - 12);
     // The three steps in one pass, each taking the bytes of the one before as they come: CR LF
     // pairs go; then LF CR pairs of what is left, a LF waiting to see what follows it; then each
     // run of blanks becomes one.

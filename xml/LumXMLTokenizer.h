@@ -1,4 +1,5 @@
-// Cuts a byte stream into XML tokens: markup from "<" to ">", and the text between.
+// Cuts a byte stream into XML tokens: markup from "<" to ">", CDATA sections, and the text
+// between.
 #pragma once
 
 #include "platform/Streams.h"
@@ -16,7 +17,7 @@ enum TXMLToken : uint8_t {
     xtEOF = 0,          // end of input
     xtComment = 6,      // markup beginning "<!--"
     xtInstruction = 8,  // markup beginning "<?xml" in any letter case
-    xtText = 9,         // character data between markup
+    xtText = 9,         // character data between markup, or a CDATA section's bytes
     xtStartTag = 10,    // any other markup
     xtEndTag = 11,      // markup beginning "</" and not ending "/>"
     xtEmptyTag = 12,    // markup ending "/>" that is neither instruction nor comment
@@ -37,7 +38,8 @@ public:
 
     TXMLToken NextToken();
     TXMLToken Token() const { return FToken; }
-    // The current token's bytes with CR LF and LF CR pairs removed and blank runs collapsed.
+    // The current token's bytes with CR LF and LF CR pairs removed and blank runs collapsed;
+    // of a CDATA section, exactly the bytes between "<![CDATA[" and "]]>".
     std::string TokenText() const { return std::string(TokenTextView()); }
     // The same text without a copy where it needs no cleaning; valid until the next NextToken.
     std::string_view TokenTextView() const
@@ -45,6 +47,8 @@ public:
         const std::string_view raw(FTokenStart, size_t(FScanPos - FTokenStart));
         return FNeedsCleaning ? Cleaned(raw) : raw;
     }
+    // True when the current xtText token is a CDATA section, whose bytes are never decoded.
+    bool TokenIsCData() const { return FIsCData; }
     // 64 bits, so that no document has more lines than it can count.
     int64_t SourceLine() const { return FSourceLine; }
     // True when the current text token holds a "&", so that decoding may change it.
@@ -66,9 +70,11 @@ private:
     void SkipBlankWords();
     void ReadBuffer();
     void ScanMarkup();
+    // Takes the CDATA section that begins at FTokenStart up to its first "]]>".
+    void ScanCData();
     void ScanText();
     [[noreturn]] void Error(const std::string& message);
-    // The token's bytes cleaned into FCleaned.
+    // The token's bytes cleaned into FCleaned; of a CDATA section, the bytes inside it.
     std::string_view Cleaned(std::string_view raw) const;
 
     // Releases the window buffer, which starts on a cache line so that reads into it run fast.
@@ -88,8 +94,12 @@ private:
     int64_t FSourceLine = 1;
     char FSavedByte = 0;
     TXMLToken FToken = xtEOF;
-    bool FNeedsCleaning = false;  // the scan passed a CR, a LF or two blanks in a row
+    // The scan passed a CR, a LF or two blanks in a row, or the token is a CDATA section: its
+    // text is not its raw bytes.
+    bool FNeedsCleaning = false;
     bool FHasAmpersand = false;   // a text token holds a "&"
+    bool FIsCData = false;        // the text token is a CDATA section
+    int64_t FCDataLineFeeds = 0;  // the line feeds inside that section
     mutable std::string FCleaned;  // TokenTextView's bytes when the token needed cleaning
     bool FHasDecoded = false;
     // Room for a window's text decoded, and the chunk that decoding writes past it.

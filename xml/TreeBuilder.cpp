@@ -45,6 +45,12 @@ inline void CopyBytes(char* block, std::string_view bytes)
 // joins; the passes that later pieces owe it are made once the element is closed, all at once,
 // and only for the pieces that hold a "<" or "&" after their first decoding. A text therefore
 // costs time in proportion to its bytes, however many pieces it has.
+//
+// A CDATA section is a piece whose bytes are never decoded, neither when it joins nor when
+// later pieces do; it still counts as a piece, so the ordinary pieces before it are decoded
+// again when it joins. A section of blanks only adds nothing, as blank text between tags does,
+// so every text that has a piece holds a byte above 32 in a piece that is decoded no further:
+// which text is blank comes out the same whether the owed passes are made or not.
 class TTreeBuilder {
 public:
     explicit TTreeBuilder(TXMLItem& item) : FItem(item) {}
@@ -66,7 +72,10 @@ private:
     // mayDecode is false when the piece holds no "&" (a text token never holds a "<") or is
     // decoded already.
     void Text(TXMLItem& item, std::string_view piece, bool mayDecode);
-    void Join(TXMLItem& item, std::string_view piece, bool mayDecode);
+    // A CDATA section's bytes as a piece of item's text.
+    void CDataText(TXMLItem& item, std::string_view piece);
+    // settled: the piece is a CDATA section, which later pieces do not decode either.
+    void Join(TXMLItem& item, std::string_view piece, bool mayDecode, bool settled = false);
     // Decodes piece (not empty) into a new block as the text of item, which has no block.
     static void DecodeAsText(TXMLItem& item, std::string_view piece);
     void Element(TXMLItem& item, std::string_view text);
@@ -103,6 +112,8 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
             } else if (token == xtText) {
                 if (tokenizer.HasDecodedText())
                     Text(*current, tokenizer.DecodedText(), false);
+                else if (tokenizer.TokenIsCData()) [[unlikely]]
+                    CDataText(*current, tokenizer.TokenTextView());
                 else
                     Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
             } else if (token == xtEndTag) {
@@ -201,6 +212,20 @@ void TTreeBuilder::Text(TXMLItem& item, std::string_view piece, bool mayDecode)
     item.Changed();
 }
 
+void TTreeBuilder::CDataText(TXMLItem& item, std::string_view piece)
+{
+    if (IsTrimmedEmpty(piece))
+        return;
+    if (!IsTrimmedEmpty(item.Text())) {
+        Join(item, piece, false, true);
+    } else {
+        item.Assign(item.FText, item.FTextLength, piece);
+        // The first piece, settled from the start: no later piece decodes it.
+        FPending[&item] = TPendingText{};
+    }
+    item.Changed();
+}
+
 inline void TTreeBuilder::DecodeAsText(TXMLItem& item, std::string_view piece)
 {
     // Decoded straight into the text's block, which is then cut to what decoding left.
@@ -215,7 +240,7 @@ inline void TTreeBuilder::DecodeAsText(TXMLItem& item, std::string_view piece)
     item.FTextLength = uint32_t(length);
 }
 
-void TTreeBuilder::Join(TXMLItem& item, std::string_view piece, bool mayDecode)
+void TTreeBuilder::Join(TXMLItem& item, std::string_view piece, bool mayDecode, bool settled)
 {
     TItemStore& store = item.Store();
     const size_t old = item.FTextLength;
@@ -243,12 +268,13 @@ void TTreeBuilder::Join(TXMLItem& item, std::string_view piece, bool mayDecode)
     item.FText = static_cast<char*>(store.Shrink(block, room, length));
     item.FTextLength = uint32_t(length);
 
+    // A text whose first piece is a CDATA section has its entry from that piece on.
     const auto [it, first] = FPending.try_emplace(&item);
     TPendingText& pending = it->second;
     if (first && MayDecode(std::string_view(item.FText, old)))
         pending.unsettled.push_back({0, old, 0});
     const std::string_view decoded(item.FText + old + 2, length - old - 2);
-    if (MayDecode(decoded))
+    if (!settled && MayDecode(decoded))
         pending.unsettled.push_back({old + 2, decoded.size(), pending.pieces});
     ++pending.pieces;
 }

@@ -95,7 +95,7 @@ const std::string kDoctype = R"(<?xml version="1.0"?>
   <channel>
     <title>Behind a document type</title>
     <link>https://example.org/</link>
-    <item><title>Never listed</title></item>
+    <item><title>Listed through the declaration</title></item>
   </channel>
 </rss>
 )";
@@ -225,8 +225,10 @@ void FeedWindowTest::listsFeedRows_data()
 
     QTest::newRow("RSS 2.0: channel, then items in order") << "/rss2.xml" << kRss2Rows;
     QTest::newRow("RSS 1.0: one row per child") << "/rss1.xml" << kRss1Rows;
-    QTest::newRow("document type first: one empty row") << "/doctype.xml"
-                                                        << TRows{{"", "", "", ""}};
+    QTest::newRow("document type first: the feed behind it")
+        << "/doctype.xml"
+        << TRows{{"Behind a document type", "", "https://example.org/", ""},
+                 {"Listed through the declaration", "", "", ""}};
     QTest::newRow("windows-1250") << "/windows-1250.xml" << kCzechRows;
     QTest::newRow("ISO-8859-2") << "/iso-8859-2.xml" << kCzechRows;
     QTest::newRow("UTF-8 without declaration") << "/utf-8.xml" << kCzechRows;

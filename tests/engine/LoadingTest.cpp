@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <ostream>
 #include <string>
@@ -277,6 +279,218 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"UnclosedTagAtEnd", "<r><abc", {"0<r>", "1<abc>"}},
         LoadCase{"UnclosedAttributeSlash", "<x a=1/", {"0<x> @a=1/"}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+// --- CDATA sections ----------------------------------------------------------------------
+
+// A feed as blog software writes it: authors and descriptions in CDATA sections, one with
+// HTML over two lines, and three items.
+const std::string kBlogFeed = CrLfLines({
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+    "<rss version=\"2.0\">",
+    "<channel>",
+    "\t<title>A blog</title>",
+    "\t<item>",
+    "\t\t<title>First &amp; foremost</title>",
+    "\t\t<dc:creator><![CDATA[Ann]]></dc:creator>",
+    "\t\t<description><![CDATA[<p>One &amp; two</p>]]></description>",
+    "\t\t<content:encoded><![CDATA[<p>Line one</p>",
+    "<p>Line <b>two</b></p>]]></content:encoded>",
+    "\t</item>",
+    "\t<item>",
+    "\t\t<title><![CDATA[Second]]></title>",
+    "\t\t<description><![CDATA[a > b]]></description>",
+    "\t</item>",
+    "\t<item><title>Third</title><description><![CDATA[]]></description></item>",
+    "</channel>",
+    "</rss>",
+});
+
+const Lines kBlogFeedTree = {
+    "0<rss> @version=2.0",
+    "1<channel>",
+    "2<title>A blog",
+    "2<item>",
+    "3<title>First & foremost",
+    "3<dc:creator>Ann",
+    "3<description><p>One &amp; two</p>",
+    "3<content:encoded><p>Line one</p>\r\n<p>Line <b>two</b></p>",
+    "2<item>",
+    "3<title>Second",
+    "3<description>a > b",
+    "2<item>",
+    "3<title>Third",
+    "3<description>",
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, LoadTableTest,
+    ::testing::Values(
+        LoadCase{"BlogFeed", kBlogFeed, kBlogFeedTree},
+        LoadCase{"NeverDecoded", "<a><![CDATA[&amp;lt; <br/> &quot;]]></a>",
+                 {"0<a>&amp;lt; <br/> &quot;"}},
+        LoadCase{"BlanksAndBreaksKept", "<a><![CDATA[  two  blanks\r\n\tand a break ]]></a>",
+                 {"0<a>  two  blanks\r\n\tand a break "}},
+        LoadCase{"MarkupInsideMakesNoChildren", "<a><![CDATA[<b>c</b><d/>]]></a>",
+                 {"0<a><b>c</b><d/>"}},
+        LoadCase{"LaterPieceDoesNotDecodeIt", "<a><![CDATA[&amp;]]><b/>x &amp;amp; y</a>",
+                 {"0<a>&amp;\r\nx &amp; y", "1<b>"}},
+        LoadCase{"ItDecodesTheOrdinaryPiecesAgain", "<a>&amp;lt;<b/><![CDATA[&lt;]]></a>",
+                 {"0<a><\r\n&lt;", "1<b>"}},
+        LoadCase{"BetweenOrdinaryPieces", "<a>&amp;amp;amp;<![CDATA[&amp;]]>&amp;amp;</a>",
+                 {"0<a>&\r\n&amp;\r\n&amp;"}},
+        LoadCase{"JoinsAcrossAComment", "<a>x<!-- c --><![CDATA[y]]>z</a>",
+                 {"0<a>x\r\ny\r\nz"}},
+        LoadCase{"EmptyAddsNothing", "<a>&amp;lt;<![CDATA[]]><![CDATA[]]></a><![CDATA[]]>",
+                 {"0<a>&lt;"}},
+        LoadCase{"BlanksOnlyAddNothing", "<a>x<![CDATA[ \r\n\t ]]></a>", {"0<a>x"}},
+        LoadCase{"BlanksOnlyFirstAddNothing", "<a><![CDATA[  ]]>&amp;lt;<b/>y</a>",
+                 {"0<a><\r\ny", "1<b>"}},
+        LoadCase{"BeforeTheTopElementIsRootText", "<![CDATA[&x]]><a>t</a>", {"0<a>&x\r\nt"}},
+        LoadCase{"AfterTheTopElementIgnored", "<a>t</a><![CDATA[x]]>", {"0<a>t"}},
+        LoadCase{"DoctypeStillBecomesTheRoot",
+                 "<!DOCTYPE rss>\r\n<rss><t><![CDATA[x]]></t></rss>",
+                 {"0<!DOCTYPE> @rss", "1<rss>", "2<t>x"}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+// A text of ordinary pieces and sections: at each join the ordinary pieces are decoded once
+// more, the sections never; here done as written, piece by piece.
+struct Piece {
+    bool section;
+    std::string bytes;
+};
+
+std::string JoinedAsWritten(const std::vector<Piece>& pieces)
+{
+    std::vector<Piece> text;
+    for (const Piece& piece : pieces) {
+        for (Piece& earlier : text)
+            if (!earlier.section)
+                earlier.bytes = DecodeEntities(earlier.bytes);
+        text.push_back({piece.section, piece.section ? piece.bytes : DecodeEntities(piece.bytes)});
+    }
+    std::string joined;
+    for (size_t i = 0; i < text.size(); ++i)
+        joined += (i == 0 ? "" : "\r\n") + text[i].bytes;
+    return joined;
+}
+
+struct SectionPiecesCase {
+    const char* name;
+    std::vector<Piece> pieces;  // separated by empty tags in the document
+    friend void PrintTo(const SectionPiecesCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class JoinedSectionTest : public ::testing::TestWithParam<SectionPiecesCase> {};
+
+TEST_P(JoinedSectionTest, SectionsAreNeverDecoded)
+{
+    std::string document = "<r>";
+    for (const Piece& piece : GetParam().pieces)
+        document += (piece.section ? "<![CDATA[" + piece.bytes + "]]>" : piece.bytes) + "<b/>";
+    document += "</r>";
+    const std::string expected = JoinedAsWritten(GetParam().pieces);
+    for (const bool whole : {false, true}) {
+        TLumXMLParser parser(nullptr);
+        TMemoryStream stream(document);
+        if (whole)
+            parser.Root()->LoadWholeStream(stream);
+        else
+            parser.LoadFromStream(stream);
+        EXPECT_EQ(parser.Root()->Text(), expected) << (whole ? "whole stream" : "window");
+    }
+}
+
+// Sections among ordinary pieces whose entities are nested deeper than the pieces.
+std::vector<Piece> SectionsAmongNestedPieces(int pieces)
+{
+    std::vector<Piece> all;
+    for (int i = 0; i < pieces; ++i) {
+        if (i % 3 == 1)
+            all.push_back({true, "&amp;amp;lt;" + std::to_string(i)});
+        else
+            all.push_back({false, "&amp;amp;amp;amp;lt;" + std::to_string(i)});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, JoinedSectionTest,
+    ::testing::Values(
+        SectionPiecesCase{"SectionFirst", {{true, "&amp;lt;"}, {false, "&amp;lt;"}, {false, "z"}}},
+        SectionPiecesCase{"SectionLast", {{false, "&amp;amp;lt;"}, {false, "q"}, {true, "&lt;"}}},
+        SectionPiecesCase{"OnlySections", {{true, "&lt;"}, {true, "&amp;"}, {true, "<br/>"}}},
+        SectionPiecesCase{"SectionMakesABreakAppear",
+                          {{false, "&amp;lt;br/&amp;gt;"}, {true, "&gt;"}, {true, "x"}}},
+        SectionPiecesCase{"SectionHoldsWhatEndsAnEntity", {{false, "&amp;amp"}, {true, ";lt;"}}},
+        SectionPiecesCase{"ManyPieces", SectionsAmongNestedPieces(40)}),
+    [](const ::testing::TestParamInfo<SectionPiecesCase>& info) { return info.param.name; });
+
+// The names of an item's subtree in document order, without the "br" items that a saved
+// line break becomes.
+void NamesInto(const TXMLItem& item, Lines& names)
+{
+    if (item.Name() != "br")
+        names.emplace_back(item.Name());
+    for (int i = 0; i < item.Count(); ++i)
+        NamesInto(*item.Items(i), names);
+}
+
+bool IsBlankText(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+// Feeds written elsewhere, where they are at hand: the bytes of every CDATA section stand in an
+// item's text, no section names an item, and the saved document loads again to the same
+// elements.
+TEST(RealFeedTest, SectionsArriveAsTextAndSaveWellFormed)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir(PELMORA_REALFEEDS_DIR);
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "no real feeds at " << dir;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string bytes = enginetest::ReadFile(entry.path().string());
+        if (bytes.find("<![CDATA[") == std::string::npos)
+            continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        TLumXMLParser parser(nullptr);
+        parser.LoadFromFile(entry.path().string());
+        std::string texts;
+        std::vector<const TXMLItem*> work{parser.Root()};
+        while (!work.empty()) {
+            const TXMLItem* item = work.back();
+            work.pop_back();
+            EXPECT_FALSE(item->Name().starts_with("![CDATA[")) << item->Name();
+            texts += std::string(item->Text()) + '\0';
+            for (int i = 0; i < item->Count(); ++i)
+                work.push_back(item->Items(i));
+        }
+        for (size_t at = bytes.find("<![CDATA["); at != std::string::npos;) {
+            const size_t end = bytes.find("]]>", at + 9);
+            ASSERT_NE(end, std::string::npos);
+            const std::string section = bytes.substr(at + 9, end - at - 9);
+            if (!IsBlankText(section)) {
+                EXPECT_NE(texts.find(section), std::string::npos) << section.substr(0, 80);
+            }
+            at = bytes.find("<![CDATA[", end + 3);
+        }
+        TMemoryStream saved;
+        parser.SaveToStream(saved, false);
+        saved.SetPosition(0);
+        TLumXMLParser again(nullptr);
+        again.Root()->LoadWholeStream(saved);
+        Lines before;
+        Lines after;
+        NamesInto(*parser.Root(), before);
+        NamesInto(*again.Root(), after);
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_GT(files, 0);
+}
 
 // --- Texts of many pieces ----------------------------------------------------------------
 
@@ -612,6 +826,61 @@ TEST(FallbackTest, ExceptionOfTheRetryReachesTheCallerAndClosesTheFile)
     });
     EXPECT_THROW(parser.LoadFromFile(name), std::runtime_error);
     EXPECT_EQ(asked, 2);
+    EXPECT_NO_THROW(TFileStream again(name));
+}
+
+// A section of short lines that together outgrow the window: the retry loads it.
+TEST(FallbackTest, SectionLongerThanTheWindowLoadsThroughTheWholeFile)
+{
+    std::string section;
+    for (int i = 0; i < 300; ++i)
+        section += "<p>line " + std::to_string(i) + " &amp;</p>\r\n";
+    TempDir dir;
+    const std::string name = dir.File("section.xml");
+    WriteFile(name, "<r>\r\n<t><![CDATA[" + section + "]]></t>\r\n<u/>\r\n</r>\r\n");
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+    parser.LoadFromFile(name);
+    EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<r>", "1<t>" + section, "1<u>"}));
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "BeforeLoad", "OnLoaded"}));
+}
+
+// A section of many lines that crosses the window's end but fits it: one attempt.
+TEST(FallbackTest, SectionCrossingTheWindowLoadsInOneAttempt)
+{
+    std::string document = "<r>\r\n";
+    for (int i = 0; i < 250; ++i)
+        document += "  <i>" + std::to_string(i) + "</i>\r\n";
+    const std::string section = "first line\r\n" + std::string(2000, 's') + "\r\nlast line";
+    document += "<t><![CDATA[" + section + "]]></t>\r\n</r>\r\n";
+    ASSERT_GT(document.size(), TXMLTokenizer::kWindowSize + 500);
+    TempDir dir;
+    const std::string name = dir.File("crossing.xml");
+    WriteFile(name, document);
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+    parser.LoadFromFile(name);
+    ASSERT_EQ(parser.Root()->Count(), 251);
+    EXPECT_EQ(parser.Root()->Items(250)->Text(), section);
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "OnLoaded"}));
+}
+
+// A section never closed fails in both attempts, on the line where it began; the tree keeps
+// what was built before it.
+TEST(FallbackTest, UnterminatedSectionFailsOnTheLineWhereItBegan)
+{
+    TempDir dir;
+    const std::string name = dir.File("open.xml");
+    WriteFile(name, "<r>\r\n<a>t</a>\r\n<b><![CDATA[x\r\ny\r\n</b>\r\n</r>\r\n");
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+    EXPECT_EQ(MessageOf<EParserError>([&] { parser.LoadFromFile(name); }),
+              "Unterminated CDATA section on line 3");
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "BeforeLoad"}));
+    EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<r>", "1<a>t", "1<b>"}));
     EXPECT_NO_THROW(TFileStream again(name));
 }
 

@@ -665,6 +665,49 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RoundTripTest, ::testing::Values(true, false),
                              return info.param ? "Indented" : "Flat";
                          });
 
+// A loaded CDATA section's text is saved as any text, encoded, so the output holds no section
+// and loads again to the same text (with the "br" child that each CR LF becomes).
+struct SectionSaveCase {
+    const char* name;
+    std::string document;
+    Lines saved;  // the tree's lines after the declaration, indented
+    Lines loaded; // the tree loaded again from what was saved
+    friend void PrintTo(const SectionSaveCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SectionSaveTest : public ::testing::TestWithParam<SectionSaveCase> {};
+
+TEST_P(SectionSaveTest, SavedEncodedAndLoadedBack)
+{
+    TLumXMLParser parser(nullptr);
+    TMemoryStream in(GetParam().document);
+    parser.LoadFromStream(in);
+    const std::string saved = SaveToString(parser);
+    EXPECT_EQ(saved, kDeclaration + CrLfLines(GetParam().saved));
+    TLumXMLParser again(nullptr);
+    TMemoryStream out(saved);
+    again.LoadFromStream(out);
+    EXPECT_EQ(Dump(*again.Root()), GetParam().loaded);
+    Lines withoutBreaks = GetParam().loaded;
+    std::erase_if(withoutBreaks, [](const std::string& line) { return line.ends_with("<br>"); });
+    EXPECT_EQ(Dump(*parser.Root()), withoutBreaks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, SectionSaveTest,
+    ::testing::Values(
+        SectionSaveCase{"MarkupAndEntities", "<a><t><![CDATA[A & B <i>x</i> &amp;]]></t></a>",
+                        {"  <a>", "    <t>", "      A &amp; B &lt;i&gt;x&lt;/i&gt; &amp;amp;",
+                         "    </t>", "  </a>"},
+                        {"0<a>", "1<t>A & B <i>x</i> &amp;"}},
+        SectionSaveCase{"QuotesAndEndMarkers", "<a><![CDATA[say \"hi\" ]]]]><![CDATA[>]]></a>",
+                        {"  <a>", "    say &quot;hi&quot; ]]<br/>&gt;", "  </a>"},
+                        {"0<a>say \"hi\" ]]\r\n>", "1<br>"}},
+        SectionSaveCase{"BesideOrdinaryText", "<a>x &amp;amp; <![CDATA[<&>]]> y</a>",
+                        {"  <a>", "    x &amp;<br/>&lt;&amp;&gt;<br/>y", "  </a>"},
+                        {"0<a>x &\r\n<&>\r\ny", "1<br>", "1<br>"}}),
+    [](const ::testing::TestParamInfo<SectionSaveCase>& info) { return info.param.name; });
+
 // --- Deep trees --------------------------------------------------------------------------
 
 TEST(DeepSaveTest, MillionLevelsFlat)

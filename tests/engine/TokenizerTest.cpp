@@ -130,8 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"EndTagEndingSlashIsEmpty", "</x/>", {{xtEmptyTag, "</x/>"}}},
         TokenCase{"BareBrackets", "<>", {{xtStartTag, "<>"}}},
         TokenCase{"Doctype", "<!DOCTYPE rss>", {{xtStartTag, "<!DOCTYPE rss>"}}},
-        TokenCase{"CdataEndsAtFirstCloser", "<![CDATA[a>b]]>",
-                  {{xtStartTag, "<![CDATA[a>"}, {xtText, "b]]>"}}},
         TokenCase{"OnlyCloserEndsMarkup", "<a x='>' \"<\">",
                   {{xtStartTag, "<a x='>"}, {xtText, "' \""}, {xtStartTag, "<\">"}}},
         TokenCase{"ClassifiedBeforeCleaning", "<a /\r\n>", {{xtStartTag, "<a />"}}},
@@ -164,6 +162,68 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"UnclosedWithTrailingBreak", "<a\r\n", {{xtStartTag, "<a"}}},
         TokenCase{"LoneOpener", "<", {{xtStartTag, "<"}}}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
+
+// A CDATA section is one text token of exactly the bytes between its markers; every byte
+// outside it tokenizes as before.
+INSTANTIATE_TEST_SUITE_P(
+    Sections, TokenTableTest,
+    ::testing::Values(
+        TokenCase{"HoldsMarkupAndCloser", "<![CDATA[a>b <c/> </d>]]>",
+                  {{xtText, "a>b <c/> </d>"}}},
+        TokenCase{"BytesAsWritten", "<a>\r\n<![CDATA[ x  y\r\n\tz \n\r ]]>\r\n</a>",
+                  {{xtStartTag, "<a>"}, {xtText, " x  y\r\n\tz \n\r "}, {xtEndTag, "</a>"}}},
+        TokenCase{"EndsAtFirstEnd", "<![CDATA[a]]>b]]>", {{xtText, "a"}, {xtText, "b]]>"}}},
+        TokenCase{"BracketsBeforeTheEnd", "<![CDATA[]] ]>]]]>", {{xtText, "]] ]>]"}}},
+        TokenCase{"Empty", "<a><![CDATA[]]></a>",
+                  {{xtStartTag, "<a>"}, {xtText, ""}, {xtEndTag, "</a>"}}},
+        TokenCase{"EntitiesStayAsWritten", "<![CDATA[&amp;&lt;<br/>]]>",
+                  {{xtText, "&amp;&lt;<br/>"}}},
+        TokenCase{"NextToTextAndEntities", "x &amp; <![CDATA[&amp;]]> y<a/>",
+                  {{xtText, "x &amp;"}, {xtText, "&amp;"}, {xtText, "y"}, {xtEmptyTag, "<a/>"}}},
+        TokenCase{"NulIsAByte", "<![CDATA[a\0b]]>x"s, {{xtText, "a\0b"s}, {xtText, "x"}}},
+        TokenCase{"OpeningInCapitalsOnly", "<![cdata[x]]>", {{xtStartTag, "<![cdata[x]]>"}}},
+        TokenCase{"CutOpening", "<![CDATA>x]]>", {{xtStartTag, "<![CDATA>"}, {xtText, "x]]>"}}},
+        TokenCase{"InsideAComment", "<!-- <![CDATA[ -->x]]>",
+                  {{xtComment, "<!-- <![CDATA[ -->"}, {xtText, "x]]>"}}},
+        TokenCase{"DoctypeStaysAStartTag", "<!DOCTYPE rss [<!ENTITY x \"y\">]><rss/>",
+                  {{xtStartTag, "<!DOCTYPE rss [<!ENTITY x \"y\">"}, {xtText, "]>"},
+                   {xtEmptyTag, "<rss/>"}}},
+        TokenCase{"InsideATag", "<a b=\"<![CDATA[\">x]]>",
+                  {{xtStartTag, "<a b=\"<![CDATA[\">"}, {xtText, "x]]>"}}}),
+    [](const ::testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
+
+// A section never closed, whatever comes before its end of input, fails on the line where it
+// began, in both tokenizers.
+struct SectionErrorCase {
+    const char* name;
+    std::string document;
+    std::string error;
+    friend void PrintTo(const SectionErrorCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SectionErrorTest : public ::testing::TestWithParam<SectionErrorCase> {};
+
+TEST_P(SectionErrorTest, UnterminatedSectionFails)
+{
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "whole stream" : "window");
+        TMemoryStream stream(GetParam().document);
+        EXPECT_EQ(MessageOf<EParserError>([&] { TokensOf(stream, large); }), GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, SectionErrorTest,
+    ::testing::Values(
+        SectionErrorCase{"OpeningAlone", "<![CDATA[", "Unterminated CDATA section on line 1"},
+        SectionErrorCase{"HalfAnEnd", "<a>\n<![CDATA[x]]", "Unterminated CDATA section on line 2"},
+        SectionErrorCase{"EndWithoutBrackets", "<a>\n\n<![CDATA[x]>\n>\n",
+                         "Unterminated CDATA section on line 3"},
+        SectionErrorCase{"OverLines", "\n<![CDATA[\r\na\r\nb\r\n",
+                         "Unterminated CDATA section on line 2"},
+        SectionErrorCase{"AfterAClosedOne", "<![CDATA[a\nb]]>\n<![CDATA[c",
+                         "Unterminated CDATA section on line 3"}),
+    [](const ::testing::TestParamInfo<SectionErrorCase>& info) { return info.param.name; });
 
 // Scanning and cleaning may work on whole words of bytes: every offset must give the same.
 TEST(TokenizerTest, BreaksBlanksAndStopsAreFoundAtEveryOffset)
@@ -245,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LineFeedAfterText", "x \n <a/>\n", {1, 2, 3}},
         LineCase{"BlanksOnly", " \t\r\n \n\r\n", {4}},
         LineCase{"LeadingLines", "\n\n<a/>", {3, 3}},
-        LineCase{"CrAloneIsNoLine", "a\rb\r<c/>\r", {1, 1, 1}}),
+        LineCase{"CrAloneIsNoLine", "a\rb\r<c/>\r", {1, 1, 1}},
+        LineCase{"LineFeedsInsideASectionCount", "<![CDATA[a\nb\n]]>\n<c/>x\n", {1, 4, 4, 5}},
+        LineCase{"SectionStandsOnItsFirstLine", "<a>\n<![CDATA[\n\n]]><b/>", {1, 2, 4, 4}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 // Tokens with room behind them in the window, where the scans take their one-step paths: the
@@ -330,7 +392,16 @@ INSTANTIATE_TEST_SUITE_P(
                  WithRoomTokens({{xtText, "x\x01y" + kA20 + "\x07" + kA20, 1, false},
                                 {xtEmptyTag, "<e/>", 2, false}}, 2)},
         RoomCase{"NulEndsLongTextAfterAmpersand", "t" + kA20 + "&" + kA20 + "\0<e/>"s + kRoom,
-                 {{xtText, "t" + kA20 + "&" + kA20, 1, true}}}),
+                 {{xtText, "t" + kA20 + "&" + kA20, 1, true}}},
+        RoomCase{"SectionsShortAndLong",
+                 "<![CDATA[&x]]><![CDATA[a>b]]><![CDATA[<br/>]]><![CDATA[" + kA20 +
+                     "\n>]]>\n<![CDATA[]]><e/>" + kRoom,
+                 WithRoomTokens({{xtText, "&x", 1, false},
+                                {xtText, "a>b", 1, false},
+                                {xtText, "<br/>", 1, false},
+                                {xtText, kA20 + "\n>", 1, false},
+                                {xtText, "", 3, false},
+                                {xtEmptyTag, "<e/>", 3, false}}, 3)}),
     [](const ::testing::TestParamInfo<RoomCase>& info) { return info.param.name; });
 
 // --- Texts decoded as they are scanned ---------------------------------------------------
@@ -657,6 +728,72 @@ TEST(WindowTest, MarkupLongerThanTheWindowIsTooLongForIt)
     EXPECT_EQ(MessageOf<EParserError>([&] { TXMLTokenizer tokenizer(window); }),
               "Line too long on line 1");
     EXPECT_EQ(TokensOf(tag, true), (std::vector<Tok>{{xtStartTag, cleaned}}));
+}
+
+// A section over four lines, holding ">" and "]]", placed so that every one of its bytes in
+// turn meets the window's end.
+TEST(WindowTest, SectionStraddlingTheWindowEdgeComesOutWhole)
+{
+    const std::string section = "line1 <b>\r\n  ]] > \r\n\r\nlast]";
+    for (int filler = 4030; filler <= 4092; ++filler) {
+        SCOPED_TRACE("filler of " + std::to_string(filler) + " bytes");
+        const std::string document = "<r>\r\n" + std::string(size_t(filler), 'x') +
+                                     "\r\n<![CDATA[" + section + "]]>\r\ntail\r\n</r>\r\n";
+        const std::vector<Tok> expected = {{xtStartTag, "<r>"},
+                                           {xtText, std::string(size_t(filler), 'x')},
+                                           {xtText, section},
+                                           {xtText, "tail"},
+                                           {xtEndTag, "</r>"}};
+        EXPECT_EQ(TokensOf(document), expected);
+    }
+}
+
+// A section of short lines that no window holds fails as a line too long on the line where it
+// began; the whole-stream tokenizer reads it.
+TEST(WindowTest, SectionLongerThanTheWindowIsTooLongForIt)
+{
+    std::string section;
+    for (int i = 0; i < 300; ++i)
+        section += "short line " + std::to_string(i) + "\r\n";
+    const std::string document = "<r>\n<![CDATA[" + section + "]]></r>";
+    TMemoryStream window(document);
+    EXPECT_EQ(MessageOf<EParserError>([&] { TokensOf(window, false); }),
+              "Line too long on line 2");
+    EXPECT_EQ(TokensOf(document, true),
+              (std::vector<Tok>{{xtStartTag, "<r>"}, {xtText, section}, {xtEndTag, "</r>"}}));
+}
+
+// A memory stream that delivers at most a few bytes a read, so that the window may end
+// anywhere, even inside a section's markers.
+class TrickleStream : public TMemoryStream {
+public:
+    TrickleStream(const std::string& bytes, int64_t step) : TMemoryStream(bytes), FStep(step) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        return TMemoryStream::Read(buffer, std::min(count, FStep));
+    }
+
+private:
+    int64_t FStep;
+};
+
+TEST(WindowTest, SectionMarkersSplitByShortReadsAreFound)
+{
+    const std::string document = "<a><![CDATA[x]]><![CDATA[]]]]><![CDATA[ ]] >\n]]>t<![CDATA[";
+    const std::vector<Tok> expected = {
+        {xtStartTag, "<a>"}, {xtText, "x"}, {xtText, "]]"}, {xtText, " ]] >\n"}, {xtText, "t"}};
+    for (const int64_t step : {1, 2, 3, 5, 7, 11}) {
+        SCOPED_TRACE("reads of " + std::to_string(step) + " bytes");
+        TrickleStream stream(document, step);
+        TXMLTokenizer tokenizer(stream);
+        std::vector<Tok> tokens;
+        const std::string message = MessageOf<EParserError>([&] {
+            for (; tokenizer.Token() != xtEOF; tokenizer.NextToken())
+                tokens.push_back({tokenizer.Token(), tokenizer.TokenText()});
+        });
+        EXPECT_EQ(tokens, expected);
+        EXPECT_EQ(message, "Unterminated CDATA section on line 2");
+    }
 }
 
 // --- The whole-stream tokenizer ----------------------------------------------------------

@@ -63,14 +63,48 @@ const TListingCase kListingCases[] = {
       {"C3", "", "", "d3"}}},
     {"Rss1ChannelAndFiveItems",
      "<rdf:RDF><channel><title>ch</title><items><rdf:Seq/></items></channel>"
-     "<item><title>1</title><pubDate>never read</pubDate></item><item><title>2</title></item>"
+     "<item><title>1</title></item><item><title>2</title></item>"
      "<item><title>3</title></item><item><title>4</title></item>"
      "<item><title>5</title></item></rdf:RDF>",
      {{"ch", "", "", ""}, {"1", "", "", ""}, {"2", "", "", ""}, {"3", "", "", ""},
       {"4", "", "", ""}, {"5", "", "", ""}}},
-    {"DoctypeBecomesTheDocumentElement",
-     "<!DOCTYPE rss><rss><channel><title>T</title><item><title>I</title></item></channel></rss>",
-     {{"", "", "", ""}}},
+    {"Rss1ItemsDatedByDublinCore",
+     "<rdf:RDF\nxmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><channel>"
+     "<title>ch</title><dc:date>2026-03-01</dc:date></channel>"
+     "<item><title>1</title><dc:date>2026-03-02T10:00Z</dc:date></item>"
+     "<item><title>2</title><pubDate>Tue, 03 Mar 2026</pubDate><dc:date>no</dc:date></item>"
+     "<item><title>3</title></item></rdf:RDF>",
+     {{"ch", "", "", "2026-03-01"}, {"1", "", "", "2026-03-02T10:00Z"},
+      {"2", "", "", "Tue, 03 Mar 2026"}, {"3", "", "", ""}}},
+    {"Rss2ItemsDatedByDublinCore",
+     "<rss><channel><title>c</title><pubDate>cd</pubDate>"
+     "<item><title>a</title><dc:date>2026-03-02</dc:date></item>"
+     "<item><title>b</title><pubDate>p</pubDate><dc:date>not read</dc:date></item>"
+     "<item><title>e</title><pubDate></pubDate><DC:DATE>2026-03-04</DC:DATE></item>"
+     "</channel></rss>",
+     {{"c", "", "", "cd"}, {"a", "", "", "2026-03-02"}, {"b", "", "", "p"},
+      {"e", "", "", "2026-03-04"}}},
+    {"DoctypeIsLookedThrough",
+     "<!DOCTYPE rss><rss><channel><title>T</title><item><title>I</title>"
+     "<pubDate>d</pubDate></item></channel></rss>",
+     {{"T", "", "", ""}, {"I", "", "", "d"}}},
+    {"LowerCaseDoctypeIsLookedThrough",
+     "<!doctype rss SYSTEM \"x.dtd\"><rss><channel><title>T</title><item><title>I</title>"
+     "</item></channel></rss>",
+     {{"T", "", "", ""}, {"I", "", "", ""}}},
+    {"DoctypeBeforeAtom",
+     "<!DOCTYPE feed><feed><title>F</title><entry><title>E</title></entry></feed>",
+     {{"F", "", "", "", TTextKind::Plain, TTextKind::Plain},
+      {"E", "", "", "", TTextKind::Plain, TTextKind::Plain}}},
+    {"ChannelFoundByNameBehindAnotherElement",
+     "<rss><sx:sharing version=\"0.93\"><title>sharing</title></sx:sharing>"
+     "<channel><title>c</title><item><title>one</title></item><item><title>two</title>"
+     "</item></channel></rss>",
+     {{"sharing", "", "", ""}, {"c", "", "", ""}, {"one", "", "", ""}, {"two", "", "", ""}}},
+    {"FirstChannelByNameInAnyCase",
+     "<rss><x/><CHANNEL><item><title>first</title></item></CHANNEL>"
+     "<channel><item><title>second</title></item></channel></rss>",
+     {{"", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}, {"first", "", "", ""}}},
     {"ItemInOtherCaseIsNotListed",
      "<rss><channel><ITEM><title>upper</title></ITEM><Item><title>mixed</title></Item>"
      "<item><title>exact</title></item><items><title>longer</title></items></channel></rss>",
@@ -84,8 +118,8 @@ const TListingCase kListingCases[] = {
      "<item><title>one</title><title>two</title></item></channel></rss>",
      {{"first", "", "", ""}, {"one", "", "", ""}}},
     {"AnyOtherDocument",
-     "<doc><a><title>a</title><item><title>in a</title></item></a><b><title>b</title></b>"
-     "<item><title>top</title></item></doc>",
+     "<doc><a><title>a</title><pubDate>not read</pubDate><item><title>in a</title></item></a>"
+     "<b><title>b</title></b><item><title>top</title><dc:date>not read</dc:date></item></doc>",
      {{"a", "", "", ""}, {"b", "", "", ""}, {"top", "", "", ""}, {"in a", "", "", ""}}},
     {"OnlyTheFirstChildIsSearchedForItems",
      "<rss><channel><title>c1</title></channel>"
@@ -100,12 +134,70 @@ const TListingCase kListingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Documents, ListFeedTest, ::testing::ValuesIn(kListingCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+constexpr TTextKind kPlain = TTextKind::Plain;
+constexpr TTextKind kHtml = TTextKind::Html;
+
+const TListingCase kAtomCases[] = {
+    {"FeedRowThenOneRowPerEntry",
+     "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>F</title><subtitle>S</subtitle>"
+     "<link rel=\"self\" href=\"https://x/feed\"/><link href=\"https://x/\"/>"
+     "<updated>U</updated><entry><title>A</title><summary>sa</summary>"
+     "<link href=\"https://x/a\"/><updated>ua</updated><published>pa</published></entry>"
+     "<entry><title>B</title><content>cb</content><link rel=\"alternate\" href=\"https://x/b\"/>"
+     "<published>pb</published></entry></feed>",
+     {{"F", "S", "https://x/", "U", kPlain, kPlain}, {"A", "sa", "https://x/a", "ua", kPlain, kPlain},
+      {"B", "cb", "https://x/b", "pb", kPlain, kPlain}}},
+    {"AlternateLinkWinsOverEarlierOthers",
+     "<feed><entry><link rel=\"enclosure\" href=\"e.mp3\"/><link rel=\"related\" href=\"r\"/>"
+     "<link rel=\"ALTERNATE\" href=\"alt\"/><link href=\"later\"/></entry></feed>",
+     {{"", "", "", "", kPlain, kPlain}, {"", "", "alt", "", kPlain, kPlain}}},
+    {"FirstLinkWhenNoneIsAlternate",
+     "<feed><entry><link rel=\"related\" href=\"first\"/><link rel=\"via\" href=\"second\"/>"
+     "</entry><entry><title>no link</title></entry></feed>",
+     {{"", "", "", "", kPlain, kPlain}, {"", "", "first", "", kPlain, kPlain},
+      {"no link", "", "", "", kPlain, kPlain}}},
+    {"SingleQuotedAttributes",
+     "<feed><entry><link rel='alternate' href='https://x/q'/></entry></feed>",
+     {{"", "", "", "", kPlain, kPlain}, {"", "", "https://x/q", "", kPlain, kPlain}}},
+    {"SummaryWinsOverContent",
+     "<feed><entry><content>c</content><summary>s</summary></entry></feed>",
+     {{"", "", "", "", kPlain, kPlain}, {"", "s", "", "", kPlain, kPlain}}},
+    {"HtmlTextsKeepTheirMarkupWithTheirKind",
+     "<feed><title type=\"html\">&lt;b&gt;F&lt;/b&gt;</title>"
+     "<entry><title type=\"text\">a &lt; b</title>"
+     "<content type=\"html\">&lt;p&gt;x&lt;/p&gt;</content></entry></feed>",
+     {{"<b>F</b>", "", "", "", kHtml, kPlain}, {"a < b", "<p>x</p>", "", "", kPlain, kHtml}}},
+    {"XhtmlWrittenBackAsMarkup",
+     "<feed><entry><summary type=\"xhtml\"><div><p>one</p></div></summary></entry></feed>",
+     {{"", "", "", "", kPlain, kPlain},
+      {"", "<div>\r\n  <p>\r\n    one\r\n  </p>\r\n</div>\r\n", "", "", kPlain, kHtml}}},
+    {"NoEntries", "<feed><title>only the feed</title><id>x</id></feed>",
+     {{"only the feed", "", "", "", kPlain, kPlain}}},
+    {"EmptyFeedElement", "<feed></feed>", {{"", "", "", "", kPlain, kPlain}}},
+    {"EntryNamesAreExact",
+     "<feed><Entry><title>no</title></Entry><entry\nxml:base=\"x\"><title>yes</title></entry>"
+     "<entries/></feed>",
+     {{"", "", "", "", kPlain, kPlain}, {"yes", "", "", "", kPlain, kPlain}}},
+    {"PrefixBoundToAtom",
+     "<atom:feed xmlns:atom='http://www.w3.org/2005/Atom'><atom:title>P</atom:title>"
+     "<atom:link href=\"https://x/\"/><title>unprefixed</title>"
+     "<atom:entry><atom:title>E</atom:title></atom:entry></atom:feed>",
+     {{"P", "", "https://x/", "", kPlain, kPlain}, {"E", "", "", "", kPlain, kPlain}}},
+    {"OtherPrefixedFeedIsNoAtom",
+     "<x:feed xmlns:x=\"urn:other\"><x:entry><title>t</title></x:entry></x:feed>",
+     {{"t", "", "", ""}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Atom, ListFeedTest, ::testing::ValuesIn(kAtomCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(ListFeed, SamplesInMemoryGiveTheirRows)
 {
     const std::pair<const char*, const std::vector<TFeedRow>*> samples[] = {
         {"rss2-utf8.xml", &testsupport::kRss2Rows},
         {"rss1.xml", &testsupport::kRss1Rows},
         {"doctype.xml", &testsupport::kDoctypeRows},
+        {"atom.xml", &testsupport::kAtomRows},
         {"rss2-windows-1250.xml", &testsupport::kWindows1250Rows},
     };
     for (const auto& [file, rows] : samples) {
@@ -134,6 +226,33 @@ TEST(ListFeed, LookupsAppendTheMissingChildrenInLookupOrder)
     EXPECT_EQ(channel.Items(1)->Items(2)->Parser(), parser.get());
     // The document element itself is never looked up.
     EXPECT_EQ(ChildNames(*parser->Root()), (std::vector<std::string>{"channel"}));
+}
+
+TEST(ListFeed, NewLookupsAddNothingToTheTree)
+{
+    auto parser = LoadDocument("<!DOCTYPE rss><rss><sx:sharing/><channel><dc:date>d</dc:date>"
+                               "<item><title>t</title></item></channel></rss>");
+    TXMLItem& rss = *parser->Root()->Items(0);
+
+    ListFeed(*parser->Root());
+
+    // The first pass reads dates without adding pubDate; dc:date is only looked for.
+    EXPECT_EQ(ChildNames(*parser->Root()), (std::vector<std::string>{"rss"}));
+    EXPECT_EQ(ChildNames(rss), (std::vector<std::string>{"sx:sharing", "channel"}));
+    EXPECT_EQ(ChildNames(*rss.Items(1)),
+              (std::vector<std::string>{"dc:date", "item", "title", "description", "link"}));
+    EXPECT_EQ(ChildNames(*rss.Items(1)->Items(1)),
+              (std::vector<std::string>{"title", "description", "link", "pubDate"}));
+}
+
+TEST(ListFeed, AtomListingLeavesTheTreeAsLoaded)
+{
+    auto parser = LoadDocument("<feed><entry><id>1</id></entry></feed>");
+
+    ListFeed(*parser->Root());
+
+    EXPECT_EQ(ChildNames(*parser->Root()), (std::vector<std::string>{"entry"}));
+    EXPECT_EQ(ChildNames(*parser->Root()->Items(0)), (std::vector<std::string>{"id"}));
 }
 
 TEST(ListFeed, FirstPassEntriesGetNoDateChild)
@@ -195,6 +314,51 @@ const TEmptyCase kEmptyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, ListFeedOfChildlessRoot, ::testing::ValuesIn(kEmptyCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TFeedKindCase {
+    const char* Name;
+    const char* Xml;
+    bool IsFeed;
+};
+
+// Names the case when an expectation fails, instead of dumping its bytes.
+void PrintTo(const TFeedKindCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name;
+}
+
+class IsFeedDocumentTest : public ::testing::TestWithParam<TFeedKindCase> {};
+
+TEST_P(IsFeedDocumentTest, TellsFeedsFromOtherDocuments)
+{
+    auto parser = LoadDocument(GetParam().Xml);
+    EXPECT_EQ(IsFeedDocument(*parser->Root()), GetParam().IsFeed);
+    // As the window asks it: after the listing's lookups.
+    try {
+        ListFeed(*parser->Root());
+    } catch (const EListError&) {
+    }
+    EXPECT_EQ(IsFeedDocument(*parser->Root()), GetParam().IsFeed);
+}
+
+const TFeedKindCase kFeedKindCases[] = {
+    {"Rss2", "<rss><channel><title>t</title></channel></rss>", true},
+    {"Rss2BehindDoctype", "<!DOCTYPE rss><rss><channel/></rss>", true},
+    {"Rss1", "<rdf:RDF><channel/><item/></rdf:RDF>", true},
+    {"ItemsWithoutChannel", "<doc><list><item/></list></doc>", true},
+    {"Atom", "<feed></feed>", true},
+    {"AtomBehindDoctype", "<!DOCTYPE feed><feed><entry/></feed>", true},
+    {"HtmlPage",
+     "<!DOCTYPE html><html><head><title>Sorry</title></head><body><p>Gone</p></body></html>",
+     false},
+    {"Opml", "<opml version=\"1.0\"><head><title>t</title></head><body><outline/></body></opml>",
+     false},
+    {"ItemInOtherCaseOnly", "<doc><list><ITEM/></list></doc>", false},
+    {"Empty", "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Documents, IsFeedDocumentTest, ::testing::ValuesIn(kFeedKindCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

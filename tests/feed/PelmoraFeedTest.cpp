@@ -56,6 +56,8 @@ struct TToolCase {
     std::string Err;
     // What stays beside the tool: a failed load leaves the work file, as in the window.
     std::set<std::string> LeftBeside = {};
+    // Given before the source.
+    std::vector<std::string> Options = {};
 };
 
 // Names the case when an expectation fails, instead of dumping its bytes.
@@ -102,7 +104,9 @@ protected:
 
 TEST_P(PelmoraFeed, PrintsRowsOrOneMessage)
 {
-    TProcessResult result = Tool.Run({GetParam().Source(Server)});
+    std::vector<std::string> args = GetParam().Options;
+    args.push_back(GetParam().Source(Server));
+    TProcessResult result = Tool.Run(args);
 
     EXPECT_EQ(result.ExitCode, GetParam().ExitCode);
     EXPECT_EQ(result.Out, GetParam().Out);
@@ -124,9 +128,32 @@ const TToolCase kToolCases[] = {
      Lines(testsupport::kRss2Rows), ""},
     {"Rss1", [](auto& s) { return ServeSample(s, "rss1.xml"); }, 0, Lines(testsupport::kRss1Rows),
      ""},
-    {"Doctype", [](auto& s) { return ServeSample(s, "doctype.xml"); }, 0, "\t\t\t\n", ""},
-    {"Windows1250BytesUntouched", [](auto& s) { return ServeSample(s, "rss2-windows-1250.xml"); },
-     0, Lines(testsupport::kWindows1250Rows), ""},
+    {"Doctype", [](auto& s) { return ServeSample(s, "doctype.xml"); }, 0,
+     Lines(testsupport::kDoctypeRows), ""},
+    {"Atom", [](auto& s) { return ServeSample(s, "atom.xml"); }, 0,
+     Lines(testsupport::kAtomShownRows), ""},
+    {"AtomRaw", [](auto& s) { return ServeSample(s, "atom.xml"); }, 0,
+     "Pelmora Atom sample\tEntries in <em>Atom</em> 1.0\thttps://example.org/atom/\t"
+     "2026-03-05T10:00:00Z\n"
+     "Plain text & a reference: caf&#233;\tThe summary is shown; the content is not.\t"
+     "https://example.org/atom/plain\t2026-03-05T09:00:00Z\n"
+     "HTML title with <b>markup</b>\t<p>First paragraph.</p><p>Second &amp; last.</p>\t"
+     "https://example.org/atom/html\t2026-03-04T08:00:00Z\n"
+     "XHTML content\t<div xmlns=\"http://www.w3.org/1999/xhtml\">\\r\\n  <p>\\r\\n    "
+     "Written as elements\\r\\n  </p>\\r\\n</div>\\r\\n\thttps://example.org/atom/xhtml\t"
+     "2026-03-03T07:00:00Z\n",
+     "", {}, {"--raw"}},
+    {"Windows1250AsUtf8", [](auto& s) { return ServeSample(s, "rss2-windows-1250.xml"); }, 0,
+     "Zprávy z Pelmory\tUkázkový kanál v kódování windows-1250\thttps://example.org/zpravy/\t\n"
+     "Příliš žluťoučký kůň úpěl ďábelské ódy\t"
+     "Věta, která obsahuje všechna česká písmena s háčky a čárkami.\t"
+     "https://example.org/zpravy/kun\tČt, 05 Bře 2026 09:15:00 +0100\n"
+     "Šťastné řešení čtečky\tČeština se čte správně: ě š č ř ž ý á í é ú ů ť ď ň.\t"
+     "https://example.org/zpravy/ctecka\tPá, 06 Bře 2026 18:00:00 +0100\n",
+     ""},
+    {"Windows1250BytesUntouchedRaw",
+     [](auto& s) { return ServeSample(s, "rss2-windows-1250.xml"); }, 0,
+     Lines(testsupport::kWindows1250Rows), "", {}, {"--raw"}},
     {"GzipBody",
      [](auto& s) {
          s.ServeCompressed("/feed", ReadAll(SamplePath("rss2-utf8.xml")), TContentCoding::Gzip);
@@ -144,14 +171,39 @@ const TToolCase kToolCases[] = {
     {"FileAddress", [](auto&) { return "file://" + SamplePath("rss1.xml"); }, 0,
      Lines(testsupport::kRss1Rows), ""},
     {"LocalPath", [](auto&) { return SamplePath("rss2-windows-1250.xml"); }, 0,
-     Lines(testsupport::kWindows1250Rows), ""},
+     Lines(testsupport::kWindows1250Rows), "", {}, {"--raw"}},
+    {"OptionsEndAtDoubleDash", [](auto&) { return SamplePath("rss1.xml"); }, 0,
+     Lines(testsupport::kRss1Rows), "", {}, {"--raw", "--timeout", "5", "--"}},
     {"CellsAreEscaped",
      [](auto& s) {
          s.ServeBody("/feed", "<rss><channel><title>a\\b</title><description>one<!-- -->two"
                               "</description><link>l\x01m</link></channel></rss>");
          return s.Url("/feed");
      },
-     0, "a\\\\b\tone\\r\\ntwo\tl\\x01m\t\n", ""},
+     0, "a\\\\b\tone\\r\\ntwo\tl\\x01m\t\n", "", {}, {"--raw"}},
+    {"DisplayTextIsEscapedToo",
+     [](auto& s) {
+         s.ServeBody("/feed", "<rss><channel><title>a\\b&#9;c</title><description>one<!-- -->"
+                              "two</description><link>l&#1;m</link></channel></rss>");
+         return s.Url("/feed");
+     },
+     0, "a\\\\b c\tone two\tl\\x01m\t\n", ""},
+    {"ReferencesAndMarkupAsAReaderSeesThem",
+     [](auto& s) {
+         s.ServeBody("/feed",
+                     "<rss><channel><title>KCRW&amp;#39;s Le Show</title><item>"
+                     "<title>it&#x27;s &apos;here&apos;&#8230;</title>"
+                     "<description>&lt;p&gt;Odstavec s &lt;b&gt;tu\xC4\x8Dn\xC3\xBDm&lt;/b&gt;"
+                     "&lt;/p&gt;&lt;p&gt;a &amp;lt; b&lt;/p&gt;</description>"
+                     "<link>https://x/?a=1&amp;amp;b=2</link>"
+                     "<dc:date>2026-03-02T10:00:00Z</dc:date></item></channel></rss>");
+         return s.Url("/feed");
+     },
+     0,
+     "KCRW's Le Show\t\t\t\n"
+     "it's 'here'\xE2\x80\xA6\tOdstavec s tu\xC4\x8Dn\xC3\xBDm a < b\thttps://x/?a=1&b=2\t"
+     "2026-03-02T10:00:00Z\n",
+     ""},
     {"EmptyBody", [](auto& s) { s.ServeBody("/feed", ""); return s.Url("/feed"); }, 1, "",
      "pelmora-feed: List index out of bounds (0)\n", {"local.xml"}},
     {"NotFound", [](auto& s) { return s.Url("/missing"); }, 1, "", kConnectionError},
@@ -171,6 +223,8 @@ const TToolCase kToolCases[] = {
      kConnectionError},
     {"MissingLocalPath", [](auto&) { return SamplePath("absent.xml"); }, 1, "",
      "pelmora-feed: Cannot open file " + SamplePath("absent.xml") + "\n"},
+    {"SourceBeginningWithDashAfterDoubleDash", [](auto&) { return std::string("-feed.xml"); },
+     1, "", "pelmora-feed: Cannot open file -feed.xml\n", {}, {"--"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, PelmoraFeed, ::testing::ValuesIn(kToolCases),
@@ -184,7 +238,9 @@ TEST_P(PelmoraFeedUsage, BadArgumentsExitWithTwo)
 
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err.rfind("usage: pelmora-feed [--timeout SECONDS] SOURCE", 0), 0u)
+    EXPECT_EQ(result.Err.rfind("usage: pelmora-feed [--raw] [--timeout SECONDS] [--] SOURCE\n",
+                               0),
+              0u)
         << result.Err;
 }
 
@@ -202,7 +258,42 @@ INSTANTIATE_TEST_SUITE_P(Arguments, PelmoraFeedUsage,
                                            TArguments{"--timeout", "86401", "a.xml"},
                                            TArguments{"--timeout", "99999999999", "a.xml"},
                                            TArguments{"a.xml", "--timeout", "5"},
-                                           TArguments{"--timeout", "5", "a.xml", "b.xml"}));
+                                           TArguments{"--timeout", "5", "a.xml", "b.xml"},
+                                           TArguments{"--raw"},
+                                           TArguments{"--"},
+                                           TArguments{"--raw", "--", "a.xml", "b.xml"},
+                                           TArguments{"--rawx", "a.xml"},
+                                           TArguments{"-r", "a.xml"},
+                                           TArguments{"a.xml", "--raw"},
+                                           TArguments{"--", "--help", "a.xml"}));
+
+class PelmoraFeedAnswers : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(PelmoraFeedAnswers, HelpGivesTheUsageOnStdout)
+{
+    TProcessResult result = RunProgram(PELMORA_FEED_PATH, GetParam());
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out.rfind("usage: pelmora-feed [--raw] [--timeout SECONDS] [--] SOURCE\n", 0),
+              0u)
+        << result.Out;
+    for (const char* option : {"--raw", "--timeout", "--help", "--version"})
+        EXPECT_NE(result.Out.find(option), std::string::npos) << option;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, PelmoraFeedAnswers,
+                         ::testing::Values(TArguments{"--help"}, TArguments{"--raw", "--help"},
+                                           TArguments{"--help", "a.xml", "b.xml"}));
+
+TEST(PelmoraFeedVersion, NamesTheProgramAndItsVersion)
+{
+    TProcessResult result = RunProgram(PELMORA_FEED_PATH, {"--version"});
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, "pelmora-feed " PELMORA_VERSION "\n");
+    EXPECT_EQ(result.Err, "");
+}
 
 // Waits, within a bound, until done() holds; false when it never did.
 bool WaitUntil(const std::function<bool()>& done)

@@ -55,8 +55,40 @@ inline const std::vector<TFeedRow> kRss1Rows = {
     {"Search", "Search the sample site", "https://example.org/rdf/search", ""},
 };
 
-// doctype.xml: the declaration is the document element, so one row of empty cells.
-inline const std::vector<TFeedRow> kDoctypeRows = {{"", "", "", ""}};
+// doctype.xml: listed through its document type declaration, the channel and its item.
+inline const std::vector<TFeedRow> kDoctypeRows = {
+    {"Declared document type", "An RSS 0.91 feed behind its document type declaration",
+     "https://example.org/dtd/", ""},
+    {"Listed through the declaration", "The reader looks past the declaration to the feed",
+     "https://example.org/dtd/first", ""},
+};
+
+// atom.xml as the engine reads it: the feed, then its entries; the kinds from each text's type.
+inline const std::vector<TFeedRow> kAtomRows = {
+    {"Pelmora Atom sample", "Entries in <em>Atom</em> 1.0", "https://example.org/atom/",
+     "2026-03-05T10:00:00Z", TTextKind::Plain, TTextKind::Html},
+    {"Plain text & a reference: caf&#233;", "The summary is shown; the content is not.",
+     "https://example.org/atom/plain", "2026-03-05T09:00:00Z", TTextKind::Plain,
+     TTextKind::Plain},
+    {"HTML title with <b>markup</b>", "<p>First paragraph.</p><p>Second &amp; last.</p>",
+     "https://example.org/atom/html", "2026-03-04T08:00:00Z", TTextKind::Html, TTextKind::Html},
+    {"XHTML content",
+     "<div xmlns=\"http://www.w3.org/1999/xhtml\">\r\n  <p>\r\n    Written as elements\r\n  </p>"
+     "\r\n</div>\r\n",
+     "https://example.org/atom/xhtml", "2026-03-03T07:00:00Z", TTextKind::Plain, TTextKind::Html},
+};
+
+// atom.xml as a reader sees it.
+inline const std::vector<TFeedRow> kAtomShownRows = {
+    {"Pelmora Atom sample", "Entries in Atom 1.0", "https://example.org/atom/",
+     "2026-03-05T10:00:00Z"},
+    {"Plain text & a reference: caf\xC3\xA9", "The summary is shown; the content is not.",
+     "https://example.org/atom/plain", "2026-03-05T09:00:00Z"},
+    {"HTML title with markup", "First paragraph. Second & last.",
+     "https://example.org/atom/html", "2026-03-04T08:00:00Z"},
+    {"XHTML content", "Written as elements", "https://example.org/atom/xhtml",
+     "2026-03-03T07:00:00Z"},
+};
 
 // rss2-windows-1250.xml: the Czech letters as windows-1250 bytes, untouched.
 inline const std::vector<TFeedRow> kWindows1250Rows = {
@@ -76,11 +108,17 @@ inline const std::vector<TFeedRow> kWindows1250Rows = {
 
 namespace pelmora {
 
-// Shows a row readably when an expectation fails.
+// Shows a row readably when an expectation fails; an html title or a plain description,
+// which are not what most rows hold, are named.
 inline void PrintTo(const TFeedRow& row, std::ostream* out)
 {
     *out << "{\"" << row.Title << "\", \"" << row.Description << "\", \"" << row.Link
-         << "\", \"" << row.Date << "\"}";
+         << "\", \"" << row.Date << "\"";
+    if (row.TitleKind == TTextKind::Html)
+        *out << ", html title";
+    if (row.DescriptionKind == TTextKind::Plain)
+        *out << ", plain description";
+    *out << "}";
 }
 
 } // namespace pelmora

@@ -327,6 +327,65 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"EmptyDocument", "", {}, kDeclaration + "  </>\r\n"}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return info.param.name; });
 
+// --- CDATA sections -------------------------------------------------------------------------
+
+// A blog-style feed: an author and a description of two lines in CDATA sections.
+const std::string kSectionFeed =
+    "<rss version=\"2.0\"><channel>\r\n"
+    "<item><dc:creator><![CDATA[Ann]]></dc:creator>\r\n"
+    "<description><![CDATA[<p>A &amp; B</p>\r\n<p>C</p>]]></description></item>\r\n"
+    "<item><title>Two</title></item>\r\n"
+    "</channel></rss>\r\n";
+
+TEST_P(FeedTest, TokensShowASectionAsOneTextOnItsFirstLine)
+{
+    const std::string file = dir_.Write("sections.xml", kSectionFeed);
+    ExpectRun(RunLumxml(Args("tokens", file)),
+              "10\t1\t<rss version=\"2.0\">\n10\t1\t<channel>\n"
+              "10\t2\t<item>\n10\t2\t<dc:creator>\n9\t2\tAnn\n11\t2\t</dc:creator>\n"
+              "10\t3\t<description>\n9\t3\t<p>A &amp; B</p>\\r\\n<p>C</p>\n"
+              "11\t4\t</description>\n11\t4\t</item>\n"
+              "10\t5\t<item>\n10\t5\t<title>\n9\t5\tTwo\n11\t5\t</title>\n11\t5\t</item>\n"
+              "11\t6\t</channel>\n11\t6\t</rss>\n0\t7\t\n",
+              "", 0);
+}
+
+TEST_P(FeedTest, UnterminatedSectionFailsNamingItsLine)
+{
+    const std::string file = dir_.Write("open.xml", "<a>\r\n<![CDATA[x\r\n");
+    const TProcessResult run = RunLumxml(Args("tokens", file));
+    EXPECT_EQ(run.Out, "10\t1\t<a>\n");
+    EXPECT_EQ(run.Err, "lumxml: Unterminated CDATA section on line 2\n");
+    EXPECT_EQ(run.ExitCode, 1);
+}
+
+// Saved, the sections are texts like any other: encoded, with no section left in the output.
+TEST(SectionSaveTest, WritesTheSectionsAsEncodedText)
+{
+    TScratchDirectory dir;
+    const std::string file = dir.Write("sections.xml", kSectionFeed);
+    ExpectRun(RunLumxml({"save", file}),
+              kDeclaration +
+                  "  <rss version=\"2.0\">\r\n"
+                  "    <channel>\r\n"
+                  "      <item>\r\n"
+                  "        <dc:creator>\r\n"
+                  "          Ann\r\n"
+                  "        </dc:creator>\r\n"
+                  "        <description>\r\n"
+                  "          &lt;p&gt;A &amp;amp; B&lt;/p&gt;<br/>&lt;p&gt;C&lt;/p&gt;\r\n"
+                  "        </description>\r\n"
+                  "      </item>\r\n"
+                  "      <item>\r\n"
+                  "        <title>\r\n"
+                  "          Two\r\n"
+                  "        </title>\r\n"
+                  "      </item>\r\n"
+                  "    </channel>\r\n"
+                  "  </rss>\r\n",
+              "", 0);
+}
+
 // --- failures -------------------------------------------------------------------------------
 
 struct MissingFileCase {

@@ -1,0 +1,147 @@
+// Which charset a document declares, and how its bytes come out as UTF-8 text.
+#include "feed/FeedText.h"
+#include "tests/support/ScratchDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <fstream>
+#include <string>
+
+namespace pelmora {
+namespace {
+
+const std::string kCzech = "Příliš žluťoučký kůň úpěl ďábelské ódy";
+const std::string kCzechWindows1250 =
+    "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy";
+const std::string kCzechIso88592 =
+    "P\xF8\xEDli\xB9 \xBElu\xBBou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy";
+const std::string kBad = "\xEF\xBF\xBD";
+
+// Sets the character-type locale for one test and puts the previous one back.
+class TCtypeLocale {
+public:
+    explicit TCtypeLocale(const char* name) : FPrevious(std::setlocale(LC_CTYPE, nullptr))
+    {
+        std::setlocale(LC_CTYPE, name);
+    }
+    ~TCtypeLocale() { std::setlocale(LC_CTYPE, FPrevious.c_str()); }
+
+private:
+    std::string FPrevious;
+};
+
+struct TCharsetCase {
+    const char* Name;
+    std::string Head;
+    std::string Charset;
+};
+
+// Names the case when an expectation fails, instead of dumping its bytes.
+void PrintTo(const TCharsetCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name;
+}
+
+class DeclaredCharsetTest : public ::testing::TestWithParam<TCharsetCase> {};
+
+TEST_P(DeclaredCharsetTest, FindsTheEncodingOfTheDeclaration)
+{
+    EXPECT_EQ(DeclaredCharset(GetParam().Head), GetParam().Charset);
+}
+
+const TCharsetCase kCharsetCases[] = {
+    {"DoubleQuotes", "<?xml version=\"1.0\" encoding=\"windows-1250\"?><rss/>", "windows-1250"},
+    {"SingleQuotesAndBlanks",
+     "<?xml version='1.0'\r\n  encoding = 'ISO-8859-2' standalone='yes' ?>", "ISO-8859-2"},
+    {"AfterAByteOrderMark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "UTF-8"},
+    {"NoEncoding", "<?xml version=\"1.0\"?><rss/>", ""},
+    {"NoDeclaration", "<rss version=\"2.0\"/>", ""},
+    {"EmptyFile", "", ""},
+    {"DeclarationNotFirst", "<rss/><?xml version=\"1.0\" encoding=\"windows-1250\"?>", ""},
+    {"OtherInstruction", "<?xml-stylesheet href=\"a.xsl\" encoding=\"x\"?>", ""},
+    {"NameInsideAValue", "<?xml version=\"encoding='x'\"?>", ""},
+    {"Unterminated", "<?xml version=\"1.0\" encoding=\"windows-1250\"", ""},
+    {"EncodingInALaterElement", "<?xml version=\"1.0\"?><a encoding=\"x\"/>", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Heads, DeclaredCharsetTest, ::testing::ValuesIn(kCharsetCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ReadDeclaredCharset, ReadsTheFileStart)
+{
+    testsupport::TScratchDirectory dir;
+    const std::string path = dir.File("feed.xml");
+    std::ofstream(path, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<rss>" << std::string(5000, 'x')
+        << "</rss>";
+    EXPECT_EQ(ReadDeclaredCharset(path), "windows-1250");
+    EXPECT_EQ(ReadDeclaredCharset(dir.File("missing.xml")), "");
+}
+
+struct TDecodeCase {
+    const char* Name;
+    std::string Charset;
+    std::string Bytes;
+    std::string Text;
+};
+
+// Names the case when an expectation fails, instead of dumping its bytes.
+void PrintTo(const TDecodeCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name;
+}
+
+class FeedTextDecoderTest : public ::testing::TestWithParam<TDecodeCase> {};
+
+TEST_P(FeedTextDecoderTest, DecodesInTheDeclaredCharset)
+{
+    const TFeedTextDecoder decoder(GetParam().Charset);
+    EXPECT_EQ(decoder.Decode(GetParam().Bytes), GetParam().Text);
+    // The same decoder serves every cell of a feed.
+    EXPECT_EQ(decoder.Decode(GetParam().Bytes), GetParam().Text);
+}
+
+std::string Repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+const TDecodeCase kDecodeCases[] = {
+    {"NoneMeansUtf8", "", kCzech, kCzech},
+    {"Utf8", "UTF-8", kCzech, kCzech},
+    {"Utf8LowerCase", "utf8", kCzech, kCzech},
+    {"Windows1250", "windows-1250", kCzechWindows1250, kCzech},
+    {"Windows1250Capitals", "WINDOWS-1250", kCzechWindows1250, kCzech},
+    {"Iso88592", "ISO-8859-2", kCzechIso88592, kCzech},
+    {"Iso88591", "iso-8859-1", "Caf\xE9", "Café"},
+    {"BadUtf8Byte", "UTF-8", "a\xFF" "b", "a" + kBad + "b"},
+    {"CutUtf8Sequence", "", "ab\xC5", "ab" + kBad},
+    // 0x81 and 0x98 have no character in windows-1250.
+    {"UndefinedWindows1250Bytes", "windows-1250", "\x81" "a\x98\x9E", kBad + "a" + kBad + "ž"},
+    {"BytesNotAscii", "US-ASCII", "a\xE8z", "a" + kBad + "z"},
+    {"LongText", "windows-1250", std::string(3000, '\x9E'), Repeated("ž", 3000)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, FeedTextDecoderTest, ::testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(FeedTextDecoder, UnknownCharsetFallsBackToTheLocale)
+{
+    {
+        const TCtypeLocale locale("C.UTF-8");
+        const TFeedTextDecoder decoder("x-no-such-charset");
+        EXPECT_EQ(decoder.Decode(kCzech), kCzech);
+    }
+    {
+        const TCtypeLocale locale("C");
+        const TFeedTextDecoder decoder("x-no-such-charset");
+        EXPECT_EQ(decoder.Decode("ab\xE8"), "ab" + kBad);
+    }
+}
+
+} // namespace
+} // namespace pelmora
