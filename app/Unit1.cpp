@@ -204,6 +204,10 @@ bool TForm1::FetchFeed(const std::string& url, const pelmora::TWorkFile& workFil
     } catch (const pelmora::EFetchCancelled& cancelled) {
         ShowStatus(QString::fromUtf8(cancelled.what()));
         return false;
+    } catch (const pelmora::EFetchFailed& failed) {
+        // Stays after the message box, until the next fetch reports its progress.
+        ShowStatus(QString::fromUtf8(failed.StatusText()));
+        throw;
     } catch (...) {
         StatusBar1->clearMessage();
         throw;
