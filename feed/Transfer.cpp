@@ -350,6 +350,7 @@ struct TTransfer::TImpl {
     void Complete(CURLcode code);
     void CommitBody();
     void CheckLimits();
+    void NoteHttpStatus();
     void Fail(TTransferFailure kind, std::string why);
     void Release();
 };
@@ -431,6 +432,7 @@ void TTransfer::TImpl::CheckLimits()
 
 void TTransfer::TImpl::Complete(CURLcode code)
 {
+    NoteHttpStatus();
     if (Sink.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         Fail(TTransferFailure::TooLarge,
              "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
@@ -477,8 +479,17 @@ void TTransfer::TImpl::CommitBody()
     State = TTransferState::Done;
 }
 
+void TTransfer::TImpl::NoteHttpStatus()
+{
+    // Known whenever the server answered, also when the transfer fails for it or later.
+    long status = 0;
+    if (Easy && curl_easy_getinfo(Easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        HttpStatus = status;
+}
+
 void TTransfer::TImpl::Fail(TTransferFailure kind, std::string why)
 {
+    NoteHttpStatus();
     Release();
     State = TTransferState::Failed;
     Failure = kind;
