@@ -102,6 +102,7 @@ TForm1::TForm1(QWidget* parent)
     for (int column = 0; column < int(std::size(kColumnWidths)); ++column)
         ListView1->setColumnWidth(column, kColumnWidths[column]);
     connect(ListView1, &pelmora::TListView::DblClick, this, &TForm1::ListView1DblClick);
+    ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
     LumXMLParser1->SetCrLfInAsString(true);
     Timer1->setObjectName("Timer1");
@@ -225,8 +226,11 @@ void TForm1::ShowStatus(const QString& text)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    // The box's own handling would report one Enter twice (once through the combo box).
-    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
+    // The window system gives the key to the focused combo box, which passes it to its line
+    // edit without the line edit's filters; a key sent to the line edit itself comes here too.
+    // Taken in either place, so the box's own handling never sees it.
+    const bool addressBox = watched == ComboBox1 || watched == ComboBox1->lineEdit();
+    if (addressBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Button1->click();
