@@ -5,11 +5,12 @@ set -euo pipefail
 
 # util-linux and mount: setpriv, unshare and mount, for the tests that drop to another user or
 # fill a small file system; desktop-file-utils, dpkg-dev, file, groff-base and man-db check the
-# installed tree and build the Debian packages; xvfb and xauth give the window tests an X server.
+# installed tree and build the Debian packages; xvfb and xauth give the window tests an X server
+# and xdotool types keys through it; openssl serves TLS with a certificate nobody trusts.
 declare -A sets=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev
              libcurl4-openssl-dev zlib1g-dev desktop-file-utils dpkg-dev file
-             groff-base man-db util-linux mount xvfb xauth"
+             groff-base man-db util-linux mount xvfb xauth xdotool openssl"
     [run]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"
