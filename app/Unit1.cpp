@@ -56,9 +56,9 @@ void SubstituteFormFont()
     (void)once;
 }
 
-QDateTime LocalNow()
+std::chrono::system_clock::time_point SystemNow()
 {
-    return QDateTime::currentDateTime();
+    return std::chrono::system_clock::now();
 }
 
 // A label that sizes itself to its text, as the top band's labels do.
@@ -83,7 +83,7 @@ QStringList DecodedCells(const pelmora::TFeedRow& row, const pelmora::TFeedTextD
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), FUi(std::make_unique<Ui::TForm1>()), FClock(LocalNow)
+    : QMainWindow(parent), FUi(std::make_unique<Ui::TForm1>()), FClock(SystemNow)
 {
     SubstituteFormFont();
     FUi->setupUi(this);
@@ -123,7 +123,7 @@ TForm1::~TForm1()
 
 void TForm1::SetClock(TClock clock)
 {
-    FClock = clock ? std::move(clock) : TClock(LocalNow);
+    FClock = clock ? std::move(clock) : TClock(SystemNow);
 }
 
 void TForm1::FormCreate()
@@ -155,8 +155,8 @@ void TForm1::Time_procedure()
 {
     pelmora::RunHandler([this] {
         const pelmora::TClockLines lines = pelmora::ClockLines(FClock());
-        SetAutoSizedCaption(*Label2, lines.Date);
-        SetAutoSizedCaption(*Label3, lines.Clock);
+        SetAutoSizedCaption(*Label2, QString::fromStdString(lines.Date));
+        SetAutoSizedCaption(*Label3, QString::fromStdString(lines.Clock));
     });
 }
 

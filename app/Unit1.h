@@ -5,7 +5,6 @@
 #include "xml/LumXMLParser.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -13,6 +12,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,8 +28,8 @@ class TWorkFile;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // Where Time_procedure reads the local date and time; tests set their own.
-    using TClock = std::function<QDateTime()>;
+    // Where Time_procedure reads the current instant; tests set their own.
+    using TClock = std::function<std::chrono::system_clock::time_point()>;
 
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
