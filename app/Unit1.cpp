@@ -18,12 +18,10 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPixmap>
+#include <QIcon>
 #include <QScopedValueRollback>
 
 #include <utility>
-
-#include "app/resources/Pelmora.xpm"
 
 TForm1* Form1 = nullptr;
 
@@ -59,6 +57,16 @@ void SubstituteFormFont()
 std::chrono::system_clock::time_point SystemNow()
 {
     return std::chrono::system_clock::now();
+}
+
+// The installed icon in every size it is drawn in, from the program's resources.
+QIcon WindowIcon()
+{
+    QIcon icon;
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString& name : folder.entryList({QStringLiteral("pelmora-*.png")}, QDir::Files))
+        icon.addFile(folder.filePath(name));
+    return icon;
 }
 
 // A label that sizes itself to its text, as the top band's labels do.
@@ -98,7 +106,7 @@ TForm1::TForm1(QWidget* parent)
     Timer1 = new QTimer(this);
     Button1 = FUi->Button1;
     move(kLeft, kTop);
-    setWindowIcon(QPixmap(pelmora_xpm));
+    setWindowIcon(WindowIcon());
     for (int column = 0; column < int(std::size(kColumnWidths)); ++column)
         ListView1->setColumnWidth(column, kColumnWidths[column]);
     connect(ListView1, &pelmora::TListView::DblClick, this, &TForm1::ListView1DblClick);

@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include <QDateTime>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
 
 #include <chrono>
 #include <memory>
@@ -82,6 +85,8 @@ private slots:
     void startsWithEmptyStatusAndClockLabels();
     void holdsItsParserAndTimer();
     void handlersAreReachableByName();
+    void iconIsTheInstalledOne_data();
+    void iconIsTheInstalledOne();
     void controlsStandWhereTheFormPutsThem_data();
     void controlsStandWhereTheFormPutsThem();
     void keyboardFocusStartsOnListAndTabsInOrder();
@@ -192,6 +197,28 @@ void WindowTest::handlersAreReachableByName()
     FForm->SetClock([instant] { return instant; });
     QVERIFY(QMetaObject::invokeMethod(FForm.get(), "Time_procedure"));
     QCOMPARE(FForm->Label2->text(), QStringLiteral("Datum: 21-12-2025"));
+}
+
+void WindowTest::iconIsTheInstalledOne_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir installed(QStringLiteral(PELMORA_ICONS_DIR));
+    const QStringList files = installed.entryList({"pelmora-*.png"}, QDir::Files);
+    QVERIFY(files.size() >= 2);
+    for (const QString& name : files)
+        QTest::newRow(qPrintable(name)) << installed.filePath(name);
+}
+
+void WindowTest::iconIsTheInstalledOne()
+{
+    QFETCH(QString, file);
+    const QImage installed = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!installed.isNull());
+    const QIcon icon = FForm->windowIcon();
+    QVERIFY(icon.availableSizes().contains(installed.size()));
+    const QImage shown = icon.pixmap(installed.size()).toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shown, installed);
 }
 
 void WindowTest::controlsStandWhereTheFormPutsThem_data()
