@@ -134,6 +134,12 @@ void TForm1::SetClock(TClock clock)
     FClock = clock ? std::move(clock) : TClock(SystemNow);
 }
 
+void TForm1::OpenAtStart(const std::string& address)
+{
+    ComboBox1->setEditText(QString::fromStdString(address));
+    QMetaObject::invokeMethod(this, &TForm1::Button1Click, Qt::QueuedConnection);
+}
+
 void TForm1::FormCreate()
 {
     pelmora::RunHandler([this] {

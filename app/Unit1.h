@@ -36,6 +36,8 @@ public:
 
     // An empty clock restores the computer's.
     void SetClock(TClock clock);
+    // Puts address into the address box and presses OK once the event loop runs.
+    void OpenAtStart(const std::string& address);
 
     // The window's components, each owned by the window.
     pelmora::TListView* ListView1;

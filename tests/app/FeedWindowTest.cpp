@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,6 +166,9 @@ private slots:
     void downloadFileReducesEveryEndToBool();
     void enterInAddressBoxPressesOk_data();
     void enterInAddressBoxPressesOk();
+    void openAtStartFetchesTheAddress();
+    void programOpensItsLinkAtStart_data();
+    void programOpensItsLinkAtStart();
 
 private:
     void PressOk(const std::string& url);
@@ -409,6 +413,64 @@ void FeedWindowTest::enterInAddressBoxPressesOk()
     QCOMPARE(FServer->Requests().size(), before + 1);
     QCOMPARE(FForm->ComboBox1->count(), 2);
     QCOMPARE(FErrors->Texts, QStringList());
+}
+
+void FeedWindowTest::openAtStartFetchesTheAddress()
+{
+    const std::string url = FServer->Url("/rss1.xml");
+    const size_t before = FServer->Requests().size();
+    FForm->OpenAtStart(url);
+    // In the box at once; fetched once the event loop runs.
+    QCOMPARE(FForm->ComboBox1->currentText().toStdString(), url);
+    QCOMPARE(ListedRows(*FForm), kAuthorRows);
+    QTRY_COMPARE(ListedRows(*FForm), kRss1Rows);
+    QCOMPARE(FServer->Requests().size(), before + 1);
+    QCOMPARE(FForm->ComboBox1->count(), 2);
+    QCOMPARE(FErrors->Texts, QStringList());
+}
+
+void FeedWindowTest::programOpensItsLinkAtStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("target");
+    const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(FServer->Port());
+    QTest::newRow("http address") << QStringList{"http://" + hostPort + "/start.xml?a"}
+                                  << "/start.xml?a";
+    QTest::newRow("feed://") << QStringList{"feed://" + hostPort + "/start.xml?b"}
+                             << "/start.xml?b";
+    QTest::newRow("feed:http://") << QStringList{"feed:http://" + hostPort + "/start.xml?c"}
+                                  << "/start.xml?c";
+    // The toolkit's own option and its value are the toolkit's; a second link is ignored.
+    QTest::newRow("after the toolkit's option, before another link")
+        << QStringList{"-platform", "offscreen", "feed://" + hostPort + "/start.xml?d",
+                       "http://" + hostPort + "/never.xml"}
+        << "/start.xml?d";
+}
+
+void FeedWindowTest::programOpensItsLinkAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, target);
+    // A copy of its own, so that its work file goes into a folder of the test's.
+    QTemporaryDir folder;
+    const QString program = folder.filePath("pelmora");
+    QVERIFY(QFile::copy(QStringLiteral(PELMORA_PROGRAM), program));
+    FServer->ServeBody(target.toStdString(), kRss2);
+    const size_t before = FServer->Requests().size();
+    QProcess pelmora;
+    pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    pelmora.setProcessEnvironment(environment);
+    pelmora.start(program, arguments);
+    QVERIFY(pelmora.waitForStarted());
+    const auto fetched = [&] { return FServer->Requests().size() > before; };
+    QTRY_VERIFY_WITH_TIMEOUT(fetched() || pelmora.state() == QProcess::NotRunning, 20000);
+    QVERIFY2(pelmora.state() == QProcess::Running, "the program ended before it fetched");
+    pelmora.kill();
+    pelmora.waitForFinished();
+    QCOMPARE(FServer->Requests().size(), before + 1);
+    QCOMPARE(QString::fromStdString(FServer->Requests().back().Target), target);
 }
 
 QTEST_MAIN(FeedWindowTest)
