@@ -19,12 +19,10 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPixmap>
+#include <QIcon>
 #include <QScopedValueRollback>
 
 #include <utility>
-
-#include "app/resources/Pelmora.xpm"
 
 TForm1* Form1 = nullptr;
 
@@ -58,9 +56,19 @@ void SubstituteFormFont()
     (void)once;
 }
 
-QDateTime LocalNow()
+std::chrono::system_clock::time_point SystemNow()
 {
-    return QDateTime::currentDateTime();
+    return std::chrono::system_clock::now();
+}
+
+// The installed icon in every size it is drawn in, from the program's resources.
+QIcon WindowIcon()
+{
+    QIcon icon;
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString& name : folder.entryList({QStringLiteral("pelmora-*.png")}, QDir::Files))
+        icon.addFile(folder.filePath(name));
+    return icon;
 }
 
 // A label that sizes itself to its text, as the top band's labels do.
@@ -87,7 +95,7 @@ QStringList DecodedCells(const pelmora::TFeedRow& row, const pelmora::TFeedTextD
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), FUi(std::make_unique<Ui::TForm1>()), FClock(LocalNow)
+    : QMainWindow(parent), FUi(std::make_unique<Ui::TForm1>()), FClock(SystemNow)
 {
     SubstituteFormFont();
     FUi->setupUi(this);
@@ -102,10 +110,11 @@ TForm1::TForm1(QWidget* parent)
     Timer1 = new QTimer(this);
     Button1 = FUi->Button1;
     move(kLeft, kTop);
-    setWindowIcon(QPixmap(pelmora_xpm));
+    setWindowIcon(WindowIcon());
     for (int column = 0; column < int(std::size(kColumnWidths)); ++column)
         ListView1->setColumnWidth(column, kColumnWidths[column]);
     connect(ListView1, &pelmora::TListView::DblClick, this, &TForm1::ListView1DblClick);
+    ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
     LumXMLParser1->SetCrLfInAsString(true);
     Timer1->setObjectName("Timer1");
@@ -126,7 +135,13 @@ TForm1::~TForm1()
 
 void TForm1::SetClock(TClock clock)
 {
-    FClock = clock ? std::move(clock) : TClock(LocalNow);
+    FClock = clock ? std::move(clock) : TClock(SystemNow);
+}
+
+void TForm1::OpenAtStart(const std::string& address)
+{
+    ComboBox1->setEditText(QString::fromStdString(address));
+    QMetaObject::invokeMethod(this, &TForm1::Button1Click, Qt::QueuedConnection);
 }
 
 void TForm1::FormCreate()
@@ -158,8 +173,8 @@ void TForm1::Time_procedure()
 {
     pelmora::RunHandler([this] {
         const pelmora::TClockLines lines = pelmora::ClockLines(FClock());
-        SetAutoSizedCaption(*Label2, lines.Date);
-        SetAutoSizedCaption(*Label3, lines.Clock);
+        SetAutoSizedCaption(*Label2, QString::fromStdString(lines.Date));
+        SetAutoSizedCaption(*Label3, QString::fromStdString(lines.Clock));
     });
 }
 
@@ -212,6 +227,10 @@ bool TForm1::FetchFeed(const std::string& url, const pelmora::TWorkFile& workFil
     } catch (const pelmora::EFetchCancelled& cancelled) {
         ShowStatus(QString::fromUtf8(cancelled.what()));
         return false;
+    } catch (const pelmora::EFetchFailed& failed) {
+        // Stays after the message box, until the next fetch reports its progress.
+        ShowStatus(QString::fromUtf8(failed.StatusText()));
+        throw;
     } catch (...) {
         StatusBar1->clearMessage();
         throw;
@@ -229,8 +248,11 @@ void TForm1::ShowStatus(const QString& text)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    // The box's own handling would report one Enter twice (once through the combo box).
-    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
+    // The window system gives the key to the focused combo box, which passes it to its line
+    // edit without the line edit's filters; a key sent to the line edit itself comes here too.
+    // Taken in either place, so the box's own handling never sees it.
+    const bool addressBox = watched == ComboBox1 || watched == ComboBox1->lineEdit();
+    if (addressBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Button1->click();

@@ -5,7 +5,6 @@
 #include "xml/LumXMLParser.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -13,6 +12,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,14 +28,16 @@ class TWorkFile;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // Where Time_procedure reads the local date and time; tests set their own.
-    using TClock = std::function<QDateTime()>;
+    // Where Time_procedure reads the current instant; tests set their own.
+    using TClock = std::function<std::chrono::system_clock::time_point()>;
 
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
     // An empty clock restores the computer's.
     void SetClock(TClock clock);
+    // Puts address into the address box and presses OK once the event loop runs.
+    void OpenAtStart(const std::string& address);
 
     // The window's components, each owned by the window.
     pelmora::TListView* ListView1;

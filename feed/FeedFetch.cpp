@@ -10,19 +10,27 @@ namespace {
 // The user's message for a transfer that ended in failure.
 [[noreturn]] void RaiseFailure(const TTransfer& transfer, const TWorkFile& workFile)
 {
-    switch (transfer.Failure()) {
+    const TTransferFailure failure = transfer.Failure();
+    switch (failure) {
     case TTransferFailure::CannotWrite:
-        throw Exception(CannotWriteFolderMessage(workFile.Folder()));
+        throw EFetchFailed(CannotWriteFolderMessage(workFile.Folder()), failure, 0);
     case TTransferFailure::DiskFull:
-        throw Exception(kDiskFullMessage);
+        throw EFetchFailed(kDiskFullMessage, failure, 0);
     default:
-        throw Exception("Chyba připojení!!");
+        throw EFetchFailed("Chyba připojení!!", failure, transfer.HttpStatus());
     }
 }
 
 } // namespace
 
 EFetchCancelled::EFetchCancelled() : Exception("Zrušeno") {}
+
+EFetchFailed::EFetchFailed(const std::string& message, TTransferFailure failure,
+                           long httpStatus)
+    : Exception(message), FFailure(failure), FHttpStatus(httpStatus),
+      FStatusText(FailureStatusText(failure, httpStatus))
+{
+}
 
 void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump,
                    const TTransferLimits& limits, int stepMs)

@@ -20,6 +20,22 @@ public:
     EFetchCancelled();
 };
 
+// Raised when the transfer failed: the message is the user's ("Chyba připojení!!" and the like),
+// the status text says why (FailureStatusText).
+class EFetchFailed : public Exception {
+public:
+    EFetchFailed(const std::string& message, TTransferFailure failure, long httpStatus);
+
+    TTransferFailure Failure() const { return FFailure; }
+    long HttpStatus() const { return FHttpStatus; }
+    const std::string& StatusText() const { return FStatusText; }
+
+private:
+    TTransferFailure FFailure;
+    long FHttpStatus;
+    std::string FStatusText;
+};
+
 // Called between the steps of a transfer with its progress; false cancels the transfer. The
 // window runs its event loop here.
 using TFetchPump = std::function<bool(const TTransferProgress&)>;
@@ -27,10 +43,11 @@ using TFetchPump = std::function<bool(const TTransferProgress&)>;
 // How long one step of the transfer waits for network activity before the pump runs again.
 inline constexpr int kFetchStepMs = 50;
 
-// Downloads url into the work file, calling pump between steps. Raises Exception with
-// "Chyba připojení!!" when the download fails, "Soubor chybně uložen!" when no file exists
-// afterwards, CannotWriteFolderMessage(the work folder) when the file cannot be written there,
-// kDiskFullMessage on a full disk, and EFetchCancelled when the pump cancelled. The partial
+// Downloads url into the work file, calling pump between steps. Raises EFetchFailed with
+// "Chyba připojení!!" when the download fails, CannotWriteFolderMessage(the work folder) when
+// the file cannot be written there and kDiskFullMessage on a full disk; Exception with
+// "Soubor chybně uložen!" when no file exists afterwards, and EFetchCancelled when the pump
+// cancelled. The partial
 // file is removed on every path but success.
 void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump,
                    const TTransferLimits& limits, int stepMs = kFetchStepMs);

@@ -54,7 +54,7 @@ void EnsureCurlInitialised()
 {
     static const TCurlGlobal global; // the first caller initialises; others wait for it
     if (global.Result() != CURLE_OK)
-        throw TStartFailure(TTransferFailure::Connection,
+        throw TStartFailure(TTransferFailure::Other,
                             std::string("curl initialisation failed: ")
                                 + curl_easy_strerror(global.Result()));
 }
@@ -157,7 +157,7 @@ void SetOption(CURL* curl, CURLoption option, T value)
 {
     CURLcode code = curl_easy_setopt(curl, option, value);
     if (code != CURLE_OK)
-        throw TStartFailure(TTransferFailure::Connection,
+        throw TStartFailure(TTransferFailure::Other,
                             std::string("curl option refused: ") + curl_easy_strerror(code));
 }
 
@@ -227,6 +227,81 @@ private:
     std::deque<TSample> FSamples;
 };
 
+// A refused port is told apart from other connection failures by the system's own error.
+TTransferFailure ConnectFailure(CURL* curl)
+{
+    long osError = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError) == CURLE_OK
+        && osError == ECONNREFUSED)
+        return TTransferFailure::ConnectionRefused;
+    return TTransferFailure::Unreachable;
+}
+
+// A scheme refused after a redirect is the redirect's fault, not the address's.
+TTransferFailure UnsupportedFailure(CURL* curl)
+{
+    long redirects = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK
+        && redirects > 0)
+        return TTransferFailure::RedirectRefused;
+    return TTransferFailure::UnsupportedAddress;
+}
+
+// The kind of failure behind a transfer's result code; CURLE_HTTP_RETURNED_ERROR is the
+// caller's, which knows the status.
+TTransferFailure CurlFailure(CURLcode code, CURL* curl)
+{
+    switch (code) {
+    case CURLE_HTTP_RETURNED_ERROR:
+        return TTransferFailure::HttpStatus;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return TTransferFailure::HostNotFound;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TTransferFailure::ProxyNotFound;
+    case CURLE_COULDNT_CONNECT:
+        return ConnectFailure(curl);
+    // Only the connect limit is curl's; the total limit is checked by Advance.
+    case CURLE_OPERATION_TIMEDOUT:
+        return TTransferFailure::ConnectTimedOut;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return TTransferFailure::ConnectionLost;
+    case CURLE_GOT_NOTHING:
+        return TTransferFailure::NoResponse;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return TTransferFailure::BadResponse;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return TTransferFailure::CertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CLIENTCERT:
+        return TTransferFailure::SecureChannelFailed;
+    case CURLE_FILESIZE_EXCEEDED:
+        return TTransferFailure::TooLarge;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return TTransferFailure::TooManyRedirects;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return UnsupportedFailure(curl);
+    case CURLE_URL_MALFORMAT:
+        return TTransferFailure::UnsupportedAddress;
+    case CURLE_FILE_COULDNT_READ_FILE:
+        return TTransferFailure::FileNotFound;
+    default:
+        return TTransferFailure::Other;
+    }
+}
+
 std::string DescribeCurlFailure(CURLcode code, const char* errorBuffer)
 {
     if (errorBuffer[0] != '\0')
@@ -254,6 +329,7 @@ struct TTransfer::TImpl {
     TTransferLimits Limits;
     TTransferState State = TTransferState::Idle;
     TTransferFailure Failure = TTransferFailure::None;
+    long HttpStatus = 0;
     std::string Error;
 
     // Released in one place (Release), so the easy handle leaves the multi handle first.
@@ -274,6 +350,7 @@ struct TTransfer::TImpl {
     void Complete(CURLcode code);
     void CommitBody();
     void CheckLimits();
+    void NoteHttpStatus();
     void Fail(TTransferFailure kind, std::string why);
     void Release();
 };
@@ -297,7 +374,7 @@ void TTransfer::TImpl::Begin()
     Easy.reset(curl_easy_init());
     Multi.reset(curl_multi_init());
     if (!Easy || !Multi)
-        throw TStartFailure(TTransferFailure::Connection, "curl handles could not be made");
+        throw TStartFailure(TTransferFailure::Other, "curl handles could not be made");
     Sink.Handle = Body->Handle();
     Sink.MaxBytes = Limits.MaxBodyBytes;
     Wire.Curl = Easy.get();
@@ -305,7 +382,7 @@ void TTransfer::TImpl::Begin()
     ConfigureRules(Easy.get(), Url, Limits);
     CURLMcode added = curl_multi_add_handle(Multi.get(), Easy.get());
     if (added != CURLM_OK)
-        throw TStartFailure(TTransferFailure::Connection,
+        throw TStartFailure(TTransferFailure::Other,
                             std::string("curl_multi_add_handle: ") + curl_multi_strerror(added));
     Attached = true;
     Started = TClock::now();
@@ -324,7 +401,7 @@ void TTransfer::TImpl::Step(int timeoutMs)
     if (code == CURLM_OK)
         code = curl_multi_perform(Multi.get(), &running);
     if (code != CURLM_OK) {
-        Fail(TTransferFailure::Connection, std::string("curl: ") + curl_multi_strerror(code));
+        Fail(TTransferFailure::Other, std::string("curl: ") + curl_multi_strerror(code));
         return;
     }
     int queued = 0;
@@ -355,6 +432,7 @@ void TTransfer::TImpl::CheckLimits()
 
 void TTransfer::TImpl::Complete(CURLcode code)
 {
+    NoteHttpStatus();
     if (Sink.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         Fail(TTransferFailure::TooLarge,
              "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
@@ -365,20 +443,17 @@ void TTransfer::TImpl::Complete(CURLcode code)
              std::string("cannot write the body: ") + std::strerror(Sink.WriteErrno));
         return;
     }
-    if (code != CURLE_OK) {
-        Fail(TTransferFailure::Connection, DescribeCurlFailure(code, ErrorBuffer));
-        return;
-    }
+    // Known whenever the server answered, also when curl failed the transfer for it.
     long status = 0;
-    CURLcode info = curl_easy_getinfo(Easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (info != CURLE_OK) {
-        Fail(TTransferFailure::Connection,
-             std::string("no response code: ") + curl_easy_strerror(info));
+    if (curl_easy_getinfo(Easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        HttpStatus = status;
+    if (code != CURLE_OK) {
+        Fail(CurlFailure(code, Easy.get()), DescribeCurlFailure(code, ErrorBuffer));
         return;
     }
     // CURLOPT_FAILONERROR lets some authentication answers through.
-    if (status >= 400) {
-        Fail(TTransferFailure::Connection, "HTTP status " + std::to_string(status));
+    if (HttpStatus >= 400) {
+        Fail(TTransferFailure::HttpStatus, "HTTP status " + std::to_string(HttpStatus));
         return;
     }
     CommitBody();
@@ -404,8 +479,17 @@ void TTransfer::TImpl::CommitBody()
     State = TTransferState::Done;
 }
 
+void TTransfer::TImpl::NoteHttpStatus()
+{
+    // Known whenever the server answered, also when the transfer fails for it or later.
+    long status = 0;
+    if (Easy && curl_easy_getinfo(Easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        HttpStatus = status;
+}
+
 void TTransfer::TImpl::Fail(TTransferFailure kind, std::string why)
 {
+    NoteHttpStatus();
     Release();
     State = TTransferState::Failed;
     Failure = kind;
@@ -442,7 +526,7 @@ void TTransfer::Start()
     } catch (const TStartFailure& failure) {
         F->Fail(failure.Kind, failure.what());
     } catch (const std::exception& failure) {
-        F->Fail(TTransferFailure::Connection, failure.what());
+        F->Fail(TTransferFailure::Other, failure.what());
     }
 }
 
@@ -452,7 +536,7 @@ TTransferState TTransfer::Advance(int timeoutMs)
         try {
             F->Step(timeoutMs);
         } catch (const std::exception& failure) { // out of memory for a message, at worst
-            F->Fail(TTransferFailure::Connection, failure.what());
+            F->Fail(TTransferFailure::Other, failure.what());
         }
     }
     return F->State;
@@ -480,6 +564,11 @@ TTransferProgress TTransfer::Progress() const
 TTransferFailure TTransfer::Failure() const
 {
     return F->Failure;
+}
+
+long TTransfer::HttpStatus() const
+{
+    return F->HttpStatus;
 }
 
 const std::string& TTransfer::Error() const

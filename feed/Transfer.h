@@ -2,6 +2,8 @@
 // a window can keep painting while it runs. Knows nothing of any toolkit; one thread only.
 #pragma once
 
+#include "feed/TransferFailure.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,16 +37,6 @@ struct TTransferProgress {
 
 enum class TTransferState { Idle, Running, Done, Failed, Cancelled };
 
-enum class TTransferFailure {
-    None,
-    Connection,  // refused, unreachable, a refused redirect or scheme, HTTP status >= 400, ...
-    TooSlow,     // under the average rate over the averaging window
-    TimedOut,    // still running after the total limit
-    TooLarge,    // the decoded body exceeds the size cap
-    CannotWrite, // the temporary file could not be made or written
-    DiskFull,    // no room left while writing (ENOSPC, EDQUOT)
-};
-
 // Fetches url (http, https or file) into fileName. The body goes to a new temporary file
 // ".NAME.XXXXXX" beside fileName, locked while written and renamed over fileName only when the
 // transfer succeeded; every other end removes it and leaves fileName as it was.
@@ -68,6 +60,8 @@ public:
     TTransferState State() const;
     TTransferProgress Progress() const;
     TTransferFailure Failure() const;
+    // The last HTTP status the server answered with; 0 before any answer or for file:.
+    long HttpStatus() const;
     // Why it failed, in English, for logs and tests; never shown to the user.
     const std::string& Error() const;
 

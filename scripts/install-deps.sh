@@ -6,12 +6,14 @@ set -euo pipefail
 # util-linux and mount: setpriv, unshare and mount, for the tests that drop to another user or
 # fill a small file system; desktop-file-utils, dpkg-dev, file, groff-base and man-db check the
 # installed tree and build the Debian packages, lintian and appstream check the packages and
-# their AppStream metadata; xvfb and xauth give the window tests an X server; python3 reads the
-# real feeds independently of the engine.
+# their AppStream metadata; xvfb and xauth give the window tests an X server and xdotool types
+# keys through it; openssl serves TLS with a certificate nobody trusts; python3 reads the real
+# feeds independently of the engine.
 declare -A sets=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev
              libcurl4-openssl-dev zlib1g-dev desktop-file-utils dpkg-dev file
-             groff-base man-db lintian appstream util-linux mount xvfb xauth python3"
+             groff-base man-db lintian appstream util-linux mount xvfb xauth xdotool openssl
+             python3"
     [run]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"

@@ -184,6 +184,12 @@ int Run(const TArguments& arguments)
     } catch (const EFetchCancelled& cancelled) {
         WriteToStderr(std::string("pelmora-feed: ") + cancelled.what() + "\n");
         return 128 + gInterrupted; // as a shell reports a run the signal ended
+    } catch (const EFetchFailed& failed) {
+        // A folder or disk message is its own reason; a connection error says why after it.
+        const bool ownReason = failed.Failure() == TTransferFailure::CannotWrite
+                               || failed.Failure() == TTransferFailure::DiskFull;
+        WriteToStderr(std::string("pelmora-feed: ") + failed.what()
+                      + (ownReason ? "" : " (" + failed.StatusText() + ")") + "\n");
     } catch (const std::exception& error) {
         WriteToStderr(std::string("pelmora-feed: ") + error.what() + "\n");
     } catch (...) {

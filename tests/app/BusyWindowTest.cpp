@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -181,7 +182,8 @@ void BusyWindowTest::keepsPaintingTickingAndCounting()
     int ticks = 0;
     FForm->SetClock([&ticks] {
         ++ticks;
-        return QDateTime(QDate(2026, 12, 22), QTime(8, 0, 0)).addSecs(ticks);
+        using namespace std::chrono;
+        return sys_days(2026y / December / 22) + 7h + seconds(ticks);
     });
     TPaintCounter painted;
     FForm->Label3->installEventFilter(&painted);

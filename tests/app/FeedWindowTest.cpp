@@ -5,10 +5,12 @@
 #include "app/Unit1.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -164,6 +166,9 @@ private slots:
     void downloadFileReducesEveryEndToBool();
     void enterInAddressBoxPressesOk_data();
     void enterInAddressBoxPressesOk();
+    void openAtStartFetchesTheAddress();
+    void programOpensItsLinkAtStart_data();
+    void programOpensItsLinkAtStart();
 
 private:
     void PressOk(const std::string& url);
@@ -263,28 +268,40 @@ void FeedWindowTest::showsBusyCursorWhileWorking()
 void FeedWindowTest::failedDownloadKeepsList_data()
 {
     QTest::addColumn<int>("failure");
-    QTest::newRow("404") << 0;
-    QTest::newRow("refused port") << 1;
-    QTest::newRow("scheme not fetched") << 2;
+    QTest::addColumn<QString>("status");
+    QTest::newRow("404") << 0 << "Server odpověděl: 404 Not Found";
+    QTest::newRow("refused port") << 1 << "Server odmítl spojení";
+    QTest::newRow("scheme not fetched") << 2 << "Nepodporovaná adresa";
+    QTest::newRow("unknown host") << 3 << "Server nenalezen: neznámé jméno serveru";
 }
 
 void FeedWindowTest::failedDownloadKeepsList()
 {
     QFETCH(int, failure);
+    QFETCH(QString, status);
     const TRefusingPort refusing;
     const std::string urls[] = {
         FServer->Url("/gone.xml"),
         "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/feed.xml",
         "gopher://127.0.0.1/feed.xml",
+        "http://nonexistent.invalid/feed.xml",
     };
     PressOk(urls[failure]);
     QCOMPARE(FErrors->Titles, QStringList{"Pelmora"});
     QCOMPARE(FErrors->Texts, QStringList{"Chyba připojení!!"});
     QCOMPARE(FErrors->BusyWhenShown, QList<bool>{false});
+    QCOMPARE(FErrors->StatusWhenShown, QStringList{status});
+    // The reason outlives the message box.
+    QCOMPARE(FForm->StatusBar1->currentMessage(), status);
     QCOMPARE(ListedRows(*FForm), kAuthorRows);
     QCOMPARE(FForm->LumXMLParser1->Root()->Count(), 0);
     QVERIFY(!QFile::exists(WorkFile()));
     QVERIFY(!QApplication::overrideCursor());
+
+    // A fetch that succeeds leaves no reason behind.
+    PressOk(FServer->Url("/rss2.xml"));
+    QCOMPARE(ListedRows(*FForm), kRss2Rows);
+    QCOMPARE(FForm->StatusBar1->currentMessage(), QString());
 }
 
 void FeedWindowTest::emptyBodyLeavesWorkFileForNextRun()
@@ -360,22 +377,102 @@ void FeedWindowTest::downloadFileReducesEveryEndToBool()
 void FeedWindowTest::enterInAddressBoxPressesOk_data()
 {
     QTest::addColumn<Qt::Key>("key");
-    QTest::newRow("Return") << Qt::Key_Return;
-    QTest::newRow("Enter on the keypad") << Qt::Key_Enter;
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("throughWindow");
+    // As the window system delivers a key: to the window, which gives it to the focused box.
+    QTest::newRow("Return to the window") << Qt::Key_Return
+                                          << Qt::KeyboardModifiers(Qt::NoModifier) << true;
+    QTest::newRow("keypad Enter to the window") << Qt::Key_Enter
+                                                << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                                << true;
+    // Sent to the line edit itself, as an input method or another program may.
+    QTest::newRow("Return to the line edit") << Qt::Key_Return
+                                             << Qt::KeyboardModifiers(Qt::NoModifier) << false;
+    QTest::newRow("keypad Enter to the line edit")
+        << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << false;
 }
 
 void FeedWindowTest::enterInAddressBoxPressesOk()
 {
     QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, throughWindow);
     QLineEdit* edit = FForm->ComboBox1->lineEdit();
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    FForm->ComboBox1->setFocus();
+    // The box holds the focus, its line edit only stands behind it.
+    QCOMPARE(QApplication::focusWidget(), FForm->ComboBox1);
     edit->clear();
     QTest::keyClicks(edit, QString::fromStdString(FServer->Url("/rss1.xml")));
     const size_t before = FServer->Requests().size();
-    QTest::keyClick(edit, key);
+    if (throughWindow)
+        QTest::keyClick(FForm->windowHandle(), key, modifiers);
+    else
+        QTest::keyClick(edit, key, modifiers);
     QCOMPARE(ListedRows(*FForm), kRss1Rows);
-    // One press, one download.
+    // One press, one download; the typed address stays out of the drop-down.
     QCOMPARE(FServer->Requests().size(), before + 1);
+    QCOMPARE(FForm->ComboBox1->count(), 2);
     QCOMPARE(FErrors->Texts, QStringList());
+}
+
+void FeedWindowTest::openAtStartFetchesTheAddress()
+{
+    const std::string url = FServer->Url("/rss1.xml");
+    const size_t before = FServer->Requests().size();
+    FForm->OpenAtStart(url);
+    // In the box at once; fetched once the event loop runs.
+    QCOMPARE(FForm->ComboBox1->currentText().toStdString(), url);
+    QCOMPARE(ListedRows(*FForm), kAuthorRows);
+    QTRY_COMPARE(ListedRows(*FForm), kRss1Rows);
+    QCOMPARE(FServer->Requests().size(), before + 1);
+    QCOMPARE(FForm->ComboBox1->count(), 2);
+    QCOMPARE(FErrors->Texts, QStringList());
+}
+
+void FeedWindowTest::programOpensItsLinkAtStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("target");
+    const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(FServer->Port());
+    QTest::newRow("http address") << QStringList{"http://" + hostPort + "/start.xml?a"}
+                                  << "/start.xml?a";
+    QTest::newRow("feed://") << QStringList{"feed://" + hostPort + "/start.xml?b"}
+                             << "/start.xml?b";
+    QTest::newRow("feed:http://") << QStringList{"feed:http://" + hostPort + "/start.xml?c"}
+                                  << "/start.xml?c";
+    // The toolkit's own option and its value are the toolkit's; a second link is ignored.
+    QTest::newRow("after the toolkit's option, before another link")
+        << QStringList{"-platform", "offscreen", "feed://" + hostPort + "/start.xml?d",
+                       "http://" + hostPort + "/never.xml"}
+        << "/start.xml?d";
+}
+
+void FeedWindowTest::programOpensItsLinkAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, target);
+    // A copy of its own, so that its work file goes into a folder of the test's.
+    QTemporaryDir folder;
+    const QString program = folder.filePath("pelmora");
+    QVERIFY(QFile::copy(QStringLiteral(PELMORA_PROGRAM), program));
+    FServer->ServeBody(target.toStdString(), kRss2);
+    const size_t before = FServer->Requests().size();
+    QProcess pelmora;
+    pelmora.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    pelmora.setProcessEnvironment(environment);
+    pelmora.start(program, arguments);
+    QVERIFY(pelmora.waitForStarted());
+    const auto fetched = [&] { return FServer->Requests().size() > before; };
+    QTRY_VERIFY_WITH_TIMEOUT(fetched() || pelmora.state() == QProcess::NotRunning, 20000);
+    QVERIFY2(pelmora.state() == QProcess::Running, "the program ended before it fetched");
+    pelmora.kill();
+    pelmora.waitForFinished();
+    QCOMPARE(FServer->Requests().size(), before + 1);
+    QCOMPARE(QString::fromStdString(FServer->Requests().back().Target), target);
 }
 
 QTEST_MAIN(FeedWindowTest)

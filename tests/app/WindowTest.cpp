@@ -11,6 +11,12 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <QDateTime>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+
+#include <chrono>
 #include <memory>
 
 using pelmora::testapp::TOpenedUrls;
@@ -19,6 +25,12 @@ using pelmora::testapp::TShownErrors;
 namespace {
 
 const QString kAuthorLink = QStringLiteral("mailto:pelmora@example.org");
+
+std::chrono::system_clock::time_point SystemTime(const QDateTime& instant)
+{
+    return std::chrono::system_clock::time_point(
+        std::chrono::seconds(instant.toSecsSinceEpoch()));
+}
 
 // A control's rectangle in the window's client area.
 QRect ClientRect(const QWidget& window, const QWidget& control)
@@ -73,6 +85,8 @@ private slots:
     void startsWithEmptyStatusAndClockLabels();
     void holdsItsParserAndTimer();
     void handlersAreReachableByName();
+    void iconIsTheInstalledOne_data();
+    void iconIsTheInstalledOne();
     void controlsStandWhereTheFormPutsThem_data();
     void controlsStandWhereTheFormPutsThem();
     void keyboardFocusStartsOnListAndTabsInOrder();
@@ -179,9 +193,32 @@ void WindowTest::handlersAreReachableByName()
     for (const char* slot : {"FormCreate()", "ListView1DblClick()", "Time_procedure()",
                              "Timer1Timer()", "Button1Click()"})
         QVERIFY2(meta->indexOfSlot(slot) >= 0, slot);
-    FForm->SetClock([] { return QDateTime(QDate(2025, 12, 21), QTime(14, 5, 9)); });
+    const auto instant = SystemTime(QDateTime(QDate(2025, 12, 21), QTime(13, 5, 9), Qt::UTC));
+    FForm->SetClock([instant] { return instant; });
     QVERIFY(QMetaObject::invokeMethod(FForm.get(), "Time_procedure"));
     QCOMPARE(FForm->Label2->text(), QStringLiteral("Datum: 21-12-2025"));
+}
+
+void WindowTest::iconIsTheInstalledOne_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir installed(QStringLiteral(PELMORA_ICONS_DIR));
+    const QStringList files = installed.entryList({"pelmora-*.png"}, QDir::Files);
+    QVERIFY(files.size() >= 2);
+    for (const QString& name : files)
+        QTest::newRow(qPrintable(name)) << installed.filePath(name);
+}
+
+void WindowTest::iconIsTheInstalledOne()
+{
+    QFETCH(QString, file);
+    const QImage installed = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!installed.isNull());
+    const QIcon icon = FForm->windowIcon();
+    QVERIFY(icon.availableSizes().contains(installed.size()));
+    const QImage shown = icon.pixmap(installed.size()).toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shown, installed);
 }
 
 void WindowTest::controlsStandWhereTheFormPutsThem_data()
@@ -258,46 +295,38 @@ void WindowTest::typedAddressStaysOutOfDropDown()
 
 void WindowTest::timerTickWritesBothLines()
 {
-    const QDateTime instant(QDate(2026, 3, 7), QTime(9, 8, 7));
+    const auto instant = SystemTime(QDateTime(QDate(2026, 3, 7), QTime(9, 8, 7), Qt::UTC));
     FForm->SetClock([instant] { return instant; });
     // The real timer's first tick, about a second after creation.
     QVERIFY(QTest::qWaitFor([this] { return !FForm->Label3->text().isEmpty(); }, 5000));
     const pelmora::TClockLines lines = pelmora::ClockLines(instant);
-    QCOMPARE(FForm->Label2->text(), lines.Date);
-    QCOMPARE(FForm->Label3->text(), lines.Clock);
+    QCOMPARE(FForm->Label2->text().toStdString(), lines.Date);
+    QCOMPARE(FForm->Label3->text().toStdString(), lines.Clock);
 }
 
 void WindowTest::clockLinesAtChosenTimes_data()
 {
-    QTest::addColumn<QDateTime>("local");
+    QTest::addColumn<QDateTime>("utc");
     QTest::addColumn<QString>("dateLine");
     QTest::addColumn<QString>("clockLine");
 
     const auto at = [](int y, int mo, int d, int h, int mi, int s) {
-        return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
     };
-    QTest::newRow("afternoon") << at(2025, 12, 21, 14, 5, 9) << "Datum: 21-12-2025"
-                               << "CET: 14:5:9. - GMT: 13:5:9. - ET: 8:5:9.";
-    QTest::newRow("single digits") << at(2026, 1, 2, 7, 4, 5) << "Datum: 2-1-2026"
-                                   << "CET: 7:4:5. - GMT: 6:4:5. - ET: 1:4:5.";
-    QTest::newRow("hour 6 gives ET 0") << at(2024, 2, 29, 6, 0, 0) << "Datum: 29-2-2024"
-                                       << "CET: 6:0:0. - GMT: 5:0:0. - ET: 0:0:0.";
-    QTest::newRow("midnight wraps both") << at(2025, 7, 14, 0, 5, 9) << "Datum: 14-7-2025"
-                                         << "CET: 0:5:9. - GMT: 23:5:9. - ET: 18:5:9.";
-    QTest::newRow("hour 1 wraps ET") << at(2025, 10, 31, 1, 30, 0) << "Datum: 31-10-2025"
-                                     << "CET: 1:30:0. - GMT: 0:30:0. - ET: 19:30:0.";
-    QTest::newRow("hour 5 wraps ET") << at(2025, 11, 1, 5, 59, 59) << "Datum: 1-11-2025"
-                                     << "CET: 5:59:59. - GMT: 4:59:59. - ET: 23:59:59.";
-    QTest::newRow("last second") << at(1999, 12, 31, 23, 59, 59) << "Datum: 31-12-1999"
-                                 << "CET: 23:59:59. - GMT: 22:59:59. - ET: 17:59:59.";
+    // Every zone's rule is tried in the clock line's own tests; here the labels show them.
+    QTest::newRow("winter afternoon") << at(2025, 12, 21, 13, 5, 9) << "Datum: 21-12-2025"
+                                      << "CET: 14:5:9. - GMT: 13:5:9. - ET: 8:5:9.";
+    QTest::newRow("summer, past midnight in Prague") << at(2026, 7, 1, 22, 5, 9)
+                                                     << "Datum: 2-7-2026"
+                                                     << "CET: 0:5:9. - GMT: 22:5:9. - ET: 18:5:9.";
 }
 
 void WindowTest::clockLinesAtChosenTimes()
 {
-    QFETCH(QDateTime, local);
+    QFETCH(QDateTime, utc);
     QFETCH(QString, dateLine);
     QFETCH(QString, clockLine);
-    FForm->SetClock([local] { return local; });
+    FForm->SetClock([utc] { return SystemTime(utc); });
     FForm->Time_procedure();
     QCOMPARE(FForm->Label2->text(), dateLine);
     QCOMPARE(FForm->Label3->text(), clockLine);

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QList>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QStringList>
 #include <QUrl>
 
@@ -21,6 +23,7 @@ public:
               Titles.append(title);
               Texts.append(text);
               BusyWhenShown.append(QApplication::overrideCursor() != nullptr);
+              StatusWhenShown.append(StatusText());
           }))
     {
     }
@@ -32,8 +35,17 @@ public:
     QStringList Texts;
     // Whether the busy cursor was still up as each error was shown.
     QList<bool> BusyWhenShown;
+    // What the active window's status bar said as each error was shown.
+    QStringList StatusWhenShown;
 
 private:
+    static QString StatusText()
+    {
+        const auto* window = qobject_cast<QMainWindow*>(QApplication::activeWindow());
+        return window && window->statusBar() ? window->statusBar()->currentMessage()
+                                             : QString();
+    }
+
     TErrorDisplay FPrevious;
 };
 

@@ -7,6 +7,7 @@
 #include "tests/support/SampleFeeds.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/TlsServer.h"
 #include "xml/LumXMLParser.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,151 @@ const TMessageCase kMessageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ends, FeedFetchMessage, ::testing::ValuesIn(kMessageCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// --- Why a fetch failed: the kind, the status and what the status bar says. ---
+
+TTransferLimits ReasonLimits()
+{
+    TTransferLimits limits = ShortLimits();
+    limits.ConnectTimeoutSeconds = 1;
+    limits.MaxRedirects = 3;
+    return limits;
+}
+
+TTransferLimits SmallBodyLimits()
+{
+    TTransferLimits limits = ReasonLimits();
+    limits.MaxBodyBytes = 1000;
+    return limits;
+}
+
+struct TReasonCase {
+    const char* Name;
+    // Sets the server up and gives the address; the ports it needs live as long as the test.
+    std::function<std::string(TTestHttpServer&)> Prepare;
+    TTransferFailure Failure;
+    long HttpStatus;
+    std::string StatusText;
+    TTransferLimits Limits = ReasonLimits();
+};
+
+void PrintTo(const TReasonCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name;
+}
+
+class FeedFetchReason : public ::testing::TestWithParam<TReasonCase> {
+protected:
+    TTestHttpServer Server;
+    TScratchDirectory Dir;
+};
+
+// Each step of the fetch raises EFetchFailed with the connection error and the reason.
+void ExpectReason(const std::string& url, const TWorkFile& workFile,
+                  const TTransferLimits& limits, TTransferFailure failure, long httpStatus,
+                  const std::string& statusText)
+{
+    try {
+        FetchWorkFile(url, workFile, nullptr, limits);
+        ADD_FAILURE() << "the fetch succeeded";
+    } catch (const EFetchFailed& failed) {
+        EXPECT_EQ(std::string(failed.what()), kConnectionError);
+        EXPECT_EQ(failed.Failure(), failure);
+        EXPECT_EQ(failed.HttpStatus(), httpStatus);
+        EXPECT_EQ(failed.StatusText(), statusText);
+    }
+    EXPECT_FALSE(std::filesystem::exists(workFile.Path()));
+}
+
+TEST_P(FeedFetchReason, SaysWhyBesideTheConnectionError)
+{
+    const TWorkFile workFile = TWorkFile::Claim(Dir.Path());
+    ExpectReason(GetParam().Prepare(Server), workFile, GetParam().Limits, GetParam().Failure,
+                 GetParam().HttpStatus, GetParam().StatusText);
+}
+
+std::string ServeStatus(TTestHttpServer& server, int status)
+{
+    server.ServeBody("/feed", "<html>error page</html>", status);
+    return server.Url("/feed");
+}
+
+template <class TPort>
+std::string PortUrl(const std::string& scheme)
+{
+    static TPort port;
+    return scheme + "://127.0.0.1:" + std::to_string(port.Port()) + "/feed";
+}
+
+const TReasonCase kReasonCases[] = {
+    {"NotFound", [](auto& s) { return s.Url("/missing"); }, TTransferFailure::HttpStatus, 404,
+     "Server odpověděl: 404 Not Found"},
+    {"ServerError", [](auto& s) { return ServeStatus(s, 500); }, TTransferFailure::HttpStatus,
+     500, "Server odpověděl: 500 Internal Server Error"},
+    {"Unavailable", [](auto& s) { return ServeStatus(s, 503); }, TTransferFailure::HttpStatus,
+     503, "Server odpověděl: 503 Service Unavailable"},
+    {"UnregisteredStatus", [](auto& s) { return ServeStatus(s, 599); },
+     TTransferFailure::HttpStatus, 599, "Server odpověděl: 599"},
+    {"RefusedPort", [](auto&) { return PortUrl<testsupport::TRefusingPort>("http"); },
+     TTransferFailure::ConnectionRefused, 0, "Server odmítl spojení"},
+    // The reserved top-level name never resolves, and fails at once without a network.
+    {"UnknownHost", [](auto&) { return std::string("http://nonexistent.invalid/feed"); },
+     TTransferFailure::HostNotFound, 0, "Server nenalezen: neznámé jméno serveru"},
+    {"ConnectTimeOut", [](auto&) { return PortUrl<testsupport::TSilentPort>("http"); },
+     TTransferFailure::ConnectTimedOut, 0, "Server neodpověděl včas: spojení se nenavázalo"},
+    {"TotalTimeOut",
+     [](auto& s) { s.ServeEndless("/feed", "<item/>", 100, 20); return s.Url("/feed"); },
+     TTransferFailure::TimedOut, 200, "Stahování trvá příliš dlouho: vypršel časový limit"},
+    {"TooSlow",
+     [](auto& s) {
+         s.ServePaced("/feed", std::string(500, 'x'), testsupport::kTrickle);
+         return s.Url("/feed");
+     },
+     TTransferFailure::TooSlow, 200, "Stahování je příliš pomalé"},
+    {"TooLargeAnnounced",
+     [](auto& s) { s.ServeBody("/feed", std::string(5000, 'x')); return s.Url("/feed"); },
+     TTransferFailure::TooLarge, 200, "Soubor je příliš velký", SmallBodyLimits()},
+    {"TooLargeUnannounced",
+     [](auto& s) {
+         s.ServePaced("/feed", std::string(5000, 'x'), testsupport::TPacing{}, false);
+         return s.Url("/feed");
+     },
+     TTransferFailure::TooLarge, 200, "Soubor je příliš velký", SmallBodyLimits()},
+    {"RedirectLoop",
+     [](auto& s) { s.ServeRedirect("/feed", "/feed"); return s.Url("/feed"); },
+     TTransferFailure::TooManyRedirects, 302, "Příliš mnoho přesměrování"},
+    {"RedirectToFile",
+     [](auto& s) {
+         s.ServeRedirect("/feed", "file://" + SamplePath("rss1.xml"));
+         return s.Url("/feed");
+     },
+     TTransferFailure::RedirectRefused, 302, "Přesměrování na jiný druh adresy odmítnuto"},
+    {"UnsupportedScheme", [](auto&) { return std::string("gopher://127.0.0.1/feed"); },
+     TTransferFailure::UnsupportedAddress, 0, "Nepodporovaná adresa"},
+    {"NoHostInAddress", [](auto&) { return std::string("http://"); },
+     TTransferFailure::UnsupportedAddress, 0, "Nepodporovaná adresa"},
+    {"MissingFile", [](auto&) { return "file://" + SamplePath("absent.xml"); },
+     TTransferFailure::FileNotFound, 0, "Soubor nenalezen"},
+    {"HangUpUnanswered", [](auto&) { return PortUrl<testsupport::THangUpPort>("http"); },
+     TTransferFailure::NoResponse, 0, "Server neposlal žádnou odpověď"},
+    // TLS spoken to a port that hangs up on it: a failed handshake, no certificate seen.
+    {"TlsToAPlainPort", [](auto&) { return PortUrl<testsupport::THangUpPort>("https"); },
+     TTransferFailure::SecureChannelFailed, 0, "Zabezpečené spojení selhalo"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, FeedFetchReason, ::testing::ValuesIn(kReasonCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FeedFetchReason, SelfSignedCertificateIsNotTrusted)
+{
+    const testsupport::TSelfSignedTlsServer server(Dir.Path());
+    if (!server.Running())
+        GTEST_SKIP() << "no TLS server: " << server.Why();
+    const TWorkFile workFile = TWorkFile::Claim(Dir.Path());
+    ExpectReason(server.Url("/feed.xml"), workFile, ReasonLimits(),
+                 TTransferFailure::CertificateUntrusted, 0,
+                 "Certifikát serveru není důvěryhodný");
+}
 
 } // namespace
 } // namespace pelmora

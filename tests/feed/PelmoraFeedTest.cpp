@@ -121,7 +121,11 @@ std::string ServeSample(TTestHttpServer& server, const std::string& name)
     return server.Url("/" + name);
 }
 
-const std::string kConnectionError = "pelmora-feed: Chyba p\xC5\x99ipojen\xC3\xAD!!\n";
+// The connection error with its reason, as the tool prints it.
+std::string ConnectionError(const std::string& reason)
+{
+    return "pelmora-feed: Chyba připojení!! (" + reason + ")\n";
+}
 
 const TToolCase kToolCases[] = {
     {"Rss2", [](auto& s) { return ServeSample(s, "rss2-utf8.xml"); }, 0,
@@ -206,21 +210,22 @@ const TToolCase kToolCases[] = {
      ""},
     {"EmptyBody", [](auto& s) { s.ServeBody("/feed", ""); return s.Url("/feed"); }, 1, "",
      "pelmora-feed: List index out of bounds (0)\n", {"local.xml"}},
-    {"NotFound", [](auto& s) { return s.Url("/missing"); }, 1, "", kConnectionError},
+    {"NotFound", [](auto& s) { return s.Url("/missing"); }, 1, "",
+     ConnectionError("Server odpověděl: 404 Not Found")},
     {"RefusedPort",
      [](auto&) {
          static TRefusingPort port;
          return "http://127.0.0.1:" + std::to_string(port.Port()) + "/feed";
      },
-     1, "", kConnectionError},
+     1, "", ConnectionError("Server odmítl spojení")},
     {"RedirectToFile",
      [](auto& s) {
          s.ServeRedirect("/feed", "file://" + SamplePath("rss2-utf8.xml"));
          return s.Url("/feed");
      },
-     1, "", kConnectionError},
+     1, "", ConnectionError("Přesměrování na jiný druh adresy odmítnuto")},
     {"UnsupportedScheme", [](auto&) { return std::string("ftp://127.0.0.1:1/feed"); }, 1, "",
-     kConnectionError},
+     ConnectionError("Nepodporovaná adresa")},
     {"MissingLocalPath", [](auto&) { return SamplePath("absent.xml"); }, 1, "",
      "pelmora-feed: Cannot open file " + SamplePath("absent.xml") + "\n"},
     {"SourceBeginningWithDashAfterDoubleDash", [](auto&) { return std::string("-feed.xml"); },
@@ -322,7 +327,8 @@ TEST_F(PelmoraFeedRun, TimeoutEndsAFetchThatNeverEnds)
 
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err, kConnectionError);
+    EXPECT_EQ(result.Err,
+              ConnectionError("Stahování trvá příliš dlouho: vypršel časový limit"));
     EXPECT_EQ(Tool.Left(), std::set<std::string>{});
 }
 

@@ -418,11 +418,77 @@ THttpResponse TTestHttpServer::ResponseFor(const std::string& target) const
     return notFound;
 }
 
-TRefusingPort::TRefusingPort() : FSocket(BindLoopbackSocket(FPort)) {}
+// In the body: a member initialiser would run before FPort's own and lose the port.
+TRefusingPort::TRefusingPort()
+{
+    FSocket = BindLoopbackSocket(FPort);
+}
 
 TRefusingPort::~TRefusingPort()
 {
     close(FSocket);
+}
+
+TSilentPort::TSilentPort()
+{
+    FSocket = BindLoopbackSocket(FPort);
+    // A backlog of 0 holds one connection; the kernel drops the SYNs of the rest unanswered.
+    if (listen(FSocket, 0) != 0) {
+        close(FSocket);
+        Fail("listen");
+    }
+    const sockaddr_in address = LoopbackAddress(FPort);
+    for (int filler = 0; filler < 4; ++filler) {
+        int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (handle < 0)
+            break;
+        // EINPROGRESS is the point: the queue is full once a connect stays in progress.
+        static_cast<void>(
+            connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+        FFillers.push_back(handle);
+    }
+}
+
+TSilentPort::~TSilentPort()
+{
+    for (int handle : FFillers)
+        close(handle);
+    close(FSocket);
+}
+
+THangUpPort::THangUpPort()
+{
+    FListener = BindLoopbackSocket(FPort);
+    int wake[2];
+    if (listen(FListener, 16) != 0 || pipe2(wake, O_CLOEXEC) != 0) {
+        close(FListener);
+        Fail("listen");
+    }
+    FWakeRead = wake[0];
+    FWakeWrite = wake[1];
+    FThread = std::thread([this] {
+        while (WaitForClient(FListener, FWakeRead, -1)) {
+            int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            // Read first: closing with the request unread would reset the connection instead.
+            char buffer[16384];
+            if (WaitForClient(client, FWakeRead, kReadTimeoutMs))
+                static_cast<void>(recv(client, buffer, sizeof buffer, 0));
+            close(client);
+        }
+    });
+}
+
+THangUpPort::~THangUpPort()
+{
+    const char stop = 's';
+    while (write(FWakeWrite, &stop, 1) < 0 && errno == EINTR) {
+    }
+    FThread.join();
+    close(FListener);
+    close(FWakeRead);
+    close(FWakeWrite);
 }
 
 } // namespace pelmora::testsupport

@@ -117,4 +117,39 @@ private:
     uint16_t FPort = 0;
 };
 
+// A port of 127.0.0.1 whose accept queue is full and never served: a connect to it waits for
+// ever, so only a connect time-out ends it.
+class TSilentPort {
+public:
+    TSilentPort();
+    ~TSilentPort();
+    TSilentPort(const TSilentPort&) = delete;
+    TSilentPort& operator=(const TSilentPort&) = delete;
+
+    uint16_t Port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    uint16_t FPort = 0;
+    std::vector<int> FFillers; // the connections that fill the queue
+};
+
+// A port of 127.0.0.1 that accepts each connection and closes it at once, unanswered.
+class THangUpPort {
+public:
+    THangUpPort();
+    ~THangUpPort();
+    THangUpPort(const THangUpPort&) = delete;
+    THangUpPort& operator=(const THangUpPort&) = delete;
+
+    uint16_t Port() const { return FPort; }
+
+private:
+    int FListener = -1;
+    int FWakeRead = -1;
+    int FWakeWrite = -1;
+    uint16_t FPort = 0;
+    std::thread FThread;
+};
+
 } // namespace pelmora::testsupport

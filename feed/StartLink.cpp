@@ -1,0 +1,99 @@
+#include "feed/StartLink.h"
+
+#include <filesystem>
+
+namespace pelmora {
+
+namespace {
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (AsciiLower(text[i]) != prefix[i])
+            return false;
+    return true;
+}
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A scheme is a letter, then letters, digits, "+", "-" or ".", then ":".
+bool HasScheme(std::string_view link)
+{
+    if (link.empty() || !IsAsciiLetter(link[0]))
+        return false;
+    for (size_t i = 1; i < link.size(); ++i) {
+        const char c = link[i];
+        if (c == ':')
+            return true;
+        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
+// The bytes a file:// path keeps as they are: unreserved ones, "/" and the sub-delimiters.
+bool KeptInPath(unsigned char c)
+{
+    if (IsAsciiLetter(char(c)) || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("-._~/!$&'()*+,;=:@").find(char(c)) != std::string_view::npos;
+}
+
+std::string FileAddress(std::string_view path, const std::string& workingFolder)
+{
+    std::filesystem::path full(path);
+    if (full.is_relative())
+        full = std::filesystem::path(workingFolder) / full;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (const unsigned char c : full.lexically_normal().string()) {
+        if (KeptInPath(c)) {
+            address += char(c);
+        } else {
+            address += '%';
+            address += kHex[c >> 4];
+            address += kHex[c & 0x0F];
+        }
+    }
+    return address;
+}
+
+} // namespace
+
+std::optional<std::string> StartLink(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--")
+            return i + 1 < arguments.size() ? std::optional(arguments[i + 1]) : std::nullopt;
+        if (!arguments[i].empty() && arguments[i][0] != '-')
+            return arguments[i];
+    }
+    return std::nullopt;
+}
+
+std::string AddressFromLink(std::string_view link, const std::string& workingFolder)
+{
+    if (StartsWithIgnoringCase(link, "feed:")) {
+        const std::string_view rest = link.substr(5);
+        if (rest.substr(0, 2) == "//")
+            return "http:" + std::string(rest);
+        if (StartsWithIgnoringCase(rest, "http://") || StartsWithIgnoringCase(rest, "https://"))
+            return std::string(rest);
+        return std::string(link);
+    }
+    if (!HasScheme(link) && !link.empty())
+        return FileAddress(link, workingFolder);
+    return std::string(link);
+}
+
+} // namespace pelmora

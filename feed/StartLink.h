@@ -1,0 +1,23 @@
+// What the program is started with: the feed link among its arguments, and the address that
+// the link stands for (feed: links and local paths turned into addresses that are fetched).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmora {
+
+// The first argument that is no option (does not start with "-"); an argument "--" ends the
+// options, so the one after it is taken as it is. Later arguments are ignored; none at all
+// gives nothing.
+std::optional<std::string> StartLink(const std::vector<std::string>& arguments);
+
+// The address a link stands for: "feed://x" is "http://x", "feed:http://x" and
+// "feed:https://x" are the address after "feed:" (the scheme in any letter case); a local
+// path, one without a scheme, is a file:// address (relative to workingFolder, the bytes
+// outside a path's safe set percent-encoded); every other link is its own address.
+std::string AddressFromLink(std::string_view link, const std::string& workingFolder);
+
+} // namespace pelmora
