@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a set of Pelmora's targets needs, only those missing.
-# Usage: scripts/install-deps.sh [build|run|bench|fuzz|icons]...   (default: build)
+# Usage: scripts/install-deps.sh [build|run|bench|fuzz|icons|windows]...   (default: build)
 set -euo pipefail
 
 # util-linux and mount: setpriv, unshare and mount, for the tests that drop to another user or
 # fill a small file system; desktop-file-utils, dpkg-dev, file, groff-base and man-db check the
 # installed tree and build the Debian packages; xvfb and xauth give the window tests an X server.
+# windows: the MinGW-w64 cross compiler (posix threads) and the 64-bit Wine alone, never wine32,
+# whose i386 packages would upgrade the C library and spoil an existing Wine prefix.
 declare -A sets=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev
              libcurl4-openssl-dev zlib1g-dev desktop-file-utils dpkg-dev file
@@ -14,6 +16,7 @@ declare -A sets=(
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"
     [icons]="librsvg2-bin"
+    [windows]="g++-mingw-w64-x86-64-posix wine64 wine googletest util-linux"
 )
 
 wanted=()

@@ -1,6 +1,7 @@
 // lumxml: shows byte for byte what the XML engine makes of a file: its tokens, the tree it
 // loads, or the document it saves.
 #include "platform/Exceptions.h"
+#include "platform/ProgramStart.h"
 #include "platform/Streams.h"
 #include "tools/ToolOutput.h"
 #include "xml/LumXMLParser.h"
@@ -96,18 +97,18 @@ bool ApplyOption(std::string_view option, TCommand& command)
 
 // "COMMAND [OPTIONS] FILE": every word that begins with "--" is an option, and exactly one
 // other word, the file, is required.
-std::optional<TCommand> ParseCommandLine(int argc, char** argv)
+std::optional<TCommand> ParseCommandLine(const std::vector<std::string>& arguments)
 {
-    if (argc < 2)
+    if (arguments.size() < 2)
         return std::nullopt;
-    const std::optional<TCommandKind> kind = CommandKindOf(argv[1]);
+    const std::optional<TCommandKind> kind = CommandKindOf(arguments[1]);
     if (!kind)
         return std::nullopt;
     TCommand command;
     command.kind = *kind;
     int files = 0;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view word = argv[i];
+    for (size_t i = 2; i < arguments.size(); ++i) {
+        const std::string_view word = arguments[i];
         if (word.starts_with("--")) {
             if (!ApplyOption(word, command))
                 return std::nullopt;
@@ -254,7 +255,8 @@ int ReportFailure(std::string_view message, TOutput& out)
 
 int main(int argc, char** argv)
 {
-    const std::optional<TCommand> command = ParseCommandLine(argc, argv);
+    UseBinaryStandardStreams();
+    const std::optional<TCommand> command = ParseCommandLine(ProgramArguments(argc, argv));
     if (!command) {
         WriteToStderr(kUsage);
         return 2;
