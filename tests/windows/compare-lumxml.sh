@@ -52,9 +52,14 @@ for seed in 1 2 3 4 5 6; do
     printf 'x\0<a>\0</a>' >>"$generated/soup-$seed.xml"
 done
 
+# A name beyond the ANSI code page reaches lumxml.exe through the UTF-16 command line.
+cp "$source_dir/samples/rss2-windows-1250.xml" "$generated/Žluťoučký kůň.xml"
+
 files=()
 while IFS= read -r -d '' file; do files+=("$file"); done < <(
     find "$source_dir/samples" "$source_dir/fuzz/corpus" "$generated" -type f -print0 | sort -z)
+# And one that is missing: the message names it.
+files+=("$generated/chybí soubor.xml")
 
 # Every command on one file, one after the other: a file open in lumxml is locked against a
 # second opener, so two runs on the same file at once would fail each other.
@@ -70,7 +75,8 @@ compare_file() {
             windows_rc=$?
         if [[ $linux_rc != "$windows_rc" ]] || ! cmp -s "$out.lo" "$out.wo" ||
             ! cmp -s "$out.le" "$out.we"; then
-            echo "DIFFERS: lumxml $command $file (exit $linux_rc on Linux, $windows_rc on Windows)"
+            echo "DIFFERS: lumxml $command $file (exit $linux_rc on Linux, $windows_rc on Windows;" \
+                 "messages: $(head -c 200 "$out.le") | $(head -c 200 "$out.we"))"
         else
             echo "same"
         fi
@@ -95,6 +101,19 @@ differed=$(grep -c '^DIFFERS' "$scratch/results" || true)
 feed=$generated/feed-10mb-crlf.xml
 linux_times=$("$linux_build/tests/windows/pelmora-loadsave-timer" "$feed")
 windows_times=$("$wine_run" "$windows_build/tests/windows/pelmora-loadsave-timer.exe" "$feed")
+# The whole program as a user runs it, Wine's start included: best of three, in milliseconds.
+run_time() {
+    local best="" round begin elapsed
+    for round in 1 2 3; do
+        begin=$(date +%s%N)
+        "$@" >/dev/null
+        elapsed=$((($(date +%s%N) - begin) / 1000000))
+        [[ -n "$best" && $best -le $elapsed ]] || best=$elapsed
+    done
+    echo "$best"
+}
+linux_run=$(run_time "$linux_lumxml" save "$feed")
+windows_run=$(run_time "$wine_run" "$windows_lumxml" save "$feed")
 # Kept beside the build, so that make test can show it after ctest.
 {
     grep '^DIFFERS' "$scratch/results" || true
@@ -102,6 +121,8 @@ windows_times=$("$wine_run" "$windows_build/tests/windows/pelmora-loadsave-timer
          "$compared compared, $differed differed ($((SECONDS - start)) s)"
     echo "10 MB feed, best of 5 in one process, Linux:        $linux_times"
     echo "10 MB feed, best of 5 in one process, Windows/Wine: $windows_times"
+    echo "lumxml save of the 10 MB feed, whole run: Linux $linux_run ms," \
+         "Windows under Wine $windows_run ms"
 } | tee "$windows_build/lumxml-comparison.txt"
 
 [[ $compared -eq $((${#files[@]} * ${#commands[@]})) && $differed -eq 0 ]]
