@@ -5,8 +5,8 @@ WINDOWS_BUILD ?= build-windows
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test test-asan test-fuzz test-windows windows run bench fuzz install \
-        package clean
+.PHONY: all deps build test test-asan test-fuzz test-windows windows package-windows run bench \
+        fuzz install package clean
 
 all: build
 
@@ -35,6 +35,11 @@ test: build
 windows:
 	bash scripts/install-deps.sh windows
 	bash scripts/build-windows.sh $(WINDOWS_BUILD) $(JOBS)
+
+# build-windows/pelmora-0.1.0-win64.zip: lumxml.exe and the engine with its headers, CMake
+# package and pkg-config file.
+package-windows: windows
+	cmake --build $(WINDOWS_BUILD) --target package
 
 # The Windows tests alone, under Wine, lumxml.exe compared with the Linux lumxml.
 test-windows: build
