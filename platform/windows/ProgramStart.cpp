@@ -14,7 +14,8 @@ namespace pelmora {
 void UseBinaryStandardStreams()
 {
     for (FILE* stream : {stdin, stdout, stderr})
-        ::_setmode(::_fileno(stream), _O_BINARY);
+        if (const int descriptor = ::_fileno(stream); descriptor >= 0)
+            ::_setmode(descriptor, _O_BINARY);
     // The texts are UTF-8; a console shows them right only in its UTF-8 code page.
     DWORD mode = 0;
     if (::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||

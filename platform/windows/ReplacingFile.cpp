@@ -64,7 +64,7 @@ TReplacingFile::TReplacingFile(const std::string& fileName, std::optional<mode_t
                 continue;
             break;
         }
-        FHandle = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR);
+        FHandle = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
         if (FHandle < 0) {
             ::CloseHandle(handle);
             RemoveFile(FPath);

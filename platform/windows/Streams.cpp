@@ -107,7 +107,8 @@ TFileStream::TFileStream(const std::string& fileName) : FFileName(fileName)
              : INVALID_HANDLE_VALUE;
     if (handle == INVALID_HANDLE_VALUE)
         throw EFOpenError(fileName);  // a folder too: it opens only with backup semantics
-    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                                _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
         ::CloseHandle(handle);
         throw EFOpenError(fileName);

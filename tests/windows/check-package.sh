@@ -55,11 +55,15 @@ sample=$source_dir/samples/rss2-utf8.xml
 cmp -s "$scratch/alone.out" "$scratch/build.out" ||
     fail "lumxml.exe from the zip printed another tree"
 
+# Alone, and after <windows.h>, whose macros a Windows program has about.
 for header in "$root"/include/pelmora/*/*.h; do
     name=${header#"$root/include/pelmora/"}
     echo "#include \"$name\"" |
         "$mingw_cxx" -std=c++20 -fsyntax-only -x c++ -I "$root/include/pelmora" - ||
         fail "header $name does not compile on its own"
+    printf '#include <windows.h>\n#include "%s"\n' "$name" |
+        "$mingw_cxx" -std=c++20 -fsyntax-only -x c++ -I "$root/include/pelmora" - ||
+        fail "header $name does not compile after <windows.h>"
 done
 
 # The consumer writes through std::cout in text mode, as a Windows program does: CR LF.
