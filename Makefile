@@ -1,10 +1,12 @@
 # Pelmora: `make run` opens the window, `make test` runs every test. Both install what is missing.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WINDOWS_BUILD ?= build-windows
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test test-asan test-fuzz run bench fuzz install package clean
+.PHONY: all deps build test test-asan test-fuzz test-windows windows package-windows run bench \
+        fuzz install package clean
 
 all: build
 
@@ -22,11 +24,26 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Then every fuzz target briefly over its seeds.
+# Then every fuzz target briefly over its seeds, and last the Windows build under Wine.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
 	bash scripts/fuzz.sh 10
+	bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
+
+# The engine's libraries, lumxml.exe and the engine tests for 64-bit Windows (MinGW-w64).
+windows:
+	bash scripts/install-deps.sh windows
+	bash scripts/build-windows.sh $(WINDOWS_BUILD) $(JOBS)
+
+# build-windows/pelmora-0.1.0-win64.zip: lumxml.exe and the engine with its headers, CMake
+# package and pkg-config file.
+package-windows: windows
+	cmake --build $(WINDOWS_BUILD) --target package
+
+# The Windows tests alone, under Wine, lumxml.exe compared with the Linux lumxml.
+test-windows: build
+	bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 
 run: build
 	bash scripts/run-window.sh $(BUILD)
@@ -53,4 +70,4 @@ fuzz:
 	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD)

@@ -26,9 +26,14 @@ struct TGUID {
 inline constexpr TGUID IID_IInterface = {
     0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-// Result codes of QueryInterface.
+// Result codes of QueryInterface. Windows' headers define both as macros of the same values;
+// where they came first, the macros stand for these constants.
+#if !defined(S_OK)
 inline constexpr int32_t S_OK = 0;
+#endif
+#if !defined(E_NOINTERFACE)
 inline constexpr int32_t E_NOINTERFACE = int32_t(0x80004002u);
+#endif
 
 class TComponent : public TObject {
 public:

@@ -16,7 +16,7 @@ inline constexpr size_t kHugePagesFrom = size_t(2) << 20;
 
 // A block of at least kHugePagesFrom bytes mapped from the system, on a huge-page boundary and
 // backed by huge pages where the system can, so that touching it first costs a few page faults
-// instead of one per small page. A freed block of up to 16 MiB is kept, two at most, for the
+// instead of one per small page (on Windows from VirtualAlloc, on its 64 KiB boundary). A freed block of up to 16 MiB is kept, two at most, for the
 // next block of its length, as the allocator keeps freed memory, until ReturnFreeMemory gives
 // it back; larger ones go back at once, and the heap never holds any. Raises std::bad_alloc
 // when no memory is left.

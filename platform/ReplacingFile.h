@@ -15,7 +15,8 @@ public:
     // Makes ".NAME.XXXXXX" exclusively in the folder of the file fileName names, following
     // symbolic links so that a link keeps pointing at the replaced file. The new file takes an
     // existing target's permission bits, else newFileMode (by default 0666 less the umask).
-    // Raises EFCreateError(fileName) when the file cannot be made.
+    // On Windows, which has neither, the target is fileName itself and the new file takes the
+    // rights its folder hands down. Raises EFCreateError(fileName) when the file cannot be made.
     explicit TReplacingFile(const std::string& fileName,
                             std::optional<mode_t> newFileMode = std::nullopt);
     // Removes the file unless committed.
@@ -30,9 +31,10 @@ public:
     // The file that Commit replaces: fileName with its links followed.
     const std::string& Target() const { return FTarget; }
 
-    // Flushes the bytes to disk, closes the file and renames it over the target. Raises
-    // EWriteError when the flush or the close fails, EFCreateError(fileName) when the rename
-    // does; the temporary file is removed either way.
+    // Flushes the bytes to disk, closes the file and renames it over the target (on Windows
+    // with MoveFileExW, written through). Raises EWriteError when the flush or the close fails,
+    // EFCreateError(fileName) when the rename does, as on Windows for a target another program
+    // holds open; the temporary file is removed either way.
     void Commit();
 
 private:

@@ -47,7 +47,8 @@ public:
     }
 };
 
-// A stream over a POSIX file descriptor.
+// A stream over a file descriptor (on Windows, a C runtime descriptor over a Win32 handle; the
+// bytes go through the handle unchanged, whatever the descriptor's text mode).
 class THandleStream : public TStream {
 public:
     // With ownsHandle the descriptor is closed by the destructor.
@@ -67,8 +68,9 @@ protected:
     bool FOwnsHandle = false;
 };
 
-// An existing file opened for reading, not shared: while it is open an exclusive advisory
-// lock keeps every other opener of this kind out. Raises "Cannot open file %s".
+// An existing file opened for reading, not shared: while it is open an exclusive lock
+// (LockExclusively) keeps every other opener of this kind out. Raises "Cannot open file %s".
+// The name is UTF-8 on Windows too.
 // Small reads are served from a block read ahead, so a reader that asks for a few KiB at a time
 // costs one system call per block; Position, Seek and Size stay exact for the stream's user
 // (the descriptor itself may stand ahead of Position while bytes wait in the block).
@@ -123,6 +125,11 @@ private:
     std::string FData;
     int64_t FPosition = 0;
 };
+
+// Takes the lock a TFileStream holds on its file, on an open descriptor of a file, without
+// waiting; false when another holder has it. Advisory: it keeps out openers that ask for it
+// and no other reader or writer. Released when the descriptor is closed.
+bool LockExclusively(int handle);
 
 // Reads a whole file into memory; raises "Cannot open file %s".
 std::string ReadFileBytes(const std::string& fileName);

@@ -1,6 +1,7 @@
 // lumxml: shows byte for byte what the XML engine makes of a file: its tokens, the tree it
 // loads, or the document it saves.
 #include "platform/Exceptions.h"
+#include "platform/ProgramStart.h"
 #include "platform/Streams.h"
 #include "tools/ToolOutput.h"
 #include "xml/LumXMLParser.h"
@@ -115,10 +116,10 @@ bool ApplyOption(std::string_view option, TCommand& command)
 }
 
 // --help or --version before any "--" answers whatever else the line holds; the first wins.
-std::optional<TCommandKind> InfoRequest(int argc, char** argv)
+std::optional<TCommandKind> InfoRequest(const std::vector<std::string>& arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view word = arguments[i];
         if (word == "--")
             break;
         if (word == "--help")
@@ -131,23 +132,23 @@ std::optional<TCommandKind> InfoRequest(int argc, char** argv)
 
 // "COMMAND [OPTIONS] [--] FILE": before "--" every word that begins with "-" (but "-" itself)
 // is an option; exactly one other word, the file, is required.
-std::optional<TCommand> ParseCommandLine(int argc, char** argv)
+std::optional<TCommand> ParseCommandLine(const std::vector<std::string>& arguments)
 {
     TCommand command;
-    if (const std::optional<TCommandKind> info = InfoRequest(argc, argv)) {
+    if (const std::optional<TCommandKind> info = InfoRequest(arguments)) {
         command.kind = *info;
         return command;
     }
-    if (argc < 2)
+    if (arguments.size() < 2)
         return std::nullopt;
-    const std::optional<TCommandKind> kind = CommandKindOf(argv[1]);
+    const std::optional<TCommandKind> kind = CommandKindOf(arguments[1]);
     if (!kind)
         return std::nullopt;
     command.kind = *kind;
     int files = 0;
     bool options = true;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view word = argv[i];
+    for (size_t i = 2; i < arguments.size(); ++i) {
+        const std::string_view word = arguments[i];
         if (options && word == "--") {
             options = false;
         } else if (options && word.size() > 1 && word.starts_with('-')) {
@@ -298,7 +299,8 @@ int ReportFailure(std::string_view message, TOutput& out)
 
 int main(int argc, char** argv)
 {
-    const std::optional<TCommand> command = ParseCommandLine(argc, argv);
+    UseBinaryStandardStreams();
+    const std::optional<TCommand> command = ParseCommandLine(ProgramArguments(argc, argv));
     if (!command) {
         WriteToStderr(kUsage);
         return 2;

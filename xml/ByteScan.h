@@ -148,4 +148,18 @@ inline const char* FindEither(const char* p, const char* end, unsigned char a, u
     return mask != 0 ? p + FirstFlagged(mask) : end;
 }
 
+// The last byte equal to c among the length bytes at p, or nullptr: memrchr where the C library
+// has it (Windows' has not).
+inline const char* FindLast(const char* p, size_t length, char c)
+{
+#if defined(__GLIBC__)
+    return static_cast<const char*>(memrchr(p, c, length));
+#else
+    for (const char* q = p + length; q != p;)
+        if (*--q == c)
+            return q;
+    return nullptr;
+#endif
+}
+
 } // namespace pelmora::bytescan

@@ -343,8 +343,8 @@ void TXMLTokenizer::ReadBuffer()
     if (FWindowEnd == FBufferEnd) {
         // A full buffer: the window ends after the last line feed, never at its first or last
         // byte.
-        const void* lineFeed =
-            FCapacity >= 3 ? memrchr(start + 1, '\n', FCapacity - 2) : nullptr;
+        const char* lineFeed =
+            FCapacity >= 3 ? bytescan::FindLast(start + 1, FCapacity - 2, '\n') : nullptr;
         if (lineFeed == nullptr) {
             // Keep the sentinel inside the buffer so that the tokenizer stays safe to use.
             FWindowEnd = FBufferEnd - 1;
@@ -352,7 +352,7 @@ void TXMLTokenizer::ReadBuffer()
             *FWindowEnd = 0;
             Error("Line too long");
         }
-        FWindowEnd = static_cast<char*>(const_cast<void*>(lineFeed)) + 1;
+        FWindowEnd = const_cast<char*>(lineFeed) + 1;
     }
     FSavedByte = *FWindowEnd;
     *FWindowEnd = 0;

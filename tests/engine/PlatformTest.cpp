@@ -11,14 +11,20 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#include <windows.h>
+// Windows' own macros of these names would hide the component's constants.
+#undef S_OK
+#undef E_NOINTERFACE
+#else
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/mman.h>
 #endif
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
-#include <locale.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -213,6 +219,31 @@ TEST(FileStreamTest, OpenFileIsNotShared)
     EXPECT_NO_THROW(pelmora::TFileStream again(name));
 }
 
+TEST(FileStreamTest, OtherReadersStillRead)
+{
+    // The lock keeps out only openers that ask for it; Windows' locks are mandatory, so it must
+    // lie outside the file's bytes.
+    enginetest::TempDir dir;
+    const std::string name = dir.File("shared.xml");
+    enginetest::WriteFile(name, "<a>text</a>");
+    pelmora::TFileStream holder(name);
+    EXPECT_EQ(enginetest::ReadFile(name), "<a>text</a>");
+    char bytes[4] = {};
+    EXPECT_EQ(holder.Read(bytes, 4), 4);
+    EXPECT_EQ(std::string(bytes, 4), "<a>t");
+}
+
+TEST(FileStreamTest, NameWithCzechLetters)
+{
+    enginetest::TempDir dir;
+    // "Žluťoučký kůň.xml": UTF-8 in the engine, UTF-16 at the Win32 boundary.
+    const std::string name =
+        dir.File("\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88.xml");
+    enginetest::WriteFile(name, "<k\xC5\xAF\xC5\x88/>");
+    EXPECT_EQ(pelmora::ReadFileBytes(name), "<k\xC5\xAF\xC5\x88/>");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{name.substr(dir.Path().size() + 1)}));
+}
+
 TEST(FileStreamTest, ReadsSeeksAndReportsItsSize)
 {
     enginetest::TempDir dir;
@@ -349,7 +380,7 @@ TEST(LargeBlockTest, AFreedBlockServesTheNextOfItsLengthUntilMemoryIsReturned)
     std::memset(first, 'a', size);
     FreeLargeBlock(first, size);
     char* const second = static_cast<char*>(AllocateLargeBlock(size));
-#if defined(__linux__)
+#if defined(__linux__) || defined(_WIN32)
     EXPECT_EQ(second, first);
 #endif
     std::memset(second, 'b', size);
@@ -365,31 +396,39 @@ TEST(LargeBlockTest, AFreedBlockServesTheNextOfItsLengthUntilMemoryIsReturned)
     ReturnFreeMemory();
 }
 
-#if defined(__linux__)
+#if defined(__linux__) || defined(_WIN32)
+// True while the page at block belongs to the process.
+bool Mapped(const void* block)
+{
+#if defined(_WIN32)
+    MEMORY_BASIC_INFORMATION page{};
+    return ::VirtualQuery(block, &page, sizeof page) == sizeof page && page.State == MEM_COMMIT;
+#else
+    unsigned char resident = 0;
+    return ::mincore(const_cast<void*>(block), 4096, &resident) == 0;
+#endif
+}
+
 TEST(LargeBlockTest, BlocksOver16MiBAndThoseBeyondTwoGoBackAtOnce)
 {
     using namespace pelmora;
-    const auto mapped = [](const void* block) {
-        unsigned char resident = 0;
-        return ::mincore(const_cast<void*>(block), 4096, &resident) == 0;
-    };
     ReturnFreeMemory();
     const size_t large = (size_t(16) << 20) + 1;
     void* const big = AllocateLargeBlock(large);
     FreeLargeBlock(big, large);
-    EXPECT_FALSE(mapped(big));
+    EXPECT_FALSE(Mapped(big));
 
     void* blocks[3];
     for (void*& block : blocks)
         block = AllocateLargeBlock(kHugePagesFrom);
     for (void* block : blocks)
         FreeLargeBlock(block, kHugePagesFrom);
-    EXPECT_TRUE(mapped(blocks[0]));
-    EXPECT_TRUE(mapped(blocks[1]));
-    EXPECT_FALSE(mapped(blocks[2]));
+    EXPECT_TRUE(Mapped(blocks[0]));
+    EXPECT_TRUE(Mapped(blocks[1]));
+    EXPECT_FALSE(Mapped(blocks[2]));
     ReturnFreeMemory();
-    EXPECT_FALSE(mapped(blocks[0]));
-    EXPECT_FALSE(mapped(blocks[1]));
+    EXPECT_FALSE(Mapped(blocks[0]));
+    EXPECT_FALSE(Mapped(blocks[1]));
 }
 #endif
 
@@ -480,12 +519,16 @@ INSTANTIATE_TEST_SUITE_P(
 // True when the user's locale, as the environment gives it, encodes in UTF-8.
 bool UserLocaleIsUtf8()
 {
+#if defined(_WIN32)
+    return false;  // Windows reads names by a rule of its own (below)
+#else
     const locale_t locale = newlocale(LC_ALL_MASK, "", locale_t(nullptr));
     if (!locale)
         return false;
     const std::string codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
     return codeset == "UTF-8";
+#endif
 }
 
 class AnsiSameTextUtf8Test : public ::testing::TestWithParam<SameTextCase> {};
@@ -493,7 +536,7 @@ class AnsiSameTextUtf8Test : public ::testing::TestWithParam<SameTextCase> {};
 TEST_P(AnsiSameTextUtf8Test, FoldsLettersBeyondAscii)
 {
     if (!UserLocaleIsUtf8())
-        GTEST_SKIP() << "the environment's locale is not UTF-8";
+        GTEST_SKIP() << "the environment's locale is not a POSIX UTF-8 one";
     EXPECT_EQ(pelmora::AnsiSameText(GetParam().a, GetParam().b), GetParam().same);
     EXPECT_EQ(pelmora::AnsiSameText(GetParam().b, GetParam().a), GetParam().same);
     EXPECT_EQ(pelmora::AnsiFoldKey(GetParam().a) == pelmora::AnsiFoldKey(GetParam().b),
@@ -513,5 +556,76 @@ INSTANTIATE_TEST_SUITE_P(
         SameTextCase{"UndecodableBytesBesideLetters", "x\xE9", "X\xE9", true},
         SameTextCase{"TruncatedSequence", "\xC5", "\xC5\xBD", false}),
     [](const ::testing::TestParamInfo<SameTextCase>& info) { return info.param.name; });
+
+// --- Locale comparison on Windows ----------------------------------------------------------
+// Each string is read as UTF-8 when it is valid UTF-8, else in the ANSI code page; its letters
+// fold one for one by the user's locale; nothing is ignored, nor does a letter expand.
+
+struct WindowsSameTextCase {
+    const char* name;
+    unsigned codePage;  // the ANSI code page the row needs, 0 for any
+    std::string a;
+    std::string b;
+    bool same;
+    friend void PrintTo(const WindowsSameTextCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class AnsiSameTextWindowsTest : public ::testing::TestWithParam<WindowsSameTextCase> {};
+
+TEST_P(AnsiSameTextWindowsTest, ReadsUtf8OrTheAnsiCodePage)
+{
+#if defined(_WIN32)
+    const WindowsSameTextCase& row = GetParam();
+    if (row.codePage != 0 && row.codePage != ::GetACP())
+        GTEST_SKIP() << "needs the ANSI code page " << row.codePage << ", this is " << ::GetACP();
+    EXPECT_EQ(pelmora::AnsiSameText(row.a, row.b), row.same);
+    EXPECT_EQ(pelmora::AnsiSameText(row.b, row.a), row.same);
+    EXPECT_EQ(pelmora::AnsiFoldKey(row.a) == pelmora::AnsiFoldKey(row.b), row.same);
+#else
+    GTEST_SKIP() << "Windows' rule; a POSIX system reads names in its locale's charset";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsLocale, AnsiSameTextWindowsTest,
+    ::testing::Values(
+        WindowsSameTextCase{"Ascii", 0, "pubDate", "PUBDATE", true},
+        WindowsSameTextCase{"CzechInUtf8", 0, "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD",
+                            "\xC5\xBElu\xC5\xA4OU\xC4\x8Ck\xC3\x9D", true},  // Žluťoučký
+        WindowsSameTextCase{"CzechInWindows1250", 1250, "\x8Elu\x9Dou\xE8k\xFD",
+                            "\x9Elu\x8DOU\xC8k\xDD", true},
+        // A letter is the same letter in either encoding.
+        WindowsSameTextCase{"CzechLetterInBoth", 1250, "\xC5\xBD", "\x9E", true},      // Ž, ž
+        WindowsSameTextCase{"LatinLetterInBoth", 1252, "\xC3\xA9t\xC3\xA9", "\xC9T\xC9", true},
+        WindowsSameTextCase{"Windows1252Letters", 1252, "\xE9", "\xC9", true},          // é, É
+        WindowsSameTextCase{"DifferentAccents", 0, "\xC3\xA9", "\xC3\xA8", false},     // é, è
+        WindowsSameTextCase{"AccentIsNotIgnored", 0, "\xC3\xA9", "e", false},
+        // Ligatures fold as letters of their own and never expand.
+        WindowsSameTextCase{"LigatureCase", 0, "\xC3\xA6", "\xC3\x86", true},          // æ, Æ
+        WindowsSameTextCase{"LigatureIsNotItsLetters", 0, "\xC3\xA6", "ae", false},
+        WindowsSameTextCase{"SharpSIsNotSs", 0, "stra\xC3\x9F" "e", "STRASSE", false},
+        WindowsSameTextCase{"CapitalSharpS", 0, "\xE1\xBA\x9E", "\xC3\x9F", true},     // ẞ, ß
+        WindowsSameTextCase{"KelvinSignIsK", 0, "\xE2\x84\xAA", "k", true},
+        WindowsSameTextCase{"KelvinSignBesideLetters", 0, "\xE2\x84\xAA\xC3\xA9", "K\xC3\x89",
+                            true},
+        // NUL and other control bytes count as characters.
+        WindowsSameTextCase{"NulIsNotIgnored", 0, "\xC3\xA9\0"s, "\xC3\xA9", false},
+        WindowsSameTextCase{"NulFoldsAround", 0, "\xC3\xA9\0x"s, "\xC3\x89\0X"s, true},
+        WindowsSameTextCase{"ControlIsNotIgnored", 0, "\xC3\xA9\x01", "\xC3\xA9", false},
+        WindowsSameTextCase{"TruncatedSequence", 0, "\xC5", "\xC5\xBD", false}),
+    [](const ::testing::TestParamInfo<WindowsSameTextCase>& info) { return info.param.name; });
+
+// A second run under another user's locale checks that the locale is what the rows assume.
+TEST(AnsiSameTextWindowsTest, RunsInTheAnsiCodePageAsked)
+{
+    const char* const expected = std::getenv("PELMORA_EXPECT_ANSI_CODE_PAGE");
+    if (expected == nullptr)
+        GTEST_SKIP() << "no ANSI code page asked for";
+#if defined(_WIN32)
+    EXPECT_EQ(std::to_string(::GetACP()), expected);
+#else
+    GTEST_SKIP() << "POSIX systems have no ANSI code page";
+#endif
+}
 
 } // namespace

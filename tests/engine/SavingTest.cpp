@@ -14,9 +14,12 @@
 #include <stdexcept>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -457,6 +460,12 @@ class SaveFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
 
 TEST_P(SaveFileNameTest, StyleSheetsGetNoStyleSheetLine)
 {
+#if defined(_WIN32)
+    // Windows reads a backslash as a folder and a colon as an NTFS stream of the file before it.
+    const std::string fileName = GetParam().fileName;
+    if (fileName.find_first_of("\\:") != std::string::npos)
+        GTEST_SKIP() << "not a plain file name on Windows";
+#endif
     TempDir dir;
     TLumXMLParser parser(nullptr);
     BuildSampleDocument(parser);
@@ -540,6 +549,7 @@ TEST_F(SaveFileTest, ExceptionFromBeforeSaveLeavesTheFileUntouched)
     EXPECT_EQ(dir.Names(), (Lines{"doc.xml"}));
 }
 
+#if !defined(_WIN32)
 // Limits the size of files this process may write, for the guard's lifetime.
 class FileSizeLimit {
 public:
@@ -565,9 +575,13 @@ private:
     void (*FOldHandler)(int) = nullptr;
     bool FActive = false;
 };
+#endif
 
 TEST_F(SaveFileTest, WriteFailureLeavesTheFileUntouched)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no limit on the size of a process's files to run out of";
+#else
     for (int i = 0; i < 2000; ++i)
         AddChild(*parser.Root(), "item", "some text of the item");
     log.events.clear();
@@ -581,10 +595,14 @@ TEST_F(SaveFileTest, WriteFailureLeavesTheFileUntouched)
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(dir.Names(), (Lines{"doc.xml"}));
     EXPECT_EQ(log.events, (Lines{"BeforeSave"}));
+#endif
 }
 
 TEST_F(SaveFileTest, KeepsThePermissionBits)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows files have no permission bits; a new one takes its folder's rights";
+#else
     for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
@@ -593,10 +611,14 @@ TEST_F(SaveFileTest, KeepsThePermissionBits)
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
     }
+#endif
 }
 
 TEST_F(SaveFileTest, SymbolicLinkStaysAndItsTargetIsReplaced)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links need a privilege on Windows; the name itself is replaced there";
+#else
     namespace fs = std::filesystem;
     fs::create_directory(dir.File("sub"));
     const std::string real = dir.File("sub/real.xml");
@@ -613,6 +635,34 @@ TEST_F(SaveFileTest, SymbolicLinkStaysAndItsTargetIsReplaced)
     for (const auto& entry : fs::directory_iterator(dir.File("sub")))
         inSub.push_back(entry.path().filename().string());
     EXPECT_EQ(inSub, (Lines{"real.xml"}));
+#endif
+}
+
+TEST_F(SaveFileTest, NameWithCzechLetters)
+{
+    const std::string name = dir.File("\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.xml");  // Žluťoučký
+    parser.SaveToFile(name);
+    parser.SaveToFile(name);  // and once more over the file the first save made
+    EXPECT_EQ(ReadFile(name), kSampleIndented);
+    EXPECT_EQ(dir.Names(), (Lines{"doc.xml", "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD.xml"}));
+}
+
+TEST_F(SaveFileTest, AFileOpenForReading)
+{
+    TFileStream reader(target);
+#if defined(_WIN32)
+    // Windows keeps the name of an open file until its last reader closes it: the save fails
+    // and the old document stays whole.
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { parser.SaveToFile(target); }),
+              "Cannot create file " + target);
+#else
+    // The reader keeps reading the old document whole while the new one takes its name.
+    parser.SaveToFile(target);
+#endif
+    std::string bytes(old.size() + 1, '\0');
+    bytes.resize(size_t(reader.Read(bytes.data(), int64_t(bytes.size()))));
+    EXPECT_EQ(bytes, old);
+    EXPECT_EQ(dir.Names(), (Lines{"doc.xml"}));
 }
 
 TEST_F(SaveFileTest, MissingDirectoryCannotBeCreated)

@@ -1,8 +1,9 @@
-#include "Memory.h"
+#include "platform/Memory.h"
+
+#include "platform/KeptBlocks.h"
 
 #include <cstdint>
 #include <cstdlib>  // defines __GLIBC__ where that is the C library
-#include <mutex>
 #include <new>
 
 #if defined(__GLIBC__)
@@ -22,63 +23,9 @@ constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
 size_t WholeHugePages(size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
 
-// Freed blocks kept for the next block of the same length, as the allocator keeps its freed
-// memory, so that loading a document again touches no fresh pages. Two of 16 MiB at most, so
-// that what is kept stays far below what a large document held.
-struct TKeptBlocks {
-    static constexpr size_t kSlots = 2;
-    static constexpr size_t kLargest = size_t(16) << 20;
-    std::mutex lock;
-    void* blocks[kSlots] = {};
-    size_t lengths[kSlots] = {};
-};
-
-TKeptBlocks& Kept()
-{
-    // Never destroyed, so that a block freed by a static object at exit still finds it.
-    static TKeptBlocks& kept = *new TKeptBlocks;
-    return kept;
-}
-
-void* TakeKept(size_t length) noexcept
-{
-    TKeptBlocks& kept = Kept();
-    const std::lock_guard<std::mutex> guard(kept.lock);
-    for (size_t i = 0; i < TKeptBlocks::kSlots; ++i) {
-        if (kept.blocks[i] != nullptr && kept.lengths[i] == length) {
-            void* const block = kept.blocks[i];
-            kept.blocks[i] = nullptr;
-            return block;
-        }
-    }
-    return nullptr;
-}
-
-bool Keep(void* block, size_t length) noexcept
-{
-    if (length > TKeptBlocks::kLargest)
-        return false;
-    TKeptBlocks& kept = Kept();
-    const std::lock_guard<std::mutex> guard(kept.lock);
-    for (size_t i = 0; i < TKeptBlocks::kSlots; ++i) {
-        if (kept.blocks[i] == nullptr) {
-            kept.blocks[i] = block;
-            kept.lengths[i] = length;
-            return true;
-        }
-    }
-    return false;
-}
-
 void DropKeptBlocks() noexcept
 {
-    TKeptBlocks& kept = Kept();
-    const std::lock_guard<std::mutex> guard(kept.lock);
-    for (size_t i = 0; i < TKeptBlocks::kSlots; ++i) {
-        if (kept.blocks[i] != nullptr)
-            ::munmap(kept.blocks[i], kept.lengths[i]);
-        kept.blocks[i] = nullptr;
-    }
+    KeptBlocks().Drop([](void* block, size_t length) { ::munmap(block, length); });
 }
 
 } // namespace
@@ -88,7 +35,7 @@ void* AllocateLargeBlock(size_t size)
     const size_t length = WholeHugePages(size);
     if (length < size || length + kHugePage < length)
         throw std::bad_alloc();
-    if (void* const block = TakeKept(length))
+    if (void* const block = KeptBlocks().Take(length))
         return block;
     // One huge page more than needed, so that a boundary lies inside; the ends are given back.
     void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
@@ -109,7 +56,7 @@ void* AllocateLargeBlock(size_t size)
 
 void FreeLargeBlock(void* block, size_t size) noexcept
 {
-    if (block != nullptr && !Keep(block, WholeHugePages(size)))
+    if (block != nullptr && !KeptBlocks().Keep(block, WholeHugePages(size)))
         ::munmap(block, WholeHugePages(size));
 }
 

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Cross-builds Pelmora for 64-bit Windows with MinGW-w64: the engine's static libraries,
+# lumxml.exe and the engine tests (the window and the fetch have no Windows form yet).
+# Usage: scripts/build-windows.sh WINDOWS_BUILD JOBS [LINUX_BUILD]
+# With LINUX_BUILD, ctest in WINDOWS_BUILD also compares lumxml.exe with that build's lumxml.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+windows_build=$1
+jobs=$2
+options=()
+[[ -z "${3:-}" ]] || options+=("-DPELMORA_LINUX_BUILD=$3")
+
+cmake -S . -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DPELMORA_GUI=OFF "${options[@]}"
+cmake --build "$windows_build" -j "$jobs"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The Windows part of `make test`: installs MinGW-w64 and Wine, cross-builds the engine, lumxml.exe
+# and the engine tests, and runs them under Wine, lumxml.exe against the Linux build's lumxml too.
+# Usage: scripts/test-windows.sh LINUX_BUILD WINDOWS_BUILD JOBS
+set -euo pipefail
+cd "$(dirname "$0")/.."
+linux_build=$(realpath "$1")
+windows_build=$2
+jobs=$3
+
+if ! bash scripts/install-deps.sh windows; then
+    echo "test-windows: SKIPPED, MinGW-w64 or Wine could not be installed"
+    exit 0
+fi
+start=$SECONDS
+bash scripts/build-windows.sh "$windows_build" "$jobs" "$linux_build"
+rm -f "$windows_build/lumxml-comparison.txt"
+ctest --test-dir "$windows_build" --output-on-failure -j "$jobs"
+cat "$windows_build/lumxml-comparison.txt"
+echo "test-windows: the Windows part took $((SECONDS - start)) s"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, headless and quiet, in a Wine prefix of its own (default:
+# a folder "wine" beside the build's CMakeCache.txt, found from the working directory up).
+# Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]      (WINEPREFIX=... chooses the prefix)
+set -euo pipefail
+
+if [[ -z "${WINEPREFIX:-}" ]]; then
+    dir=$PWD
+    while [[ "$dir" != / && ! -f "$dir/CMakeCache.txt" ]]; do dir=$(dirname "$dir"); done
+    [[ -f "$dir/CMakeCache.txt" ]] || { echo "wine-run: no build folder above $PWD" >&2; exit 2; }
+    WINEPREFIX="$dir/wine"
+fi
+export WINEPREFIX
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their install would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY  # console programs only; no window may open
+
+# The first run makes the prefix, once, while parallel runs wait for it.
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    [[ -f "$WINEPREFIX/system.reg" ]] || wineboot -i >/dev/null 2>&1
+    flock -u 9
+    exec 9>&-
+fi
+exec wine "$@"
