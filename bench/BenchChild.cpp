@@ -2,8 +2,9 @@
 // crash or a runaway case ends only its own run. The parent reads "key value" lines.
 //   mem LOADER FILE                       peak memory of one load
 //   stream BYTES                          the window tokenizer over a generated feed
-//   scale SHAPE UNITS OP FILE REPS        one operation on a scale document, at least REPS
-//                                         times (more while the total is under 0.25 s)
+//   scale SHAPE UNITS OP FILE REPS        one operation on a scale document: at least REPS
+//                                         samples of at least 20 ms of work each (more while
+//                                         the total is under 0.15 s)
 #include "bench/FeedGen.h"
 #include "bench/GeneratedStream.h"
 #include "bench/Loaders.h"
@@ -228,19 +229,32 @@ int MeasureScale(const std::vector<std::string_view>& args)
     const TRepetition repetition = ScaleOperation(args[2], shape, units, path, bytes);
     if (!repetition)
         return 2;
-    // Short operations run more often, so that the median is not one timer's noise.
-    constexpr double kMinimumTotal = 0.25;
+    // A sample is at least kMinimumSample of work, the operation repeated as often as that
+    // takes and its time shared out, so that one slow run of a short operation cannot swing
+    // the ratio; short operations also take more samples, so that the median is not one
+    // timer's noise.
+    constexpr double kMinimumSample = 0.02;
+    constexpr int kMostOperationsPerSample = 1000;
+    constexpr double kMinimumTotal = 0.15;
     constexpr int kMostRepetitions = 25;
     std::vector<double> seconds;
     double total = 0;
+    int operations = 0;
     while (int(seconds.size()) < repetitions ||
            (total < kMinimumTotal && int(seconds.size()) < kMostRepetitions)) {
-        seconds.push_back(repetition());
-        total += seconds.back();
-        std::printf("seconds %.6f\n", seconds.back());
+        double work = 0;
+        operations = 0;
+        while (operations == 0 ||
+               (work < kMinimumSample && operations < kMostOperationsPerSample)) {
+            work += repetition();
+            ++operations;
+        }
+        seconds.push_back(work / operations);
+        total += work;
+        std::printf("seconds %.6f\noperations %d\n", seconds.back(), operations);
         std::fflush(stdout);
     }
-    std::printf("median_seconds %.6f\n", Median(seconds));
+    std::printf("median_seconds %.6f\nwork_seconds %.6f\n", Median(seconds), total);
     std::fflush(stdout);
     // The trees are left to the process's end on purpose (see "load").
     std::_Exit(0);

@@ -130,7 +130,7 @@ std::vector<TScaleRow> MeasureScaling(const std::string& child, const std::strin
             row.BaseUnits = ScaleBaseUnits(shape);
             std::fprintf(stderr, "  scale %-13s %-16s", std::string(ScaleShapeName(shape)).c_str(),
                          operation.c_str());
-            row.Base = RunScale(child, dataDir, shape, row.BaseUnits, operation, 5, 300);
+            row.Base = RunScale(child, dataDir, shape, row.BaseUnits, operation, 7, 300);
             const double base = row.Base.Number("median_seconds");
             if (row.Base.Succeeded() && base >= 0) {
                 // A proportional cost needs about 16 times the base; allowing 64 times (plus
@@ -153,9 +153,9 @@ std::vector<TScaleRow> MeasureScaling(const std::string& child, const std::strin
                 row.Times64 =
                     RunExtraSize(child, dataDir, shape, row.BaseUnits * 64, operation, limit(64));
             }
-            std::fprintf(stderr, " base %s %.4f s, 16x %s %.4f s\n",
-                         row.Base.Outcome().c_str(), base, row.Large.Outcome().c_str(),
-                         row.Large.Number("median_seconds"));
+            std::fprintf(stderr, " base %s %.4f s (%.0f per sample), 16x %s %.4f s\n",
+                         row.Base.Outcome().c_str(), base, row.Base.Number("operations"),
+                         row.Large.Outcome().c_str(), row.Large.Number("median_seconds"));
             rows.push_back(std::move(row));
         }
     }
