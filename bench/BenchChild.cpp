@@ -232,29 +232,34 @@ int MeasureScale(const std::vector<std::string_view>& args)
     // A sample is at least kMinimumSample of work, the operation repeated as often as that
     // takes and its time shared out, so that one slow run of a short operation cannot swing
     // the ratio; short operations also take more samples, so that the median is not one
-    // timer's noise.
+    // timer's noise. An operation of microseconds whose preparation takes milliseconds stops
+    // at kSampleBudget of wall time instead.
     constexpr double kMinimumSample = 0.02;
-    constexpr int kMostOperationsPerSample = 1000;
+    constexpr double kSampleBudget = 1.0;
     constexpr double kMinimumTotal = 0.15;
+    constexpr double kExtraSamplesBudget = 3.0;
     constexpr int kMostRepetitions = 25;
     std::vector<double> seconds;
     double total = 0;
     int operations = 0;
+    const auto start = Clock::now();
     while (int(seconds.size()) < repetitions ||
-           (total < kMinimumTotal && int(seconds.size()) < kMostRepetitions)) {
+           (total < kMinimumTotal && int(seconds.size()) < kMostRepetitions &&
+            SecondsSince(start) < kExtraSamplesBudget)) {
+        const auto sampleStart = Clock::now();
         double work = 0;
         operations = 0;
         while (operations == 0 ||
-               (work < kMinimumSample && operations < kMostOperationsPerSample)) {
+               (work < kMinimumSample && SecondsSince(sampleStart) < kSampleBudget)) {
             work += repetition();
             ++operations;
         }
         seconds.push_back(work / operations);
         total += work;
-        std::printf("seconds %.6f\noperations %d\n", seconds.back(), operations);
+        std::printf("seconds %.9f\noperations %d\n", seconds.back(), operations);
         std::fflush(stdout);
     }
-    std::printf("median_seconds %.6f\nwork_seconds %.6f\n", Median(seconds), total);
+    std::printf("median_seconds %.9f\nwork_seconds %.6f\n", Median(seconds), total);
     std::fflush(stdout);
     // The trees are left to the process's end on purpose (see "load").
     std::_Exit(0);

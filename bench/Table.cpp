@@ -342,19 +342,22 @@ void PrintScaling(const std::vector<TScaleRow>& rows)
 {
     if (rows.empty())
         return;
-    PrintHeading("Linear cost: median seconds at the base size and at 16 times it"
-                 " (the ratio must be at most 32)");
-    std::printf("  %-13s %-16s %12s %-10s %10s %10s %8s  %s\n", "shape", "operation", "base",
-                "", "base s", "16x s", "ratio", "verdict");
+    PrintHeading("Linear cost: median milliseconds per operation at the base size and at 16 times"
+                 " it (the ratio must be at most 32);\n a sample repeats the operation until"
+                 " it holds 20 ms of work (base ops: how often a base sample did)");
+    std::printf("  %-13s %-16s %12s %-10s %10s %9s %10s %8s  %s\n", "shape", "operation", "base",
+                "", "base ms", "base ops", "16x ms", "ratio", "verdict");
     for (const TScaleRow& row : rows) {
         const TVerdict verdict = ScaleVerdict(row);
         const double base = row.Base.Number("median_seconds");
         const double large = row.Large.Number("median_seconds");
-        std::printf("  %-13s %-16s %12s %-10s %10s %10s %8s  %s\n",
+        const double operations = row.Base.Number("operations");
+        std::printf("  %-13s %-16s %12s %-10s %10s %9s %10s %8s  %s\n",
                     std::string(ScaleShapeName(row.Shape)).c_str(), row.Operation.c_str(),
                     Grouped(row.BaseUnits).c_str(), UnitName(row.Shape).c_str(),
-                    base >= 0 ? Fixed(base, 4).c_str() : "-",
-                    large >= 0 ? Fixed(large, 4).c_str() : "-", verdict.Ratio.c_str(),
+                    base >= 0 ? Fixed(base * 1e3, 4).c_str() : "-",
+                    operations > 0 ? Grouped(int64_t(operations)).c_str() : "-",
+                    large >= 0 ? Fixed(large * 1e3, 4).c_str() : "-", verdict.Ratio.c_str(),
                     verdict.Text.c_str());
     }
 }

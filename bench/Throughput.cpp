@@ -435,21 +435,6 @@ void RegisterThroughputBenchmarks(const std::string& dataDir, int repetitions,
 #endif
 }
 
-TSettling Settling(const std::vector<int>& probes)
-{
-    TSettling settling;
-    for (const int count : probes) {
-        ++settling.Runs;
-        if (count < 0) {
-            ++settling.Unsettled;
-            continue;
-        }
-        settling.Fewest = settling.Fewest == 0 ? count : std::min(settling.Fewest, count);
-        settling.Most = std::max(settling.Most, count);
-    }
-    return settling;
-}
-
 bool TProgressReporter::ReportContext(const Context& context)
 {
     std::fprintf(stderr, "Running %zu benchmarks on %s (%d cpus, %.0f MHz)\n",

@@ -70,16 +70,6 @@ void RegisterThroughputBenchmarks(const std::string& dataDir, int repetitions,
 // The window's rows (built only with the window).
 void RegisterWindowBenchmarks(const std::string& dataDir, TResults& results);
 
-// How a fresh row's runs settled: the fewest and most probes of those that did, and how many
-// ran out of probes first.
-struct TSettling {
-    int Runs = 0;
-    int Fewest = 0;
-    int Most = 0;
-    int Unsettled = 0;
-};
-TSettling Settling(const std::vector<int>& probes);
-
 // Collects each repetition's time into the results and prints one line per benchmark.
 class TProgressReporter : public benchmark::BenchmarkReporter {
 public:

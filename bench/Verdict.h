@@ -54,6 +54,30 @@ inline TRatioSpread RateSpread(const std::vector<double>& rowSeconds, double wor
     return RatioSpread(rowSeconds, referenceSeconds);
 }
 
+// How a fresh row's runs settled: the fewest and most probes of those that did, and how many
+// ran out of probes first (recorded as minus the probes they ran).
+struct TSettling {
+    int Runs = 0;
+    int Fewest = 0;
+    int Most = 0;
+    int Unsettled = 0;
+};
+
+inline TSettling Settling(const std::vector<int>& probes)
+{
+    TSettling settling;
+    for (const int count : probes) {
+        ++settling.Runs;
+        if (count < 0) {
+            ++settling.Unsettled;
+            continue;
+        }
+        settling.Fewest = settling.Fewest == 0 ? count : std::min(settling.Fewest, count);
+        settling.Most = std::max(settling.Most, count);
+    }
+    return settling;
+}
+
 // "1.19 [1.10-1.25]": the median of the per-repetition ratios, then their lowest and highest.
 inline std::string SpreadText(const TRatioSpread& spread)
 {
