@@ -162,11 +162,15 @@ TRepetition ScaleOperation(std::string_view op, TScaleShape shape, int64_t units
                            const std::string& path, const std::string& bytes)
 {
     if (op == "load") {
-        return [path] {
-            // Never destroyed: a deep tree's destruction is a case of its own.
-            auto* parser = new TLumXMLParser(nullptr);
+        // Each load into a new component on the memory the one before gave back, destroyed
+        // untimed: loads on pages never touched before cost what the kernel's supply of them
+        // costs at that moment, which swings with the machine's other work.
+        auto previous = std::make_shared<std::unique_ptr<TLumXMLParser>>();
+        return [path, previous] {
+            previous->reset();
+            *previous = std::make_unique<TLumXMLParser>(nullptr);
             const auto start = Clock::now();
-            parser->LoadFromFile(path);
+            (*previous)->LoadFromFile(path);
             return SecondsSince(start);
         };
     }
@@ -239,6 +243,8 @@ int MeasureScale(const std::vector<std::string_view>& args)
     constexpr double kMinimumTotal = 0.15;
     constexpr double kExtraSamplesBudget = 3.0;
     constexpr int kMostRepetitions = 25;
+    if (args[2] == "load")
+        repetition();  // untimed: the memory the samples reuse
     std::vector<double> seconds;
     double total = 0;
     int operations = 0;
@@ -261,7 +267,8 @@ int MeasureScale(const std::vector<std::string_view>& args)
     }
     std::printf("median_seconds %.9f\nwork_seconds %.6f\n", Median(seconds), total);
     std::fflush(stdout);
-    // The trees are left to the process's end on purpose (see "load").
+    // The trees are left to the process's end on purpose: a deep tree's destruction is a case
+    // of its own.
     std::_Exit(0);
 }
 
