@@ -162,15 +162,13 @@ TRepetition ScaleOperation(std::string_view op, TScaleShape shape, int64_t units
                            const std::string& path, const std::string& bytes)
 {
     if (op == "load") {
-        // Each load into a new component on the memory the one before gave back, destroyed
-        // untimed: loads on pages never touched before cost what the kernel's supply of them
-        // costs at that moment, which swings with the machine's other work.
-        auto previous = std::make_shared<std::unique_ptr<TLumXMLParser>>();
-        return [path, previous] {
-            previous->reset();
-            *previous = std::make_unique<TLumXMLParser>(nullptr);
+        // Each load into the one component, as the reader reloads, on the memory of the tree
+        // it replaces: loads on pages never touched before cost what the kernel's supply of
+        // them costs at that moment, which swings with the machine's other work.
+        auto parser = std::make_shared<TLumXMLParser>(nullptr);
+        return [path, parser] {
             const auto start = Clock::now();
-            (*previous)->LoadFromFile(path);
+            parser->LoadFromFile(path);
             return SecondsSince(start);
         };
     }
