@@ -2,8 +2,9 @@
 // crash or a runaway case ends only its own run. The parent reads "key value" lines.
 //   mem LOADER FILE                       peak memory of one load
 //   stream BYTES                          the window tokenizer over a generated feed
-//   scale SHAPE UNITS OP FILE REPS        one operation on a scale document, at least REPS
-//                                         times (more while the total is under 0.25 s)
+//   scale SHAPE UNITS OP FILE REPS        one operation on a scale document: at least REPS
+//                                         samples of at least 20 ms of work each (more while
+//                                         the total is under 0.15 s)
 #include "bench/FeedGen.h"
 #include "bench/GeneratedStream.h"
 #include "bench/Loaders.h"
@@ -161,9 +162,11 @@ TRepetition ScaleOperation(std::string_view op, TScaleShape shape, int64_t units
                            const std::string& path, const std::string& bytes)
 {
     if (op == "load") {
-        return [path] {
-            // Never destroyed: a deep tree's destruction is a case of its own.
-            auto* parser = new TLumXMLParser(nullptr);
+        // Each load into the one component, as the reader reloads, on the memory of the tree
+        // it replaces: loads on pages never touched before cost what the kernel's supply of
+        // them costs at that moment, which swings with the machine's other work.
+        auto parser = std::make_shared<TLumXMLParser>(nullptr);
+        return [path, parser] {
             const auto start = Clock::now();
             parser->LoadFromFile(path);
             return SecondsSince(start);
@@ -228,21 +231,42 @@ int MeasureScale(const std::vector<std::string_view>& args)
     const TRepetition repetition = ScaleOperation(args[2], shape, units, path, bytes);
     if (!repetition)
         return 2;
-    // Short operations run more often, so that the median is not one timer's noise.
-    constexpr double kMinimumTotal = 0.25;
+    // A sample is at least kMinimumSample of work, the operation repeated as often as that
+    // takes and its time shared out, so that one slow run of a short operation cannot swing
+    // the ratio; short operations also take more samples, so that the median is not one
+    // timer's noise. An operation of microseconds whose preparation takes milliseconds stops
+    // at kSampleBudget of wall time instead.
+    constexpr double kMinimumSample = 0.02;
+    constexpr double kSampleBudget = 1.0;
+    constexpr double kMinimumTotal = 0.15;
+    constexpr double kExtraSamplesBudget = 3.0;
     constexpr int kMostRepetitions = 25;
+    if (args[2] == "load")
+        repetition();  // untimed: the memory the samples reuse
     std::vector<double> seconds;
     double total = 0;
+    int operations = 0;
+    const auto start = Clock::now();
     while (int(seconds.size()) < repetitions ||
-           (total < kMinimumTotal && int(seconds.size()) < kMostRepetitions)) {
-        seconds.push_back(repetition());
-        total += seconds.back();
-        std::printf("seconds %.6f\n", seconds.back());
+           (total < kMinimumTotal && int(seconds.size()) < kMostRepetitions &&
+            SecondsSince(start) < kExtraSamplesBudget)) {
+        const auto sampleStart = Clock::now();
+        double work = 0;
+        operations = 0;
+        while (operations == 0 ||
+               (work < kMinimumSample && SecondsSince(sampleStart) < kSampleBudget)) {
+            work += repetition();
+            ++operations;
+        }
+        seconds.push_back(work / operations);
+        total += work;
+        std::printf("seconds %.9f\noperations %d\n", seconds.back(), operations);
         std::fflush(stdout);
     }
-    std::printf("median_seconds %.6f\n", Median(seconds));
+    std::printf("median_seconds %.9f\nwork_seconds %.6f\n", Median(seconds), total);
     std::fflush(stdout);
-    // The trees are left to the process's end on purpose (see "load").
+    // The trees are left to the process's end on purpose: a deep tree's destruction is a case
+    // of its own.
     std::_Exit(0);
 }
 

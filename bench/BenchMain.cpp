@@ -1,8 +1,11 @@
 // pelmora-bench: measures our engine against the usual C++ XML libraries on the same files and
 // prints one table. Usage: pelmora-bench --data DIR [--child PATH] [--window-child PATH]
-// [--skip-memory] [--skip-stream] [--skip-scaling] [--stream-bytes N] [--malloc-defaults]
-// [Google Benchmark flags]. --malloc-defaults leaves glibc's allocator as it comes (large
-// blocks mapped and unmapped each time), instead of keeping freed memory for reuse.
+// [--skip-memory] [--skip-stream] [--skip-scaling] [--stream-bytes N] [--repetitions N]
+// [--malloc-defaults] [Google Benchmark flags]. --malloc-defaults leaves glibc's allocator as it
+// comes (large blocks mapped and unmapped each time), instead of keeping freed memory for reuse.
+// --repetitions gives every row that many repetitions instead of its own count. The rows'
+// repetitions run interleaved in a random order unless a
+// --benchmark_enable_random_interleaving flag says otherwise.
 #include "bench/Children.h"
 #include "bench/FeedGen.h"
 #include "bench/Loaders.h"
@@ -14,10 +17,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/stat.h>
 
 using namespace pelmora::bench;
@@ -36,12 +41,21 @@ struct TOptions {
     bool Stream = true;
     bool Scaling = true;
     int64_t StreamBytes = 1'000'000'000;
+    int Repetitions = 0;  // each row's own
 };
 
 bool HasFlag(int argc, char** argv, std::string_view flag)
 {
     for (int i = 1; i < argc; ++i)
         if (argv[i] == flag)
+            return true;
+    return false;
+}
+
+bool HasFlagPrefix(int argc, char** argv, std::string_view prefix)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).starts_with(prefix))
             return true;
     return false;
 }
@@ -59,6 +73,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options)
             options.WindowChild = argv[++i];
         else if (arg == "--stream-bytes" && hasValue)
             options.StreamBytes = std::strtoll(argv[++i], nullptr, 10);
+        else if (arg == "--repetitions" && hasValue)
+            options.Repetitions = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--skip-memory")
             options.Memory = false;
         else if (arg == "--skip-stream")
@@ -99,12 +115,21 @@ int main(int argc, char** argv)
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, -1);
     }
+    // Interleaved repetitions spread a busy moment of the machine over many rows, a
+    // repetition of each, instead of letting it decide one row.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!HasFlagPrefix(argc, argv, "--benchmark_enable_random_interleaving"))
+        arguments.insert(arguments.begin() + 1, interleave);
+    arguments.push_back(nullptr);
+    argc = int(arguments.size()) - 1;
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs("usage: pelmora-bench --data DIR [--child PATH] [--window-child PATH]"
                    " [--skip-memory] [--skip-stream] [--skip-scaling] [--stream-bytes N]"
-                   " [--malloc-defaults] [--benchmark_... flags]\n",
+                   " [--repetitions N] [--malloc-defaults] [--benchmark_... flags]\n",
                    stderr);
         return 2;
     }
@@ -120,7 +145,7 @@ int main(int argc, char** argv)
         children.Window = MeasureWindowMemory(options.WindowChild, options.DataDir);
 
     TResults results;
-    RegisterThroughputBenchmarks(options.DataDir, results);
+    RegisterThroughputBenchmarks(options.DataDir, options.Repetitions, results);
     TProgressReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -31,6 +31,16 @@ std::vector<std::string> ScaleOperations(TScaleShape shape)
     return {};
 }
 
+// The base size of an operation. Destroying gives a tree's large pages back, but a tree of the
+// shape's base size stays under what the engine keeps for the next load and costs next to
+// nothing, far less than 20 ms a sample: its base is a tree whose pages really go back.
+int64_t OperationBaseUnits(TScaleShape shape, const std::string& operation)
+{
+    if (shape == TScaleShape::Deep && operation == "destroy")
+        return 250'000;
+    return ScaleBaseUnits(shape);
+}
+
 TChildResult RunScale(const std::string& child, const std::string& dataDir, TScaleShape shape,
                       int64_t units, const std::string& operation, int repetitions,
                       double timeout)
@@ -127,10 +137,10 @@ std::vector<TScaleRow> MeasureScaling(const std::string& child, const std::strin
             TScaleRow row;
             row.Shape = shape;
             row.Operation = operation;
-            row.BaseUnits = ScaleBaseUnits(shape);
+            row.BaseUnits = OperationBaseUnits(shape, operation);
             std::fprintf(stderr, "  scale %-13s %-16s", std::string(ScaleShapeName(shape)).c_str(),
                          operation.c_str());
-            row.Base = RunScale(child, dataDir, shape, row.BaseUnits, operation, 5, 300);
+            row.Base = RunScale(child, dataDir, shape, row.BaseUnits, operation, 7, 300);
             const double base = row.Base.Number("median_seconds");
             if (row.Base.Succeeded() && base >= 0) {
                 // A proportional cost needs about 16 times the base; allowing 64 times (plus
@@ -153,9 +163,9 @@ std::vector<TScaleRow> MeasureScaling(const std::string& child, const std::strin
                 row.Times64 =
                     RunExtraSize(child, dataDir, shape, row.BaseUnits * 64, operation, limit(64));
             }
-            std::fprintf(stderr, " base %s %.4f s, 16x %s %.4f s\n",
-                         row.Base.Outcome().c_str(), base, row.Large.Outcome().c_str(),
-                         row.Large.Number("median_seconds"));
+            std::fprintf(stderr, " base %s %.6f s (%.0f per sample), 16x %s %.6f s\n",
+                         row.Base.Outcome().c_str(), base, row.Base.Number("operations"),
+                         row.Large.Outcome().c_str(), row.Large.Number("median_seconds"));
             rows.push_back(std::move(row));
         }
     }

@@ -179,27 +179,34 @@ struct TDescriptor {
     int Handle;
 };
 
-int64_t ParseExpat(const std::string& path)
+// Feeds the file to a parser that is new or reset; returns the elements it saw.
+int64_t ParseExpatWith(XML_Parser parser, const std::string& path)
 {
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
-        XML_ParserCreate(nullptr), XML_ParserFree);
     int64_t elements = 0;
-    XML_SetUserData(parser.get(), &elements);
-    XML_SetElementHandler(parser.get(), CountStart, IgnoreEnd);
-    XML_SetCharacterDataHandler(parser.get(), IgnoreText);
+    XML_SetUserData(parser, &elements);
+    XML_SetElementHandler(parser, CountStart, IgnoreEnd);
+    XML_SetCharacterDataHandler(parser, IgnoreText);
     const TDescriptor file(path);
     constexpr int kChunk = 256 * 1024;
     for (;;) {
-        void* buffer = XML_GetBuffer(parser.get(), kChunk);
+        void* buffer = XML_GetBuffer(parser, kChunk);
         const ssize_t got = ::read(file.Handle, buffer, kChunk);
         if (got < 0)
             throw std::runtime_error("cannot read " + path);
-        if (XML_ParseBuffer(parser.get(), int(got), got == 0) != XML_STATUS_OK)
+        if (XML_ParseBuffer(parser, int(got), got == 0) != XML_STATUS_OK)
             throw std::runtime_error(std::string("expat: ") +
-                                     XML_ErrorString(XML_GetErrorCode(parser.get())));
+                                     XML_ErrorString(XML_GetErrorCode(parser)));
         if (got == 0)
             return elements;
     }
+}
+
+using TExpatParser = std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)>;
+
+int64_t ParseExpat(const std::string& path)
+{
+    const TExpatParser parser(XML_ParserCreate(nullptr), XML_ParserFree);
+    return ParseExpatWith(parser.get(), path);
 }
 
 } // namespace
@@ -218,6 +225,59 @@ int64_t LoadFile(TLoader loader, const std::string& path, bool countElements)
     }
     }
     return 0;
+}
+
+struct TReloader::TDocuments {
+    TLumXMLParser Pelmora{nullptr};
+    pugi::xml_document Pugi;
+    tinyxml2::XMLDocument Tiny;
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> LibxmlContext{
+        xmlNewParserCtxt(), xmlFreeParserCtxt};
+    TExpatParser Expat{XML_ParserCreate(nullptr), XML_ParserFree};
+};
+
+TReloader::TReloader(TLoader loader) : FLoader(loader), FDocuments(std::make_unique<TDocuments>())
+{
+}
+
+TReloader::~TReloader() = default;
+
+void TReloader::Load(const std::string& path)
+{
+    TDocuments& documents = *FDocuments;
+    switch (FLoader) {
+    case TLoader::PelmoraLoadFromFile:
+        documents.Pelmora.LoadFromFile(path);
+        return;
+    case TLoader::PelmoraLoadWholeStream: {
+        TFileStream file(path);
+        documents.Pelmora.Root()->LoadWholeStream(file);
+        return;
+    }
+    case TLoader::Pugixml: {
+        const pugi::xml_parse_result result = documents.Pugi.load_file(path.c_str());
+        if (!result)
+            throw std::runtime_error(std::string("pugixml: ") + result.description());
+        return;
+    }
+    case TLoader::Tinyxml2:
+        if (documents.Tiny.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+            throw std::runtime_error(std::string("tinyxml2: ") + documents.Tiny.ErrorStr());
+        return;
+    case TLoader::Libxml2: {
+        std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+            xmlCtxtReadFile(documents.LibxmlContext.get(), path.c_str(), nullptr,
+                            XML_PARSE_NONET | XML_PARSE_HUGE),
+            xmlFreeDoc);
+        if (!doc)
+            throw std::runtime_error("libxml2: cannot parse " + path);
+        return;
+    }
+    case TLoader::Expat:
+        XML_ParserReset(documents.Expat.get(), nullptr);
+        ParseExpatWith(documents.Expat.get(), path);
+        return;
+    }
 }
 
 } // namespace pelmora::bench

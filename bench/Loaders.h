@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,24 @@ int64_t LoadFile(TLoader loader, const std::string& path, bool countElements = f
 
 // Prepares the libraries' global state once per process (libxml2's parser tables).
 void InitLoaders();
+
+// Loads file after file into one long-lived document, as the reader's window reloads its one
+// component: ours and pugixml, tinyxml2 reuse their document, libxml2 its parser context (it
+// builds a new document each time), expat its parser.
+class TReloader {
+public:
+    explicit TReloader(TLoader loader);
+    ~TReloader();
+    TReloader(const TReloader&) = delete;
+    TReloader& operator=(const TReloader&) = delete;
+
+    // Raises std::runtime_error when the library rejects the file.
+    void Load(const std::string& path);
+
+private:
+    struct TDocuments;
+    TLoader FLoader;
+    std::unique_ptr<TDocuments> FDocuments;
+};
 
 } // namespace pelmora::bench

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace pelmora::bench {
 
@@ -14,22 +15,31 @@ namespace {
 
 void PrintHeading(const char* text) { std::printf("\n%s\n", text); }
 
-// The MB/s and ratio cells of one mode, or dashes when the row was not run in it.
-std::string RateCells(const TResults& results, const TThroughputRow* row)
+constexpr int kLabelWidth = 26;
+
+// The MB/s, ratio and read cells of one mode, or dashes when the row was not run in it.
+std::string RateCells(const TResults& results, const TThroughputRow* row, bool withRead)
 {
-    char cells[64];
+    char cells[128];
+    const int width = withRead ? 35 : 27;
     if (!row || (row->Error.empty() && row->Seconds.empty())) {
-        std::snprintf(cells, sizeof cells, "%10s %10s", "-", "-");
+        std::snprintf(cells, sizeof cells, "%8s %-18s%s", "-", "-", withRead ? "      - " : "");
         return cells;
     }
     if (!row->Error.empty()) {
-        std::snprintf(cells, sizeof cells, "%21s", "failed");
+        std::snprintf(cells, sizeof cells, "%-*s", width, "  failed");
         return cells;
     }
-    const double ratio = results.Ratio(*row);
-    std::snprintf(cells, sizeof cells, "%10.1f %10s", row->MegabytesPerSecond(),
-                  ratio > 0 ? Fixed(ratio, 2).c_str() : "-");
-    return cells;
+    std::snprintf(cells, sizeof cells, "%8.1f %-18s", row->MegabytesPerSecond(),
+                  SpreadText(results.Ratio(*row)).c_str());
+    std::string text = cells;
+    if (withRead) {
+        const TRatioSpread read = results.OfRead(*row);
+        std::snprintf(cells, sizeof cells, " %6s ",
+                      read.Measured() ? Fixed(read.Median, 3).c_str() : "-");
+        text += cells;
+    }
+    return text;
 }
 
 // Whether the row's benchmark ran (a filter may have left it out).
@@ -43,8 +53,34 @@ void PrintErrors(const TResults& results, TSection section)
                         row.Error.c_str());
 }
 
-// One block per subject; one line per label, with the reused and the fresh cells side by side.
-void PrintRateSection(const TResults& results, TSection section, bool withOutput)
+struct TModeColumn {
+    const char* Mode;
+    const char* Heading;
+};
+
+// The file's read(2) line above its rows: the machine's limit for its bytes.
+void PrintReadLimit(const TResults& results, const std::string& subject)
+{
+    for (const TThroughputRow& row : results.Rows) {
+        if (row.Section != TSection::Read || row.Subject != subject || !WasRun(row))
+            continue;
+        if (!row.Error.empty()) {
+            std::printf("  %-*s failed: %s\n", kLabelWidth, row.Label.c_str(), row.Error.c_str());
+            return;
+        }
+        std::vector<double> rates;
+        for (const double seconds : row.Seconds)
+            rates.push_back(seconds > 0 ? double(row.Bytes) / seconds / 1e6 : 0);
+        std::printf("  %-*s %8.1f MB/s [%.0f-%.0f]\n", kLabelWidth, row.Label.c_str(),
+                    row.MegabytesPerSecond(), *std::min_element(rates.begin(), rates.end()),
+                    *std::max_element(rates.begin(), rates.end()));
+        return;
+    }
+}
+
+// One block per subject; one line per label, with the modes' cells side by side.
+void PrintRateSection(const TResults& results, TSection section,
+                      const std::vector<TModeColumn>& columns, bool withRead, bool withOutput)
 {
     if (std::none_of(results.Rows.begin(), results.Rows.end(), [&](const TThroughputRow& row) {
             return row.Section == section && WasRun(row);
@@ -52,9 +88,15 @@ void PrintRateSection(const TResults& results, TSection section, bool withOutput
         std::printf("  not measured\n");
         return;
     }
-    std::printf("%-46s %21s %21s%s\n", "", "reused memory", "fresh pages",
-                withOutput ? "      output" : "");
-    std::printf("%-46s %10s %10s %10s %10s\n", "", "MB/s", "x pugixml", "MB/s", "x pugixml");
+    const int width = withRead ? 35 : 27;
+    std::printf("%-*s", kLabelWidth + 2, "");
+    for (const TModeColumn& column : columns)
+        std::printf(" %-*s", width, column.Heading);
+    std::printf("%s\n", withOutput ? " output" : "");
+    std::printf("%-*s", kLabelWidth + 2, "");
+    for (size_t i = 0; i < columns.size(); ++i)
+        std::printf(" %8s %-18s%s", "MB/s", "x pugixml [spread]", withRead ? " x read " : "");
+    std::printf("\n");
     std::vector<std::string> subjects;
     for (const TThroughputRow& row : results.Rows)
         if (row.Section == section &&
@@ -73,17 +115,39 @@ void PrintRateSection(const TResults& results, TSection section, bool withOutput
         if (labels.empty())
             continue;
         std::printf("%s (%s)\n", subject.c_str(), Megabytes(labels.front()->Bytes).c_str());
+        if (withRead)
+            PrintReadLimit(results, subject);
         for (const TThroughputRow* first : labels) {
-            const TThroughputRow* reused = results.Find(section, subject, first->Label, "reused");
-            const TThroughputRow* fresh = results.Find(section, subject, first->Label, "fresh");
-            std::printf("  %-44s %s %s", first->Label.c_str(), RateCells(results, reused).c_str(),
-                        RateCells(results, fresh).c_str());
-            if (withOutput && reused && reused->OutputBytes > 0)
-                std::printf(" %11s", Megabytes(reused->OutputBytes).c_str());
+            std::printf("  %-*s", kLabelWidth, first->Label.c_str());
+            const TThroughputRow* shown = nullptr;
+            for (const TModeColumn& column : columns) {
+                const TThroughputRow* row = results.Find(section, subject, first->Label,
+                                                         column.Mode);
+                shown = shown ? shown : row;
+                std::printf(" %s", RateCells(results, row, withRead).c_str());
+            }
+            if (withOutput && shown && shown->OutputBytes > 0)
+                std::printf(" %s", Megabytes(shown->OutputBytes).c_str());
             std::printf("\n");
         }
     }
     PrintErrors(results, section);
+}
+
+// The fresh rows' settling before their runs, in one line.
+void PrintSettling(const TResults& results)
+{
+    std::vector<int> probes;
+    for (const TThroughputRow& row : results.Rows)
+        probes.insert(probes.end(), row.SettleProbes.begin(), row.SettleProbes.end());
+    const TSettling settling = Settling(probes);
+    if (settling.Runs == 0)
+        return;
+    std::printf("  (fresh runs start once two probe runs of their work on handed-back pages take"
+                " the same time within 5%%:\n   %d runs settled after %d to %d probes, %d ran"
+                " out of probes first)\n",
+                settling.Runs - settling.Unsettled, settling.Fewest, settling.Most,
+                settling.Unsettled);
 }
 
 void PrintListing(const TResults& results)
@@ -253,7 +317,9 @@ TVerdict ScaleVerdict(const TScaleRow& row)
         return {"-", "base size: " + row.Base.Outcome()};
     if (row.Large.TimedOut) {
         // The base run's setup, grown 16 times, is taken off the time the large run had.
-        const double setup = std::max(0.0, row.Base.Seconds - 5 * base) * kScaleFactor;
+        const double setup =
+            std::max(0.0, row.Base.Seconds - std::max(0.0, row.Base.Number("work_seconds", 0))) *
+            kScaleFactor;
         const double bound = base > 0 ? (row.Large.Seconds - setup) / base : 0;
         return {"> " + Fixed(bound, 0), "over the limit of " + Fixed(row.Large.Seconds, 0) +
                                              " s" + (bound > 32 ? ": OVER 32" : "")};
@@ -276,19 +342,22 @@ void PrintScaling(const std::vector<TScaleRow>& rows)
 {
     if (rows.empty())
         return;
-    PrintHeading("Linear cost: median seconds at the base size and at 16 times it"
-                 " (the ratio must be at most 32)");
-    std::printf("  %-13s %-16s %12s %-10s %10s %10s %8s  %s\n", "shape", "operation", "base",
-                "", "base s", "16x s", "ratio", "verdict");
+    PrintHeading("Linear cost: median milliseconds per operation at the base size and at 16 times"
+                 " it (the ratio must be at most 32);\n a sample repeats the operation until"
+                 " it holds 20 ms of work (base ops: how often a base sample did)");
+    std::printf("  %-13s %-16s %12s %-10s %10s %9s %10s %8s  %s\n", "shape", "operation", "base",
+                "", "base ms", "base ops", "16x ms", "ratio", "verdict");
     for (const TScaleRow& row : rows) {
         const TVerdict verdict = ScaleVerdict(row);
         const double base = row.Base.Number("median_seconds");
         const double large = row.Large.Number("median_seconds");
-        std::printf("  %-13s %-16s %12s %-10s %10s %10s %8s  %s\n",
+        const double operations = row.Base.Number("operations");
+        std::printf("  %-13s %-16s %12s %-10s %10s %9s %10s %8s  %s\n",
                     std::string(ScaleShapeName(row.Shape)).c_str(), row.Operation.c_str(),
                     Grouped(row.BaseUnits).c_str(), UnitName(row.Shape).c_str(),
-                    base >= 0 ? Fixed(base, 4).c_str() : "-",
-                    large >= 0 ? Fixed(large, 4).c_str() : "-", verdict.Ratio.c_str(),
+                    base >= 0 ? Fixed(base * 1e3, 4).c_str() : "-",
+                    operations > 0 ? Grouped(int64_t(operations)).c_str() : "-",
+                    large >= 0 ? Fixed(large * 1e3, 4).c_str() : "-", verdict.Ratio.c_str(),
                     verdict.Text.c_str());
     }
 }
@@ -299,10 +368,18 @@ void PrintTable(const TResults& results, const TChildMeasurements& children)
 {
     std::printf("\n=== Pelmora benchmark: medians of repeated runs, one thread, MB = 10^6 bytes;"
                 " x pugixml = figure / pugixml's on the same bytes and memory mode ===\n");
-    PrintHeading("Loading a file into a tree (MB/s of file bytes; above 1 x pugixml is faster)");
-    PrintRateSection(results, TSection::Load, false);
+    PrintHeading("Loading a file into a tree (MB/s of file bytes; x pugixml: median of the"
+                 " per-repetition ratios [lowest-highest], above 1 is faster;\n x read: the"
+                 " figure over the file's read(2) rate)");
+    PrintRateSection(results, TSection::Load,
+                     {{kReused, "reloaded into one document"},
+                      {kFresh, "fresh pages"},
+                      {kNewEach, "new document each (information)"}},
+                     true, false);
+    PrintSettling(results);
     PrintHeading("Saving to memory (MB/s of the loaded file's bytes)");
-    PrintRateSection(results, TSection::Save, true);
+    PrintRateSection(results, TSection::Save, {{kReused, "reused memory"}, {kFresh, "fresh pages"}},
+                     false, true);
     PrintListing(results);
     PrintWindow(results);
     PrintMemory(children.Memory);

@@ -33,18 +33,18 @@ const char* StateName(TState state)
 
 std::string RatioText(double ratio) { return ratio > 0 ? Fixed(ratio, 2) : "-"; }
 
-// A rate ratio in both memory modes, each at least minimum.
+// A rate ratio in both memory modes, each one's median at least minimum.
 TTarget BothModesAtLeast(const TResults& results, TSection section, const std::string& subject,
                          const std::string& label, double minimum, std::string what)
 {
-    const TThroughputRow* reused = results.Find(section, subject, label, "reused");
-    const TThroughputRow* fresh = results.Find(section, subject, label, "fresh");
-    const double a = reused ? results.Ratio(*reused) : -1;
-    const double b = fresh ? results.Ratio(*fresh) : -1;
-    TTarget target{std::move(what), RatioText(a) + " / " + RatioText(b),
+    const TThroughputRow* reused = results.Find(section, subject, label, kReused);
+    const TThroughputRow* fresh = results.Find(section, subject, label, kFresh);
+    const TRatioSpread a = reused ? results.Ratio(*reused) : TRatioSpread{};
+    const TRatioSpread b = fresh ? results.Ratio(*fresh) : TRatioSpread{};
+    TTarget target{std::move(what), SpreadText(a) + " / " + SpreadText(b),
                    ">= " + Fixed(minimum, 1) + " x"};
-    if (a > 0 && b > 0)
-        target.State = a >= minimum && b >= minimum ? TState::Met : TState::Missed;
+    if (a.Measured() && b.Measured())
+        target.State = a.AtLeast(minimum) && b.AtLeast(minimum) ? TState::Met : TState::Missed;
     return target;
 }
 
@@ -181,8 +181,8 @@ void PrintTargets(const TResults& results, const TChildMeasurements& children)
     targets.push_back(LinearTarget(children.Scaling));
     targets.push_back(TokenizerTarget(children));
 
-    std::printf("\nTargets (ratios to pugixml as reused / fresh where both; a summary, not a"
-                " test)\n");
+    std::printf("\nTargets (ratios to pugixml as reloaded / fresh, each the median of the"
+                " per-repetition ratios [lowest-highest]; a summary, not a test)\n");
     const char* const format = "  %-56s %-26s %-13s %s\n";
     std::printf(format, "target", "goal", "", "reached");
     for (const TTarget& target : targets)

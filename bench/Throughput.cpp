@@ -13,12 +13,19 @@
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 
 namespace pelmora::bench {
 
@@ -57,12 +64,28 @@ const TThroughputRow* TResults::Reference(const TThroughputRow& row) const
     return nullptr;
 }
 
-double TResults::Ratio(const TThroughputRow& row) const
+TRatioSpread TResults::Ratio(const TThroughputRow& row) const
 {
     const TThroughputRow* reference = Reference(row);
-    const double rate = row.Error.empty() ? row.MegabytesPerSecond() : 0;
-    const double referenceRate = reference ? reference->MegabytesPerSecond() : 0;
-    return rate > 0 && referenceRate > 0 ? rate / referenceRate : -1;
+    if (!reference || !row.Error.empty() || !reference->Error.empty())
+        return {};
+    return RatioSpread(row.Seconds, reference->Seconds);
+}
+
+const TThroughputRow* TResults::ReadLimit(const TThroughputRow& row) const
+{
+    for (const TThroughputRow& other : Rows)
+        if (other.Section == TSection::Read && other.Subject == row.Subject)
+            return &other;
+    return nullptr;
+}
+
+TRatioSpread TResults::OfRead(const TThroughputRow& row) const
+{
+    const TThroughputRow* limit = ReadLimit(row);
+    if (!limit || !limit->Error.empty() || !row.Error.empty())
+        return {};
+    return RateSpread(row.Seconds, double(row.Bytes), limit->MegabytesPerSecond() * 1e6);
 }
 
 namespace {
@@ -73,20 +96,54 @@ uint64_t FileBytes(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
 }
 
+// Repetitions of a row whose iteration is short, of one that takes about a tenth of a second,
+// and of the slow libraries', which are shown but decide no target.
+constexpr int kShortRepetitions = 15;
+constexpr int kLongRepetitions = 11;
+constexpr int kSlowRepetitions = 5;
+// The timed work of one repetition of a short row: short enough to leave room for many.
+constexpr double kShortMinTime = 0.08;
+
+// Probe runs of a fresh row's work, each on pages handed back, until two in a row take the
+// same time within kSettledWithin: the memory the row before freed has then gone back, and the
+// kernel's handing out of pages costs what it will cost the row. Capped in count and time.
+constexpr int kMostProbes = 8;
+constexpr double kProbeBudgetSeconds = 1.5;
+constexpr double kSettledWithin = 0.05;
+
+template <class Work> int SettleFreshPages(Work& work)
+{
+    ReturnFreeMemory();
+    const auto start = std::chrono::steady_clock::now();
+    double previous = -1;
+    for (int probe = 1; probe <= kMostProbes; ++probe) {
+        const auto probeStart = std::chrono::steady_clock::now();
+        work();
+        const double seconds = SecondsSince(probeStart);
+        ReturnFreeMemory();
+        if (previous > 0 &&
+            std::abs(seconds - previous) <= kSettledWithin * std::min(seconds, previous))
+            return probe;
+        previous = seconds;
+        if (SecondsSince(start) > kProbeBudgetSeconds)
+            return -probe;
+    }
+    return -kMostProbes;
+}
+
 // Runs the work once per iteration. With fresh pages, the freed memory goes back to the
 // system between iterations (untimed), the blocks our engine keeps for reuse included, so
-// every iteration pays its page faults again; with reused memory, an untimed first run leaves
-// the allocator warm.
+// every iteration pays its page faults again, and a run starts only once the memory has
+// settled; otherwise an untimed first run at the start of every repetition leaves the document
+// and the allocator warm, whatever row ran before it.
 template <class Work>
-void RunIterations(benchmark::State& state, bool fresh, bool& warmed, Work&& work)
+void RunIterations(benchmark::State& state, TThroughputRow& row, bool fresh, Work&& work)
 {
     try {
-        if (fresh) {
-            ReturnFreeMemory();
-        } else if (!warmed) {
+        if (fresh)
+            row.SettleProbes.push_back(SettleFreshPages(work));
+        else
             work();
-            warmed = true;
-        }
         for (auto _ : state) {
             work();
             if (fresh) {
@@ -117,27 +174,51 @@ benchmark::internal::Benchmark* Register(TResults& results, TThroughputRow row,
         ->Unit(benchmark::kMillisecond);
 }
 
-void RegisterLoads(const std::string& dataDir, TResults& results)
+// A short row: many repetitions of a fraction of a second each; a long one: one load per
+// repetition.
+void Shape(benchmark::internal::Benchmark* benchmark, bool large, bool slow, int repetitions)
 {
-    struct TLoadFile {
-        const char* Name;
-        bool BothModes;
-        bool Large;
-    };
-    const TLoadFile files[] = {
-        {"rss2-1MB-crlf-indented.xml", false, false},
-        {"rss2-10MB-crlf-indented.xml", true, false},
-        {"rss2-10MB-lf-indented.xml", true, false},
-        {"rss2-10MB-oneline.xml", true, false},
-        {"rss1-10MB-crlf-indented.xml", true, false},
-        {"rss2-100MB-crlf-indented.xml", true, true},
-    };
-    for (const TLoadFile& file : files) {
+    if (large)
+        benchmark->Iterations(1);
+    else
+        benchmark->MinTime(kShortMinTime);
+    const int own = slow ? kSlowRepetitions : large ? kLongRepetitions : kShortRepetitions;
+    benchmark->Repetitions(repetitions > 0 ? repetitions : own);
+}
+
+struct TLoadFile {
+    const char* Name;
+    bool AllModes;  // else the reused rows only
+    bool Large;
+};
+
+constexpr TLoadFile kLoadFiles[] = {
+    {"rss2-1MB-crlf-indented.xml", false, false},
+    {"rss2-10MB-crlf-indented.xml", true, false},
+    {"rss2-10MB-lf-indented.xml", true, false},
+    {"rss2-10MB-oneline.xml", true, false},
+    {"rss1-10MB-crlf-indented.xml", true, false},
+    {"rss2-100MB-crlf-indented.xml", true, true},
+};
+
+bool IsOursOrReference(TLoader loader)
+{
+    return loader == TLoader::PelmoraLoadFromFile || loader == TLoader::PelmoraLoadWholeStream ||
+           loader == TLoader::Pugixml;
+}
+
+void RegisterLoads(const std::string& dataDir, int repetitions, TResults& results)
+{
+    for (const TLoadFile& file : kLoadFiles) {
         const std::string path = dataDir + "/" + file.Name;
-        for (const char* mode : {"reused", "fresh"}) {
-            if (!file.BothModes && std::string_view(mode) == "fresh")
+        for (const char* mode : {kReused, kFresh, kNewEach}) {
+            const std::string_view modeName = mode;
+            if (!file.AllModes && modeName != kReused)
                 continue;
             for (TLoader loader : AllLoaders()) {
+                // The new-component rows are information: ours and the reference suffice.
+                if (modeName == kNewEach && !IsOursOrReference(loader))
+                    continue;
                 TThroughputRow row;
                 row.Section = TSection::Load;
                 row.Subject = file.Name;
@@ -147,19 +228,64 @@ void RegisterLoads(const std::string& dataDir, TResults& results)
                 row.Bytes = FileBytes(path);
                 row.Key = "load/" + row.Subject + "/" + row.Mode + "/" +
                           std::string(LoaderKey(loader));
-                const bool fresh = row.Mode == "fresh";
-                auto warmed = std::make_shared<bool>(false);
+                const bool fresh = modeName == kFresh;
+                const bool reload = modeName == kReused;
+                auto reloader = std::make_shared<std::unique_ptr<TReloader>>();
                 auto* benchmark = Register(
-                    results, row, [=](benchmark::State& state, TThroughputRow&) {
-                        RunIterations(state, fresh, *warmed,
-                                      [&] { benchmark::DoNotOptimize(LoadFile(loader, path)); });
+                    results, row, [=](benchmark::State& state, TThroughputRow& stored) {
+                        if (reload && !*reloader)
+                            *reloader = std::make_unique<TReloader>(loader);
+                        RunIterations(state, stored, fresh, [&] {
+                            if (reload)
+                                (*reloader)->Load(path);
+                            else
+                                benchmark::DoNotOptimize(LoadFile(loader, path));
+                        });
                     });
-                if (file.Large)
-                    benchmark->Iterations(1)->Repetitions(3);
-                else
-                    benchmark->MinTime(0.25);
+                Shape(benchmark, file.Large, !IsOursOrReference(loader), repetitions);
             }
         }
+    }
+}
+
+// Reads the whole file with read(2) into one buffer of its size, kept from run to run.
+void ReadWholeFile(const std::string& path, std::string& buffer)
+{
+    const int handle = ::open(path.c_str(), O_RDONLY);
+    if (handle < 0)
+        throw std::runtime_error("cannot open " + path);
+    size_t done = 0;
+    for (;;) {
+        if (done == buffer.size())
+            buffer.resize(std::max<size_t>(buffer.size() * 2, 1 << 16));
+        const ssize_t got = ::read(handle, buffer.data() + done, buffer.size() - done);
+        if (got <= 0) {
+            ::close(handle);
+            if (got < 0)
+                throw std::runtime_error("cannot read " + path);
+            return;
+        }
+        done += size_t(got);
+    }
+}
+
+void RegisterReads(const std::string& dataDir, int repetitions, TResults& results)
+{
+    for (const TLoadFile& file : kLoadFiles) {
+        const std::string path = dataDir + "/" + file.Name;
+        TThroughputRow row;
+        row.Section = TSection::Read;
+        row.Subject = file.Name;
+        row.Label = "read(2) into a reused buffer";
+        row.Mode = kReadMode;
+        row.Bytes = FileBytes(path);
+        row.Key = "read/" + row.Subject;
+        auto buffer = std::make_shared<std::string>(row.Bytes + 1, '\0');
+        auto* benchmark =
+            Register(results, row, [=](benchmark::State& state, TThroughputRow& stored) {
+                RunIterations(state, stored, false, [&] { ReadWholeFile(path, *buffer); });
+            });
+        Shape(benchmark, file.Large, false, repetitions);
     }
 }
 
@@ -221,7 +347,7 @@ uint64_t Save(TSaver saver, TSaveDocuments& documents)
     return 0;
 }
 
-void RegisterSaves(const std::string& dataDir, TResults& results)
+void RegisterSaves(const std::string& dataDir, int repetitions, TResults& results)
 {
     const std::string name = kSaveFile;
     const std::string path = dataDir + "/" + name;
@@ -231,7 +357,7 @@ void RegisterSaves(const std::string& dataDir, TResults& results)
         {TSaver::Pugixml, "pugixml save, indented"},
         {TSaver::Tinyxml2, "tinyxml2 XMLPrinter"},
     };
-    for (const char* mode : {"reused", "fresh"}) {
+    for (const char* mode : {kReused, kFresh}) {
         for (const auto& entry : savers) {
             const TSaver saver = entry.first;
             const char* label = entry.second;
@@ -243,9 +369,9 @@ void RegisterSaves(const std::string& dataDir, TResults& results)
             row.IsReference = saver == TSaver::Pugixml;
             row.Bytes = FileBytes(path);
             row.Key = "save/" + name + "/" + row.Mode + "/" + std::to_string(int(saver));
-            const bool fresh = row.Mode == "fresh";
-            auto warmed = std::make_shared<bool>(false);
-            Register(results, row, [=](benchmark::State& state, TThroughputRow& stored) {
+            const bool fresh = row.Mode == kFresh;
+            auto* benchmark = Register(results, row, [=](benchmark::State& state,
+                                                         TThroughputRow& stored) {
                 TSaveDocuments* documents = nullptr;
                 try {
                     documents = &SaveDocuments(path);  // loaded once, never timed
@@ -253,10 +379,11 @@ void RegisterSaves(const std::string& dataDir, TResults& results)
                     state.SkipWithError(error.what());
                     return;
                 }
-                RunIterations(state, fresh, *warmed, [&] {
+                RunIterations(state, stored, fresh, [&] {
                     stored.OutputBytes = Save(saver, *documents);
                 });
-            })->MinTime(0.25);
+            });
+            Shape(benchmark, false, false, repetitions);
         }
     }
 }
@@ -273,7 +400,6 @@ void RegisterListings(const std::string& dataDir, TResults& results)
         row.Mode = "reused";
         row.Key = std::string("list/") + name;
         auto parser = std::make_shared<std::unique_ptr<TLumXMLParser>>();
-        auto warmed = std::make_shared<bool>(false);
         Register(results, row, [=](benchmark::State& state, TThroughputRow& stored) {
             try {
                 if (!*parser) {
@@ -285,20 +411,22 @@ void RegisterListings(const std::string& dataDir, TResults& results)
                 state.SkipWithError(error.what());
                 return;
             }
-            RunIterations(state, false, *warmed, [&] {
+            RunIterations(state, stored, false, [&] {
                 stored.Rows = int64_t(ListFeed(*(*parser)->Root()).size());
             });
-        })->MinTime(0.2);
+        })->MinTime(0.2)->Repetitions(5);
     }
 }
 #endif
 
 } // namespace
 
-void RegisterThroughputBenchmarks(const std::string& dataDir, TResults& results)
+void RegisterThroughputBenchmarks(const std::string& dataDir, int repetitions,
+                                  TResults& results)
 {
-    RegisterLoads(dataDir, results);
-    RegisterSaves(dataDir, results);
+    RegisterReads(dataDir, repetitions, results);
+    RegisterLoads(dataDir, repetitions, results);
+    RegisterSaves(dataDir, repetitions, results);
 #ifdef PELMORA_BENCH_LISTING
     RegisterListings(dataDir, results);
 #endif
@@ -332,11 +460,16 @@ void TProgressReporter::ReportRuns(const std::vector<Run>& report)
     }
     if (!row)
         return;
-    if (!row->Error.empty())
+    if (!row->Error.empty()) {
         std::fprintf(stderr, "  %-60s error: %s\n", row->Key.c_str(), row->Error.c_str());
-    else
-        std::fprintf(stderr, "  %-60s %10.3f ms %9.1f MB/s\n", row->Key.c_str(),
-                     row->MedianSeconds() * 1e3, row->MegabytesPerSecond());
+        return;
+    }
+    std::fprintf(stderr, "  %-60s %10.3f ms %9.1f MB/s, %zu repetitions", row->Key.c_str(),
+                 row->MedianSeconds() * 1e3, row->MegabytesPerSecond(), row->Seconds.size());
+    if (const TSettling settling = Settling(row->SettleProbes); settling.Runs > 0)
+        std::fprintf(stderr, ", settled after %d to %d probes, %d of %d runs unsettled",
+                     settling.Fewest, settling.Most, settling.Unsettled, settling.Runs);
+    std::fprintf(stderr, "\n");
 }
 
 } // namespace pelmora::bench

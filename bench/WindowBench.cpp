@@ -78,7 +78,8 @@ benchmark::internal::Benchmark* RegisterRow(
     return benchmark::RegisterBenchmark(stored.Key.c_str(), run)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.2);
+        ->MinTime(0.2)
+        ->Repetitions(5);
 }
 
 } // namespace
