@@ -2,6 +2,7 @@
 #include "bench/Throughput.h"
 
 #include "app/ErrorDisplay.h"
+#include "feed/DisplayText.h"
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
 #include "app/Unit1.h"
@@ -55,9 +56,13 @@ TWindowFixture& WindowFixture()
 void FillList(TListView& list, const std::vector<TFeedRow>& rows, const TFeedTextDecoder& decoder)
 {
     list.clear();
-    for (const TFeedRow& row : rows)
-        new QTreeWidgetItem(&list, {decoder.Decode(row.Title), decoder.Decode(row.Description),
-                                    decoder.Decode(row.Link), decoder.Decode(row.Date)});
+    for (const TFeedRow& row : rows) {
+        const TFeedRow shown = DisplayRow(row, decoder);
+        new QTreeWidgetItem(&list, {QString::fromStdString(shown.Title),
+                                    QString::fromStdString(shown.Description),
+                                    QString::fromStdString(shown.Link),
+                                    QString::fromStdString(shown.Date)});
+    }
     list.SelectLastRowOnly();
     QApplication::processEvents();
 }
