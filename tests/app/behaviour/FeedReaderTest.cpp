@@ -246,6 +246,12 @@ TEST_F(FeedReaderFixture, EscapeCancelsTheRunningFetch)
     EXPECT_EQ(Left(), std::set<std::string>{});
     EXPECT_TRUE(Window.Posted.empty());
     EXPECT_EQ(Window.Closes, 0);
+
+    // The cancel was that fetch's: the next one lists.
+    Window.OnPump = nullptr;
+    PressOk(Server().Url("/rss2.xml"));
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_EQ(Window.Rows, testsupport::kRss2Rows);
 }
 
 TEST_F(FeedReaderFixture, CloseWhileFetchingCancelsAndClosesOnceUnwound)
