@@ -43,28 +43,23 @@ private:
     bool& FFlag;
 };
 
-// The busy cursor for as long as the guard lives.
-class TBusyGuard {
+// One of the window's on-off states (the busy cursor, the input block), on for as long as the
+// guard lives.
+class TWindowState {
 public:
-    explicit TBusyGuard(IReaderWindow& window) : FWindow(window) { FWindow.SetBusy(true); }
-    ~TBusyGuard() { FWindow.SetBusy(false); }
-    TBusyGuard(const TBusyGuard&) = delete;
-    TBusyGuard& operator=(const TBusyGuard&) = delete;
+    using TSetter = void (IReaderWindow::*)(bool);
+
+    TWindowState(IReaderWindow& window, TSetter set) : FWindow(window), FSet(set)
+    {
+        (FWindow.*FSet)(true);
+    }
+    ~TWindowState() { (FWindow.*FSet)(false); }
+    TWindowState(const TWindowState&) = delete;
+    TWindowState& operator=(const TWindowState&) = delete;
 
 private:
     IReaderWindow& FWindow;
-};
-
-// The window's input blocked for as long as the guard lives.
-class TInputGuard {
-public:
-    explicit TInputGuard(IReaderWindow& window) : FWindow(window) { FWindow.BlockInput(true); }
-    ~TInputGuard() { FWindow.BlockInput(false); }
-    TInputGuard(const TInputGuard&) = delete;
-    TInputGuard& operator=(const TInputGuard&) = delete;
-
-private:
-    IReaderWindow& FWindow;
+    TSetter FSet;
 };
 
 } // namespace
@@ -124,8 +119,8 @@ void TFeedReader::FetchAndList()
             {
                 // Released in reverse: the input queued meanwhile is dropped while the
                 // cursor is still busy, and an error is shown with the default cursor.
-                const TBusyGuard busy(FWindow);
-                const TInputGuard noInput(FWindow);
+                const TWindowState busy(FWindow, &IReaderWindow::SetBusy);
+                const TWindowState noInput(FWindow, &IReaderWindow::BlockInput);
                 if (!Fetch(url, workFile))
                     return;
                 ListWorkFileRows(workFile);
