@@ -56,8 +56,10 @@ void FillList(TListView& list, const std::vector<TFeedRow>& rows, const TFeedTex
 {
     list.clear();
     for (const TFeedRow& row : rows)
-        new QTreeWidgetItem(&list, {decoder.Decode(row.Title), decoder.Decode(row.Description),
-                                    decoder.Decode(row.Link), decoder.Decode(row.Date)});
+        new QTreeWidgetItem(&list, {QString::fromStdString(decoder.Decode(row.Title)),
+                                    QString::fromStdString(decoder.Decode(row.Description)),
+                                    QString::fromStdString(decoder.Decode(row.Link)),
+                                    QString::fromStdString(decoder.Decode(row.Date))});
     list.SelectLastRowOnly();
     QApplication::processEvents();
 }
