@@ -76,6 +76,21 @@ const TClockCase kClockCases[] = {
      "CET: 4:4:5. - GMT: 3:4:5. - ET: 22:4:5."},
 };
 
+// TZ set (or, for nullptr, removed) and the C library told; Windows has no setenv.
+void SetZoneVariable(const char* zone)
+{
+#ifdef _WIN32
+    _putenv_s("TZ", zone ? zone : "");
+    _tzset();
+#else
+    if (zone)
+        setenv("TZ", zone, 1);
+    else
+        unsetenv("TZ");
+    tzset();
+#endif
+}
+
 // Sets TZ for its lifetime and puts the previous value back.
 class TZoneSetting {
 public:
@@ -83,17 +98,9 @@ public:
     {
         if (const char* previous = std::getenv("TZ"))
             FPrevious = previous;
-        setenv("TZ", zone, 1);
-        tzset();
+        SetZoneVariable(zone);
     }
-    ~TZoneSetting()
-    {
-        if (FPrevious)
-            setenv("TZ", FPrevious->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    ~TZoneSetting() { SetZoneVariable(FPrevious ? FPrevious->c_str() : nullptr); }
     TZoneSetting(const TZoneSetting&) = delete;
     TZoneSetting& operator=(const TZoneSetting&) = delete;
 

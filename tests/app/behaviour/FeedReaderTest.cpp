@@ -4,6 +4,7 @@
 #include "FakeReaderWindow.h"
 
 #include "app/behaviour/FeedReader.h"
+#include "feed/StartLink.h"
 #include "platform/Exceptions.h"
 #include "tests/support/SampleFeeds.h"
 #include "tests/support/ScratchDirectory.h"
@@ -66,9 +67,10 @@ TTestHttpServer& Server()
     return *server;
 }
 
+// The sample's file:// address, made as the program makes one from a path.
 std::string FileAddress(const std::string& sample)
 {
-    return "file://" + SamplePath(sample);
+    return AddressFromLink(SamplePath(sample), WorkingFolder());
 }
 
 class FeedReaderFixture : public ::testing::Test {
