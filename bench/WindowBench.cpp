@@ -1,11 +1,11 @@
 // The window's rows, on the offscreen platform: filling its list, and the whole OK button.
 #include "bench/Throughput.h"
 
-#include "app/ErrorDisplay.h"
+#include "app/qt/ErrorDisplay.h"
 #include "feed/DisplayText.h"
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
-#include "app/Unit1.h"
+#include "app/qt/Unit1.h"
 #include "xml/LumXMLParser.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 //   pelmora-bench-window FEED...          (absolute paths; fetched as file:// addresses)
 #include "bench/Measure.h"
 
-#include "app/ErrorDisplay.h"
-#include "app/Unit1.h"
+#include "app/qt/ErrorDisplay.h"
+#include "app/qt/Unit1.h"
 
 #include <QApplication>
 

@@ -1,0 +1,223 @@
+#include "app/behaviour/FeedReader.h"
+
+#include "app/behaviour/ErrorText.h"
+#include "app/behaviour/FetchStatus.h"
+#include "app/behaviour/LinkRule.h"
+#include "feed/DisplayText.h"
+#include "feed/Download.h"
+#include "feed/FeedFetch.h"
+#include "feed/FeedText.h"
+#include "feed/StartLink.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace pelmora {
+
+const std::vector<std::string> kDefaultAddresses = {
+    "http://www.novinky.cz/index2.php?option=com_rss",
+    "http://www.idnes.cz/XML/macro/rss20.xml",
+};
+
+const TFeedRow kAuthorRow = {"Autor:", "Tým Pelmora", "mailto:pelmora@example.org",
+                             "2006.1.12"};
+
+namespace {
+
+std::chrono::system_clock::time_point SystemNow()
+{
+    return std::chrono::system_clock::now();
+}
+
+// A flag that is set while the guard lives.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TFlagGuard() { FFlag = false; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+// One of the window's on-off states (the busy cursor, the input block), on for as long as the
+// guard lives.
+class TWindowState {
+public:
+    using TSetter = void (IReaderWindow::*)(bool);
+
+    TWindowState(IReaderWindow& window, TSetter set) : FWindow(window), FSet(set)
+    {
+        (FWindow.*FSet)(true);
+    }
+    ~TWindowState() { (FWindow.*FSet)(false); }
+    TWindowState(const TWindowState&) = delete;
+    TWindowState& operator=(const TWindowState&) = delete;
+
+private:
+    IReaderWindow& FWindow;
+    TSetter FSet;
+};
+
+} // namespace
+
+std::optional<std::string> StartAddress(const std::vector<std::string>& arguments,
+                                        const std::string& workingFolder)
+{
+    const std::optional<std::string> link = StartLink(arguments);
+    if (!link)
+        return std::nullopt;
+    return AddressFromLink(*link, workingFolder);
+}
+
+std::string WorkingFolder()
+{
+    std::error_code unknown; // only when the folder is gone; a relative path then fails
+    return std::filesystem::current_path(unknown).string();
+}
+
+TFeedReader::TFeedReader(IReaderWindow& window, std::string workFolder)
+    : FWindow(window), FWorkFolder(std::move(workFolder)),
+      FParser(std::make_unique<TLumXMLParser>(nullptr)), FClock(SystemNow)
+{
+    FParser->SetCrLfInAsString(true);
+}
+
+TFeedReader::~TFeedReader() = default;
+
+void TFeedReader::Guarded(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        FWindow.ShowError(ErrorDisplayText(error.what()));
+    }
+}
+
+void TFeedReader::Start()
+{
+    Guarded([this] {
+        FWindow.SetAddresses(kDefaultAddresses, 0);
+        FWindow.AppendRow(kAuthorRow);
+    });
+}
+
+void TFeedReader::FetchAndList()
+{
+    // Reached again from the running fetch's event loop: that fetch goes on alone.
+    if (FHandlerRunning)
+        return;
+    {
+        const TFlagGuard running(FHandlerRunning);
+        FCancelAsked = false;
+        Guarded([this] {
+            const std::string url = FWindow.AddressText();
+            const TWorkFile workFile = TWorkFile::Claim(FWorkFolder);
+            {
+                // Released in reverse: the input queued meanwhile is dropped while the
+                // cursor is still busy, and an error is shown with the default cursor.
+                const TWindowState busy(FWindow, &IReaderWindow::SetBusy);
+                const TWindowState noInput(FWindow, &IReaderWindow::BlockInput);
+                if (!Fetch(url, workFile))
+                    return;
+                ListWorkFileRows(workFile);
+            }
+            FWindow.SelectLastRowOnly();
+        });
+    }
+    if (std::exchange(FCloseAsked, false))
+        FWindow.Post([this] { FWindow.Close(); });
+}
+
+bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile)
+{
+    const auto pump = [this](const TTransferProgress& progress) {
+        FWindow.SetStatus(FetchProgressText(progress.Received, progress.Total));
+        FWindow.PumpEvents();
+        return !FCancelAsked;
+    };
+    try {
+        FetchWorkFile(url, workFile, pump, DefaultTransferLimits(), kWindowFetchStepMs);
+    } catch (const EFetchCancelled& cancelled) {
+        FWindow.SetStatus(cancelled.what());
+        return false;
+    } catch (const EFetchFailed& failed) {
+        // Stays after the error box, until the next fetch reports its progress.
+        FWindow.SetStatus(failed.StatusText());
+        throw;
+    } catch (...) {
+        FWindow.SetStatus({});
+        throw;
+    }
+    FWindow.SetStatus({});
+    return true;
+}
+
+void TFeedReader::ListWorkFileRows(const TWorkFile& workFile)
+{
+    FWindow.ClearRows();
+    const TFeedTextDecoder decoder(ReadDeclaredCharset(workFile.Path()));
+    for (const TFeedRow& row : ListWorkFile(*FParser, workFile))
+        FWindow.AppendRow(DisplayRow(row, decoder));
+    // The rows stay: they are what the document holds, only not a feed's entries.
+    if (!IsFeedDocument(*FParser->Root()))
+        FWindow.SetStatus(std::string(kNoFeedText));
+}
+
+void TFeedReader::OpenChosenLink()
+{
+    Guarded([this] {
+        const int row =
+            ChooseLinkRow(FWindow.RowCount(), FWindow.SelectedRow(), FWindow.FocusedRow());
+        if (row < 0)
+            return;
+        const std::string link = FWindow.RowLink(row);
+        FWindow.SetStatus(ShownLink(link));
+        if (IsOpenableLink(link))
+            FWindow.OpenLink(link);
+    });
+}
+
+void TFeedReader::ShowTime()
+{
+    Guarded([this] { FWindow.SetClockLines(ClockLines(FClock())); });
+}
+
+void TFeedReader::CancelFetch()
+{
+    FCancelAsked = true;
+}
+
+bool TFeedReader::AskClose()
+{
+    if (!FHandlerRunning)
+        return true;
+    FCloseAsked = true;
+    CancelFetch();
+    return false;
+}
+
+void TFeedReader::OpenAtStart(const std::string& address)
+{
+    FWindow.SetAddressText(address);
+    FWindow.Post([this] { FetchAndList(); });
+}
+
+void TFeedReader::SetClock(TClock clock)
+{
+    FClock = clock ? std::move(clock) : TClock(SystemNow);
+}
+
+} // namespace pelmora
+
+bool DownloadFile(const std::string& URL, const std::string& FileName)
+{
+    try {
+        return pelmora::DownloadToFile(URL, FileName);
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,92 @@
+// The feed reader's behaviour, written once for every toolkit: the window's start state, OK's
+// fetch and listing with their messages, cancel and close while a fetch runs, the double-click's
+// link, the clock lines and the error display's text. The window is an IReaderWindow.
+#pragma once
+
+#include "app/behaviour/ReaderWindow.h"
+#include "feed/WorkFile.h"
+#include "xml/LumXMLParser.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmora {
+
+// The two feed addresses the address box starts with, in the drop-down's order.
+extern const std::vector<std::string> kDefaultAddresses;
+// The list's first row after start-up: the author and a mail link to them.
+extern const TFeedRow kAuthorRow;
+
+// How long one step of the window's fetch waits for the network before the window handles its
+// events again: short enough for a smooth repaint while the window is resized.
+inline constexpr int kWindowFetchStepMs = 20;
+
+// The address the program's arguments ask for at start: the first one that is no option, read
+// as a feed link (relative paths from workingFolder); nothing when there is none.
+std::optional<std::string> StartAddress(const std::vector<std::string>& arguments,
+                                        const std::string& workingFolder);
+// The process's working folder; empty when it is gone.
+std::string WorkingFolder();
+
+class TFeedReader {
+public:
+    // Where ShowTime reads the current instant; tests set their own.
+    using TClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // The work file goes to workFolder (else the user's cache folder) as TWorkFile says.
+    explicit TFeedReader(IReaderWindow& window, std::string workFolder = ExecutableFolder());
+    ~TFeedReader();
+    TFeedReader(const TFeedReader&) = delete;
+    TFeedReader& operator=(const TFeedReader&) = delete;
+
+    // The window's creation: the default addresses, the first one shown, and the author's row.
+    void Start();
+    // OK: fetches the address in the box, lists it and selects the last row; reached again
+    // while it runs, it starts nothing.
+    void FetchAndList();
+    // The list's double-click: shows the chosen row's link and opens it when the rule allows.
+    void OpenChosenLink();
+    // The timer's tick: both clock lines from one reading of the clock.
+    void ShowTime();
+    // Esc while a fetch runs: it ends as cancelled.
+    void CancelFetch();
+    // The user asks to close: true when the window may close now; while a fetch runs it is
+    // cancelled instead and the window closes once OK's handler has unwound.
+    bool AskClose();
+    // Puts address into the box and presses OK once the event loop runs.
+    void OpenAtStart(const std::string& address);
+
+    // An empty clock restores the computer's.
+    void SetClock(TClock clock);
+    bool FetchRunning() const { return FHandlerRunning; }
+
+    // The window's parser component: it holds the last feed loaded.
+    TLumXMLParser& Parser() { return *FParser; }
+
+private:
+    // Runs a handler's body; an exception leaving it goes to the error box, and the program
+    // goes on.
+    void Guarded(const std::function<void()>& body);
+    // Downloads url into the work file, the progress in the status bar and the window's events
+    // handled between steps; false when the user cancelled.
+    bool Fetch(const std::string& url, const TWorkFile& workFile);
+    void ListWorkFileRows(const TWorkFile& workFile);
+
+    IReaderWindow& FWindow;
+    std::string FWorkFolder;
+    std::unique_ptr<TLumXMLParser> FParser;
+    TClock FClock;
+    // OK's handler is running (its fetch may be running the event loop).
+    bool FHandlerRunning = false;
+    bool FCancelAsked = false;
+    bool FCloseAsked = false;
+};
+
+} // namespace pelmora
+
+// Fetches URL into FileName; true when the download completed, false otherwise. Never raises.
+bool DownloadFile(const std::string& URL, const std::string& FileName);

@@ -1,0 +1,28 @@
+// The window's report-style list: a tree of flat rows that reports double-clicks anywhere.
+#pragma once
+
+#include <QTreeWidget>
+
+namespace pelmora {
+
+class TListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TListView(QWidget* parent = nullptr);
+
+    // The selected row, -1 when none.
+    int SelectedRow() const;
+    // The row holding the keyboard focus, -1 when none.
+    int FocusedRow() const;
+    // Selects the last row without giving any row the focus.
+    void SelectLastRowOnly();
+
+signals:
+    // A left double-click anywhere in the rows' area, after the list handled its clicks.
+    void DblClick();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+} // namespace pelmora

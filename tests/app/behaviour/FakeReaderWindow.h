@@ -1,0 +1,126 @@
+// A window that only remembers what the behaviour told it, for testing the behaviour without a
+// toolkit; the hooks stand in for the user acting while a fetch runs.
+#pragma once
+
+#include "app/behaviour/ReaderWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pelmora::testapp {
+
+class TFakeReaderWindow : public IReaderWindow {
+public:
+    // What the error box would have shown, and the window's state at that moment.
+    struct TShownError {
+        std::string Text;
+        bool Busy = false;
+        bool Blocked = false;
+        std::string Status;
+    };
+
+    std::string Address;
+    std::vector<std::string> Addresses;
+    int ShownAddress = -1;
+    std::vector<TFeedRow> Rows;
+    int Selected = -1;
+    int Focused = -1;
+    std::string Status;
+    // Every status text set, in order, the empty ones included.
+    std::vector<std::string> StatusTexts;
+    TClockLines Lines;
+    int ClockWrites = 0;
+    bool Busy = false;
+    bool Blocked = false;
+    // Whether the busy cursor was up each time the events were handled.
+    std::vector<bool> BusyWhilePumping;
+    std::vector<bool> BlockedWhilePumping;
+    std::vector<TShownError> Errors;
+    std::vector<std::string> Opened;
+    std::vector<std::function<void()>> Posted;
+    int Closes = 0;
+    // Run when a link is opened (after recording it) and when the events are handled.
+    std::function<void()> OnOpen;
+    std::function<void()> OnPump;
+
+    // Runs the tasks posted so far, as the event loop would once back.
+    void RunPosted()
+    {
+        std::vector<std::function<void()>> tasks = std::exchange(Posted, {});
+        for (const auto& task : tasks)
+            task();
+    }
+
+    std::string AddressText() const override { return Address; }
+    void SetAddressText(const std::string& text) override { Address = text; }
+    void SetAddresses(const std::vector<std::string>& addresses, int selected) override
+    {
+        Addresses = addresses;
+        ShownAddress = selected;
+        Address = addresses.at(size_t(selected));
+    }
+    void ClearRows() override
+    {
+        Rows.clear();
+        Selected = Focused = -1;
+    }
+    void AppendRow(const TFeedRow& cells) override
+    {
+        // The kinds belong to the engine's bytes; a window gets the shown text only.
+        Rows.push_back({cells.Title, cells.Description, cells.Link, cells.Date});
+    }
+    int RowCount() const override { return int(Rows.size()); }
+    int SelectedRow() const override { return Selected; }
+    int FocusedRow() const override { return Focused; }
+    std::string RowLink(int row) const override { return Rows.at(size_t(row)).Link; }
+    void SelectLastRowOnly() override
+    {
+        Selected = Rows.empty() ? -1 : int(Rows.size()) - 1;
+        Focused = -1;
+    }
+    void SetStatus(const std::string& text) override
+    {
+        Status = text;
+        StatusTexts.push_back(text);
+    }
+    void SetClockLines(const TClockLines& lines) override
+    {
+        Lines = lines;
+        ++ClockWrites;
+    }
+    void SetBusy(bool busy) override
+    {
+        EXPECT_NE(Busy, busy) << "the busy cursor nested or released twice";
+        Busy = busy;
+    }
+    void BlockInput(bool blocked) override
+    {
+        EXPECT_NE(Blocked, blocked) << "the input block nested or released twice";
+        Blocked = blocked;
+    }
+    void ShowError(const std::string& text) override
+    {
+        Errors.push_back({text, Busy, Blocked, Status});
+    }
+    void OpenLink(const std::string& link) override
+    {
+        Opened.push_back(link);
+        if (OnOpen)
+            OnOpen();
+    }
+    void PumpEvents() override
+    {
+        BusyWhilePumping.push_back(Busy);
+        BlockedWhilePumping.push_back(Blocked);
+        if (OnPump)
+            OnPump();
+    }
+    void Post(std::function<void()> task) override { Posted.push_back(std::move(task)); }
+    void Close() override { ++Closes; }
+};
+
+} // namespace pelmora::testapp

@@ -1,0 +1,469 @@
+// The window's behaviour against a fake window: the start state, OK's steps and messages with
+// file:// feeds and the loopback server, cancel and close while a fetch runs, the double-click's
+// row and link, the clock lines and the error box's text.
+#include "FakeReaderWindow.h"
+
+#include "app/behaviour/FeedReader.h"
+#include "feed/StartLink.h"
+#include "platform/Exceptions.h"
+#include "tests/support/SampleFeeds.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pelmora {
+namespace {
+
+using testapp::TFakeReaderWindow;
+using testsupport::SamplePath;
+using testsupport::TPacing;
+using testsupport::TRefusingPort;
+using testsupport::TScratchDirectory;
+using testsupport::TTestHttpServer;
+using TRows = std::vector<TFeedRow>;
+
+const TRows kAuthorRows = {
+    {"Autor:", "T\xC3\xBDm Pelmora", "mailto:pelmora@example.org", "2006.1.12"}};
+
+// rss2-windows-1250.xml as a reader sees it, in UTF-8.
+const TRows kWindows1250ShownRows = {
+    {"Zprávy z Pelmory", "Ukázkový kanál v kódování windows-1250", "https://example.org/zpravy/",
+     ""},
+    {"Příliš žluťoučký kůň úpěl ďábelské ódy",
+     "Věta, která obsahuje všechna česká písmena s háčky a čárkami.",
+     "https://example.org/zpravy/kun", "Čt, 05 Bře 2026 09:15:00 +0100"},
+    {"Šťastné řešení čtečky", "Čeština se čte správně: ě š č ř ž ý á í é ú ů ť ď ň.",
+     "https://example.org/zpravy/ctecka", "Pá, 06 Bře 2026 18:00:00 +0100"},
+};
+
+const std::string kHtmlPage =
+    "<!DOCTYPE html>\n<html><head><title>We're sorry</title></head>\n"
+    "<body><p>The page is gone.</p></body></html>\n";
+
+const std::string kNoFeed(kNoFeedText);
+
+// The loopback server every case shares; slow answers so that the fetch runs the pump.
+TTestHttpServer& Server()
+{
+    static TTestHttpServer* server = [] {
+        auto* s = new TTestHttpServer;
+        const std::string rss2 = testsupport::SampleBytes("rss2-utf8.xml");
+        s->ServePaced("/rss2.xml", rss2, TPacing{rss2.size() / 4 + 1, 60, false});
+        s->ServeBody("/page.html", kHtmlPage);
+        s->ServeBody("/empty.xml", "");
+        s->ServeBody("/gone.xml", "<rss/>", 404);
+        // Never ends, at 640 bytes a second: a cancel that failed ends in an error after 30 s.
+        s->ServeEndless("/endless.xml", "<rss><channel>", 64, 100);
+        return s;
+    }();
+    return *server;
+}
+
+// The sample's file:// address, made as the program makes one from a path.
+std::string FileAddress(const std::string& sample)
+{
+    return AddressFromLink(SamplePath(sample), WorkingFolder());
+}
+
+class FeedReaderFixture : public ::testing::Test {
+protected:
+    FeedReaderFixture() : Reader(Window, Folder.Path()) { Reader.Start(); }
+
+    void PressOk(const std::string& address)
+    {
+        Window.Address = address;
+        Reader.FetchAndList();
+    }
+
+    // What the fetches left in the work folder.
+    std::set<std::string> Left() const { return Folder.Entries(); }
+
+    TScratchDirectory Folder;
+    TFakeReaderWindow Window;
+    TFeedReader Reader;
+};
+
+TEST_F(FeedReaderFixture, StartsWithDefaultsAndAuthorRow)
+{
+    ASSERT_EQ(Window.Addresses.size(), 2u);
+    EXPECT_EQ(Window.Addresses[0], "http://www.novinky.cz/index2.php?option=com_rss");
+    EXPECT_EQ(Window.Addresses[1], "http://www.idnes.cz/XML/macro/rss20.xml");
+    EXPECT_EQ(Window.ShownAddress, 0);
+    EXPECT_EQ(Window.Address, Window.Addresses[0]);
+    EXPECT_EQ(Window.Rows, kAuthorRows);
+    EXPECT_TRUE(Window.StatusTexts.empty());
+    EXPECT_EQ(Window.ClockWrites, 0);
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_TRUE(Reader.Parser().CrLfInAsString());
+    EXPECT_EQ(Reader.Parser().Root()->Count(), 0);
+}
+
+struct TListingCase {
+    const char* Name;
+    std::string Address;
+    TRows Rows;
+    std::string Status; // what the status bar says afterwards
+};
+
+void PrintTo(const TListingCase& listing, std::ostream* out)
+{
+    *out << listing.Name;
+}
+
+class FeedReaderListing : public FeedReaderFixture,
+                          public ::testing::WithParamInterface<TListingCase> {};
+
+TEST_P(FeedReaderListing, ListsTheRowsSelectsTheLastAndCleansUp)
+{
+    const TListingCase& listing = GetParam();
+    PressOk(listing.Address);
+    EXPECT_TRUE(Window.Errors.empty()) << Window.Errors.front().Text;
+    EXPECT_EQ(Window.Rows, listing.Rows);
+    EXPECT_EQ(Window.Status, listing.Status);
+    // The last row ends selected, and no row holds the focus.
+    EXPECT_EQ(Window.Selected, int(listing.Rows.size()) - 1);
+    EXPECT_EQ(Window.Focused, -1);
+    EXPECT_FALSE(Window.Busy);
+    EXPECT_FALSE(Window.Blocked);
+    EXPECT_EQ(Left(), std::set<std::string>{});
+    EXPECT_FALSE(Reader.FetchRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, FeedReaderListing,
+    ::testing::Values(
+        TListingCase{"Rss2OverHttp", Server().Url("/rss2.xml"), testsupport::kRss2Rows, ""},
+        TListingCase{"Rss1File", FileAddress("rss1.xml"), testsupport::kRss1Rows, ""},
+        TListingCase{"DoctypeFile", FileAddress("doctype.xml"), testsupport::kDoctypeRows, ""},
+        TListingCase{"AtomFile", FileAddress("atom.xml"), testsupport::kAtomShownRows, ""},
+        TListingCase{"Windows1250File", FileAddress("rss2-windows-1250.xml"),
+                     kWindows1250ShownRows, ""},
+        // The rows stay: they are what the document holds, only not a feed's entries.
+        TListingCase{"PageThatIsNoFeed", Server().Url("/page.html"),
+                     {{"We're sorry", "", "", ""}, {"", "", "", ""}}, kNoFeed}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FeedReaderFixture, FetchRunsTheEventsBusyAndBlockedAndCountsTheBytes)
+{
+    PressOk(Server().Url("/rss2.xml"));
+    ASSERT_FALSE(Window.BusyWhilePumping.empty());
+    EXPECT_EQ(Window.BusyWhilePumping, std::vector<bool>(Window.BusyWhilePumping.size(), true));
+    EXPECT_EQ(Window.BlockedWhilePumping,
+              std::vector<bool>(Window.BlockedWhilePumping.size(), true));
+    ASSERT_GE(Window.StatusTexts.size(), 2u);
+    EXPECT_EQ(Window.StatusTexts.front().rfind("Stahuji: ", 0), 0u) << Window.StatusTexts[0];
+    // A completed fetch leaves no count behind.
+    EXPECT_EQ(Window.StatusTexts.back(), "");
+}
+
+struct TFailureCase {
+    const char* Name;
+    std::string Address;
+    std::string Shown;  // the error box's text
+    std::string Status; // the status bar's, while the box shows and afterwards
+    bool ListCleared;
+    bool WorkFileLeft;
+};
+
+void PrintTo(const TFailureCase& failure, std::ostream* out)
+{
+    *out << failure.Name;
+}
+
+class FeedReaderFailure : public FeedReaderFixture,
+                          public ::testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(FeedReaderFailure, ShowsTheMessageWithTheCursorBackAndTheReasonInTheStatus)
+{
+    const TFailureCase& failure = GetParam();
+    PressOk(failure.Address);
+    ASSERT_EQ(Window.Errors.size(), 1u);
+    EXPECT_EQ(Window.Errors[0].Text, failure.Shown);
+    EXPECT_FALSE(Window.Errors[0].Busy);
+    EXPECT_FALSE(Window.Errors[0].Blocked);
+    EXPECT_EQ(Window.Errors[0].Status, failure.Status);
+    EXPECT_EQ(Window.Status, failure.Status);
+    EXPECT_EQ(Window.Rows, failure.ListCleared ? TRows{} : kAuthorRows);
+    EXPECT_EQ(Left(), failure.WorkFileLeft ? std::set<std::string>{"local.xml"}
+                                           : std::set<std::string>{});
+    EXPECT_FALSE(Window.Busy);
+    EXPECT_FALSE(Window.Blocked);
+
+    // The window goes on: the next fetch that completes lists, clears the reason and removes
+    // what the failed one left.
+    Window.Errors.clear();
+    PressOk(FileAddress("rss1.xml"));
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_EQ(Window.Rows, testsupport::kRss1Rows);
+    EXPECT_EQ(Window.Status, "");
+    EXPECT_EQ(Left(), std::set<std::string>{});
+}
+
+const TRefusingPort& Refusing()
+{
+    static const TRefusingPort* port = new TRefusingPort;
+    return *port;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fetches, FeedReaderFailure,
+    ::testing::Values(
+        TFailureCase{"NotFound", Server().Url("/gone.xml"), "Chyba připojení!!",
+                     "Server odpověděl: 404 Not Found", false, false},
+        TFailureCase{"RefusedPort",
+                     "http://127.0.0.1:" + std::to_string(Refusing().Port()) + "/feed.xml",
+                     "Chyba připojení!!", "Server odmítl spojení", false, false},
+        TFailureCase{"SchemeNotFetched", "gopher://127.0.0.1/feed.xml", "Chyba připojení!!",
+                     "Nepodporovaná adresa", false, false},
+        TFailureCase{"NoSuchFile", FileAddress("no-such-feed.xml"), "Chyba připojení!!",
+                     "Soubor nenalezen", false, false},
+        // The load's error: the list is cleared and the work file stays for the next run.
+        TFailureCase{"EmptyBody", Server().Url("/empty.xml"), "List index out of bounds (0)",
+                     "", true, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FeedReaderFixture, EscapeCancelsTheRunningFetch)
+{
+    int pumps = 0;
+    Window.OnPump = [&] {
+        if (++pumps == 5)
+            Reader.CancelFetch();
+    };
+    PressOk(Server().Url("/endless.xml"));
+    EXPECT_EQ(pumps, 5);
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_EQ(Window.Status, "Zrušeno");
+    EXPECT_EQ(Window.Rows, kAuthorRows);
+    EXPECT_FALSE(Window.Busy);
+    EXPECT_FALSE(Window.Blocked);
+    // No partial download, no work file, no lock.
+    EXPECT_EQ(Left(), std::set<std::string>{});
+    EXPECT_TRUE(Window.Posted.empty());
+    EXPECT_EQ(Window.Closes, 0);
+
+    // The cancel was that fetch's: the next one lists.
+    Window.OnPump = nullptr;
+    PressOk(Server().Url("/rss2.xml"));
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_EQ(Window.Rows, testsupport::kRss2Rows);
+}
+
+TEST_F(FeedReaderFixture, CloseWhileFetchingCancelsAndClosesOnceUnwound)
+{
+    std::optional<bool> closeAtOnce;
+    int pumps = 0;
+    Window.OnPump = [&] {
+        if (++pumps == 3)
+            closeAtOnce = Reader.AskClose();
+    };
+    PressOk(Server().Url("/endless.xml"));
+    ASSERT_TRUE(closeAtOnce.has_value());
+    EXPECT_FALSE(*closeAtOnce);
+    EXPECT_EQ(pumps, 3);
+    EXPECT_EQ(Window.Status, "Zrušeno");
+    EXPECT_TRUE(Window.Errors.empty());
+    // Never closed under the running handler: once the loop is back.
+    EXPECT_EQ(Window.Closes, 0);
+    Window.RunPosted();
+    EXPECT_EQ(Window.Closes, 1);
+    EXPECT_TRUE(Reader.AskClose());
+}
+
+TEST_F(FeedReaderFixture, OkWhileFetchingStartsNothing)
+{
+    const size_t before = Server().Requests().size();
+    bool nested = false;
+    Window.OnPump = [&] {
+        if (nested)
+            return;
+        nested = true;
+        Window.Address = FileAddress("rss1.xml");
+        Reader.FetchAndList();
+    };
+    PressOk(Server().Url("/rss2.xml"));
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(Server().Requests().size(), before + 1);
+    EXPECT_TRUE(Window.Errors.empty());
+    EXPECT_EQ(Window.Rows, testsupport::kRss2Rows);
+    EXPECT_TRUE(Window.Posted.empty());
+}
+
+TEST_F(FeedReaderFixture, OpenAtStartFetchesOnceTheLoopRuns)
+{
+    const std::string address = FileAddress("atom.xml");
+    Reader.OpenAtStart(address);
+    // In the box at once; fetched once the event loop runs.
+    EXPECT_EQ(Window.Address, address);
+    EXPECT_EQ(Window.Rows, kAuthorRows);
+    Window.RunPosted();
+    EXPECT_EQ(Window.Rows, testsupport::kAtomShownRows);
+    EXPECT_EQ(Window.Addresses.size(), 2u);
+    EXPECT_TRUE(Window.Errors.empty());
+}
+
+struct TLinkRowCase {
+    const char* Name;
+    int Rows;
+    int Selected;
+    int Focused;
+    int Opened; // the row whose link opens, -1 none
+};
+
+void PrintTo(const TLinkRowCase& link, std::ostream* out)
+{
+    *out << link.Name;
+}
+
+class FeedReaderLinkRow : public FeedReaderFixture,
+                          public ::testing::WithParamInterface<TLinkRowCase> {};
+
+TEST_P(FeedReaderLinkRow, DoubleClickShowsAndOpensTheChosenRowsLink)
+{
+    const TLinkRowCase& link = GetParam();
+    Window.ClearRows();
+    for (int row = 0; row < link.Rows; ++row)
+        Window.Rows.push_back({"", "", "https://example.org/" + std::to_string(row), ""});
+    Window.Selected = link.Selected;
+    Window.Focused = link.Focused;
+    Reader.OpenChosenLink();
+    if (link.Opened < 0) {
+        EXPECT_TRUE(Window.Opened.empty());
+        EXPECT_TRUE(Window.StatusTexts.empty());
+        return;
+    }
+    const std::string expected = "https://example.org/" + std::to_string(link.Opened);
+    EXPECT_EQ(Window.Status, expected);
+    EXPECT_EQ(Window.Opened, std::vector<std::string>{expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FeedReaderLinkRow,
+    ::testing::Values(TLinkRowCase{"EmptyList", 0, -1, -1, -1},
+                      TLinkRowCase{"NoneSelected", 3, -1, -1, 0},
+                      TLinkRowCase{"FocusWithoutSelection", 3, -1, 2, 0},
+                      TLinkRowCase{"SelectedAndFocused", 3, 1, 1, 1},
+                      // The list's selection and focus apart: the focused row decides.
+                      TLinkRowCase{"FocusElsewhere", 3, 1, 2, 2},
+                      // Right after a listing: the last row selected, none focused.
+                      TLinkRowCase{"SelectedWithoutFocus", 3, 2, -1, 2}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FeedReaderFixture, AuthorRowsMailLinkIsShownAndOpened)
+{
+    Reader.OpenChosenLink();
+    EXPECT_EQ(Window.Status, "mailto:pelmora@example.org");
+    EXPECT_EQ(Window.Opened, std::vector<std::string>{"mailto:pelmora@example.org"});
+}
+
+TEST_F(FeedReaderFixture, RefusedLinkIsShownButNotOpened)
+{
+    Window.Rows = {{"", "", "file:///tmp/\xE2\x80\xAEtxt.exe", ""}};
+    Reader.OpenChosenLink();
+    EXPECT_EQ(Window.Status, "file:///tmp/<U+202E>txt.exe");
+    EXPECT_TRUE(Window.Opened.empty());
+}
+
+struct TErrorTextCase {
+    const char* Name;
+    const char* Message;
+    const char* Shown;
+};
+
+void PrintTo(const TErrorTextCase& error, std::ostream* out)
+{
+    *out << error.Name;
+}
+
+class FeedReaderErrorText : public FeedReaderFixture,
+                            public ::testing::WithParamInterface<TErrorTextCase> {};
+
+TEST_P(FeedReaderErrorText, ExceptionFromAHandlerReachesTheErrorBox)
+{
+    const TErrorTextCase& error = GetParam();
+    Window.OnOpen = [&] { throw Exception(error.Message); };
+    Reader.OpenChosenLink();
+    ASSERT_EQ(Window.Errors.size(), 1u);
+    EXPECT_EQ(Window.Errors[0].Text, error.Shown);
+    // The window goes on with the next event.
+    Window.OnOpen = nullptr;
+    Reader.OpenChosenLink();
+    EXPECT_EQ(Window.Opened.size(), 2u);
+    EXPECT_EQ(Window.Errors.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, FeedReaderErrorText,
+    ::testing::Values(
+        TErrorTextCase{"LetterGetsAFullStop", "Opener failed", "Opener failed."},
+        TErrorTextCase{"DigitGetsAFullStop", "Error 42", "Error 42."},
+        TErrorTextCase{"SlashSortsAfterTheStop", "Cannot open /tmp/", "Cannot open /tmp/."},
+        TErrorTextCase{"CzechLetterAtTheEnd", "Soubor chybně uložen", "Soubor chybně uložen."},
+        TErrorTextCase{"LetterBeyondAsciiLast", "Chyba: ž", "Chyba: ž."},
+        TErrorTextCase{"FullStopStaysSingle", "Done.", "Done."},
+        TErrorTextCase{"ExclamationKept", "Chyba připojení!!", "Chyba připojení!!"},
+        TErrorTextCase{"BracketKept", "List index out of bounds (0)",
+                       "List index out of bounds (0)"},
+        TErrorTextCase{"CommaKept", "One, two,", "One, two,"},
+        TErrorTextCase{"HyphenKept", "Stahuji -", "Stahuji -"},
+        TErrorTextCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FeedReaderFixture, ClockLinesComeFromOneReadingOfTheInjectedClock)
+{
+    using namespace std::chrono;
+    int readings = 0;
+    Reader.SetClock([&readings] {
+        ++readings;
+        return sys_days(2025y / December / 21) + 13h + 5min + 9s + seconds(readings - 1);
+    });
+    Reader.ShowTime();
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(Window.Lines.Date, "Datum: 21-12-2025");
+    EXPECT_EQ(Window.Lines.Clock, "CET: 14:5:9. - GMT: 13:5:9. - ET: 8:5:9.");
+    Reader.ShowTime();
+    EXPECT_EQ(readings, 2);
+    EXPECT_EQ(Window.Lines.Clock, "CET: 14:5:10. - GMT: 13:5:10. - ET: 8:5:10.");
+    EXPECT_EQ(Window.ClockWrites, 2);
+}
+
+struct TStartCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::optional<std::string> Address;
+};
+
+void PrintTo(const TStartCase& start, std::ostream* out)
+{
+    *out << start.Name;
+}
+
+class StartAddressTest : public ::testing::TestWithParam<TStartCase> {};
+
+TEST_P(StartAddressTest, TheFirstLinkIsTheAddressFetchedAtStart)
+{
+    EXPECT_EQ(StartAddress(GetParam().Arguments, "/srv/feeds"), GetParam().Address);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, StartAddressTest,
+    ::testing::Values(
+        TStartCase{"None", {}, std::nullopt},
+        TStartCase{"OnlyOptions", {"--verbose"}, std::nullopt},
+        TStartCase{"HttpAddress", {"http://example.org/a.xml"}, "http://example.org/a.xml"},
+        TStartCase{"FeedLink", {"feed://example.org/b.xml"}, "http://example.org/b.xml"},
+        TStartCase{"RelativePath", {"news/c.xml"}, "file:///srv/feeds/news/c.xml"},
+        TStartCase{"SecondLinkIgnored", {"feed:https://example.org/d", "http://other.example/"},
+                   "https://example.org/d"},
+        TStartCase{"DashNameAfterTheEnd", {"--", "-e.xml"}, "file:///srv/feeds/-e.xml"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace pelmora

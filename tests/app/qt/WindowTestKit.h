@@ -1,0 +1,75 @@
+// What the window tests share: recorders that stand in for the message box and the opener.
+#pragma once
+
+#include "app/qt/ErrorDisplay.h"
+#include "app/qt/ShellOpen.h"
+
+#include <QApplication>
+#include <QList>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QStringList>
+#include <QUrl>
+
+#include <utility>
+
+namespace pelmora::testapp {
+
+// Takes the error display's place for its lifetime and keeps what would have been shown.
+class TShownErrors {
+public:
+    TShownErrors()
+        : FPrevious(ReplaceErrorDisplay([this](const QString& title, const QString& text) {
+              Titles.append(title);
+              Texts.append(text);
+              BusyWhenShown.append(QApplication::overrideCursor() != nullptr);
+              StatusWhenShown.append(StatusText());
+          }))
+    {
+    }
+    ~TShownErrors() { ReplaceErrorDisplay(std::move(FPrevious)); }
+    TShownErrors(const TShownErrors&) = delete;
+    TShownErrors& operator=(const TShownErrors&) = delete;
+
+    QStringList Titles;
+    QStringList Texts;
+    // Whether the busy cursor was still up as each error was shown.
+    QList<bool> BusyWhenShown;
+    // What the active window's status bar said as each error was shown.
+    QStringList StatusWhenShown;
+
+private:
+    static QString StatusText()
+    {
+        const auto* window = qobject_cast<QMainWindow*>(QApplication::activeWindow());
+        return window && window->statusBar() ? window->statusBar()->currentMessage()
+                                             : QString();
+    }
+
+    TErrorDisplay FPrevious;
+};
+
+// Takes the desktop opener's place for its lifetime and keeps the URLs it was given.
+class TOpenedUrls {
+public:
+    TOpenedUrls()
+        : FPrevious(ReplaceUrlOpener([this](const QUrl& url) {
+              Urls.append(url);
+              if (FailWith)
+                  FailWith();
+          }))
+    {
+    }
+    ~TOpenedUrls() { ReplaceUrlOpener(std::move(FPrevious)); }
+    TOpenedUrls(const TOpenedUrls&) = delete;
+    TOpenedUrls& operator=(const TOpenedUrls&) = delete;
+
+    QList<QUrl> Urls;
+    // When set, runs after recording the URL, to make the opener raise.
+    std::function<void()> FailWith;
+
+private:
+    TUrlOpener FPrevious;
+};
+
+} // namespace pelmora::testapp

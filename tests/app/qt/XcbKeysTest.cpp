@@ -1,0 +1,139 @@
+// Enter in the address box on a real X server: the key typed through the X server (xdotool), so
+// that it reaches the window as a user's key does, to the focused combo box.
+#include "WindowTestKit.h"
+
+#include "app/qt/Unit1.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+#include <utility>
+
+using pelmora::testapp::TShownErrors;
+using pelmora::testsupport::TTestHttpServer;
+
+namespace {
+
+// Bounds every wait, so that a key the X server never delivers fails the case, not the run.
+constexpr int kWaitMs = 10000;
+
+const std::string kFeed =
+    "<rss version=\"2.0\"><channel><title>Keys</title><link>https://example.org/</link>"
+    "<item><title>One</title><link>https://example.org/1</link></item></channel></rss>\n";
+
+// Notes the key presses of the whole program: which widget the window system gave each Enter
+// to first, and whether a given key has come through.
+class TKeyLog : public QObject {
+public:
+    QList<QObject*> EnterReceivers;
+    QList<int> Keys;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A key that travels on to the parents passes here again; count its first stop only.
+        const auto press = std::make_pair(key->timestamp(), key->key());
+        if (key->spontaneous() && press != FLast) {
+            FLast = press;
+            Keys.append(key->key());
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                EnterReceivers.append(watched);
+        }
+        return false;
+    }
+
+private:
+    std::pair<quint64, int> FLast{0, 0};
+};
+
+} // namespace
+
+class XcbKeysTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void enterPressesOkOnce_data();
+    void enterPressesOkOnce();
+
+private:
+    // Types keys through the X server; false when xdotool failed or did not end in time.
+    bool TypeKey(const QString& key);
+
+    QString FXdotool;
+    std::unique_ptr<TTestHttpServer> FServer;
+};
+
+void XcbKeysTest::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs a real X server: runs under xvfb-run with QT_QPA_PLATFORM=xcb");
+    FXdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (FXdotool.isEmpty())
+        QSKIP("xdotool is not installed (scripts/install-deps.sh build installs it)");
+    FServer = std::make_unique<TTestHttpServer>();
+    FServer->ServeBody("/keys.xml", kFeed);
+    FServer->ServeBody("/marker.xml", kFeed);
+}
+
+bool XcbKeysTest::TypeKey(const QString& key)
+{
+    QProcess xdotool;
+    xdotool.start(FXdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+    if (!xdotool.waitForFinished(kWaitMs)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return false;
+    }
+    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+void XcbKeysTest::enterPressesOkOnce_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Return") << "Return";
+    QTest::newRow("keypad Enter") << "KP_Enter";
+}
+
+void XcbKeysTest::enterPressesOkOnce()
+{
+    QFETCH(QString, key);
+    TShownErrors errors;
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, kWaitMs));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form, kWaitMs));
+    form.ComboBox1->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form.ComboBox1, kWaitMs);
+    form.ComboBox1->setEditText(QString::fromStdString(FServer->Url("/keys.xml")));
+    TKeyLog log;
+    qApp->installEventFilter(&log);
+    const size_t before = FServer->Requests().size();
+
+    QVERIFY(TypeKey(key));
+    QTRY_COMPARE_WITH_TIMEOUT(form.ListView1->topLevelItemCount(), 2, kWaitMs);
+    // A key pressed after the listing comes through only once no handler runs, so a second
+    // OK from the same Enter would have fetched by then.
+    QVERIFY(TypeKey(QStringLiteral("Shift_L")));
+    QTRY_VERIFY_WITH_TIMEOUT(log.Keys.contains(Qt::Key_Shift), kWaitMs);
+    qApp->removeEventFilter(&log);
+
+    QCOMPARE(log.EnterReceivers, QList<QObject*>{form.ComboBox1});
+    QCOMPARE(FServer->Requests().size(), before + 1);
+    QCOMPARE(FServer->Requests().back().Target, std::string("/keys.xml"));
+    QCOMPARE(errors.Texts, QStringList());
+}
+
+QTEST_MAIN(XcbKeysTest)
+#include "XcbKeysTest.moc"
