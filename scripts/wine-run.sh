@@ -25,4 +25,7 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     flock -u 9
     exec 9>&-
 fi
+# The server started apart, its output nowhere: one that a program started would hold the
+# program's output pipes open for seconds after it ended.
+wineserver -p5 </dev/null >/dev/null 2>&1 || true
 exec wine "$@"

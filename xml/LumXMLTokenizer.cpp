@@ -452,9 +452,10 @@ void TXMLTokenizer::ScanCData()
     for (;;) {
         // An end that a refill completes starts up to two bytes before the bytes it brings.
         const char* const from = FTokenStart + (searched > kOpening + 2 ? searched - 2 : kOpening);
-        const void* const end = memmem(from, size_t(FWindowEnd - from), "]]>", 3);
-        if (end != nullptr) {
-            FScanPos = static_cast<char*>(const_cast<void*>(end)) + 3;
+        // A plain search, since memmem is no standard call and MinGW lacks it.
+        const size_t end = std::string_view(from, size_t(FWindowEnd - from)).find("]]>");
+        if (end != std::string_view::npos) {
+            FScanPos = const_cast<char*>(from) + end + 3;
             break;
         }
         searched = size_t(FWindowEnd - FTokenStart);
