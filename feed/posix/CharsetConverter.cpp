@@ -47,6 +47,12 @@ std::string TCharsetConverter::ToUtf8(std::string_view bytes) const
         --inLeft;
         iconv(F->Descriptor, nullptr, nullptr, nullptr, nullptr);
     }
+    // A charset that composes (windows-1255, windows-1258) holds its last letter back until told
+    // that the input has ended.
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    if (iconv(F->Descriptor, nullptr, nullptr, &outPtr, &outLeft) != size_t(-1))
+        out.append(buffer, size_t(outPtr - buffer));
     return out;
 }
 

@@ -12,12 +12,15 @@ namespace pelmora {
 
 namespace {
 
-#include "feed/windows/Iso8859Tables.inc"
+#include "feed/windows/OwnCharsetTables.inc"
 
-// Where a charset's text comes from: a Windows code page, or one of our own upper halves.
+// Where a charset's text comes from: a Windows code page, or one of our own upper halves where
+// Windows has none or its code page decodes otherwise than iconv.
 struct TCharsetSource {
     unsigned CodePage = 0;
     const char16_t* OwnUpperHalf = nullptr;
+    // Taken where the system lacks CodePage (Wine has no GB18030): the nearest one it has.
+    unsigned Fallback = 0;
 };
 
 struct TCharsetName {
@@ -28,7 +31,8 @@ struct TCharsetName {
 // The names the feeds use for their charsets, in the spellings iconv takes for them. Windows'
 // own name lookup (MLang) knows neither "utf8", "latin2" nor "cp1250".
 constexpr TCharsetName kCharsetNames[] = {
-    {"us-ascii", {20127}}, {"ascii", {20127}}, {"ansi_x3.4-1968", {20127}},
+    {"us-ascii", {0, kAsciiUpper}}, {"ascii", {0, kAsciiUpper}},
+    {"ansi_x3.4-1968", {0, kAsciiUpper}},
     {"iso-8859-1", {28591}}, {"iso8859-1", {28591}}, {"iso_8859-1", {28591}},
     {"latin1", {28591}}, {"l1", {28591}},
     {"iso-8859-2", {28592}}, {"iso8859-2", {28592}}, {"iso_8859-2", {28592}},
@@ -41,16 +45,16 @@ constexpr TCharsetName kCharsetNames[] = {
     {"cyrillic", {28595}},
     {"iso-8859-6", {28596}}, {"iso8859-6", {28596}}, {"iso_8859-6", {28596}},
     {"arabic", {28596}},
-    {"iso-8859-7", {28597}}, {"iso8859-7", {28597}}, {"iso_8859-7", {28597}},
-    {"greek", {28597}},
-    {"iso-8859-8", {28598}}, {"iso8859-8", {28598}}, {"iso_8859-8", {28598}},
-    {"hebrew", {28598}},
+    {"iso-8859-7", {0, kIso8859_7Upper}}, {"iso8859-7", {0, kIso8859_7Upper}}, {"iso_8859-7", {0, kIso8859_7Upper}},
+    {"greek", {0, kIso8859_7Upper}},
+    {"iso-8859-8", {0, kIso8859_8Upper}}, {"iso8859-8", {0, kIso8859_8Upper}}, {"iso_8859-8", {0, kIso8859_8Upper}},
+    {"hebrew", {0, kIso8859_8Upper}},
     {"iso-8859-9", {28599}}, {"iso8859-9", {28599}}, {"iso_8859-9", {28599}},
     {"latin5", {28599}}, {"l5", {28599}},
     {"iso-8859-10", {0, kIso8859_10Upper}}, {"iso8859-10", {0, kIso8859_10Upper}},
     {"iso_8859-10", {0, kIso8859_10Upper}}, {"latin6", {0, kIso8859_10Upper}},
     {"l6", {0, kIso8859_10Upper}},
-    {"iso-8859-11", {874}}, {"iso8859-11", {874}}, {"iso_8859-11", {874}},
+    {"iso-8859-11", {0, kIso8859_11Upper}}, {"iso8859-11", {0, kIso8859_11Upper}}, {"iso_8859-11", {0, kIso8859_11Upper}},
     {"iso-8859-13", {28603}}, {"iso8859-13", {28603}}, {"iso_8859-13", {28603}},
     {"latin7", {28603}}, {"l7", {28603}},
     {"iso-8859-14", {0, kIso8859_14Upper}}, {"iso8859-14", {0, kIso8859_14Upper}},
@@ -66,12 +70,12 @@ constexpr TCharsetName kCharsetNames[] = {
     {"windows-1254", {1254}}, {"cp1254", {1254}}, {"windows-1255", {1255}}, {"cp1255", {1255}},
     {"windows-1256", {1256}}, {"cp1256", {1256}}, {"windows-1257", {1257}}, {"cp1257", {1257}},
     {"windows-1258", {1258}}, {"cp1258", {1258}}, {"windows-874", {874}}, {"cp874", {874}},
-    {"koi8-r", {20866}}, {"koi8-u", {21866}}, {"cp866", {866}}, {"ibm866", {866}},
+    {"koi8-r", {20866}}, {"koi8-u", {0, kKoi8UUpper}}, {"cp866", {866}}, {"ibm866", {866}},
     {"shift_jis", {932}}, {"shift-jis", {932}}, {"sjis", {932}}, {"cp932", {932}},
     {"euc-jp", {20932}}, {"eucjp", {20932}},
-    {"gb2312", {936}}, {"gbk", {936}}, {"cp936", {936}}, {"gb18030", {54936}},
+    {"gb2312", {936}}, {"gbk", {936}}, {"cp936", {936}}, {"gb18030", {54936, nullptr, 936}},
     {"big5", {950}}, {"big-5", {950}}, {"cp950", {950}},
-    {"euc-kr", {949}}, {"euckr", {949}}, {"cp949", {949}},
+    {"euc-kr", {51949, nullptr, 949}}, {"euckr", {51949, nullptr, 949}}, {"cp949", {949}},
 };
 
 std::optional<TCharsetSource> FindCharset(const std::string& charset)
@@ -98,6 +102,13 @@ bool IsWindowsCodePage(unsigned codePage)
     return codePage == 874 || (codePage >= 1250 && codePage <= 1258);
 }
 
+// Bytes that Windows has given a letter iconv's table does not yet have (windows-1255's 0xCA,
+// U+05BA): undefined here too, so that both systems show the same.
+bool IsUndefinedForIconv(unsigned codePage, int byte)
+{
+    return codePage == 1255 && byte == 0xCA;
+}
+
 // The UTF-8 of wide text; empty for none.
 std::string Utf8Of(const wchar_t* text, int length)
 {
@@ -117,7 +128,8 @@ TByteTable CodePageTable(unsigned codePage)
             ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &in, 1, out, 2);
         const bool undefined = length != 1 || out[0] == 0xFFFD
                                || (IsWindowsCodePage(codePage) && byte >= 0x80
-                                   && byte <= 0x9F && out[0] == wchar_t(byte));
+                                   && byte <= 0x9F && out[0] == wchar_t(byte))
+                               || IsUndefinedForIconv(codePage, byte);
         if (!undefined || byte == 0)
             table[size_t(byte)] = byte == 0 ? std::string(1, '\0') : Utf8Of(out, length);
     }
@@ -128,7 +140,7 @@ TByteTable OwnTable(const char16_t* upperHalf)
 {
     TByteTable table;
     for (int byte = 0; byte < 256; ++byte) {
-        const wchar_t point = byte < 0xA0 ? wchar_t(byte) : wchar_t(upperHalf[byte - 0xA0]);
+        const wchar_t point = byte < 0x80 ? wchar_t(byte) : wchar_t(upperHalf[byte - 0x80]);
         if (point != 0 || byte == 0)
             table[size_t(byte)] = byte == 0 ? std::string(1, '\0') : Utf8Of(&point, 1);
     }
@@ -177,13 +189,17 @@ std::unique_ptr<TCharsetConverter> TCharsetConverter::Open(const std::string& ch
     auto state = std::make_unique<TState>();
     if (source->OwnUpperHalf) {
         state->Bytes = OwnTable(source->OwnUpperHalf);
-    } else if (!::IsValidCodePage(source->CodePage)) {
-        return nullptr;
-    } else if (IsSingleByte(source->CodePage)) {
-        state->Bytes = CodePageTable(source->CodePage);
-    } else {
-        state->CodePage = source->CodePage;
+        return std::unique_ptr<TCharsetConverter>(new TCharsetConverter(std::move(state)));
     }
+    unsigned codePage = source->CodePage;
+    if (!::IsValidCodePage(codePage))
+        codePage = source->Fallback;
+    if (codePage == 0 || !::IsValidCodePage(codePage))
+        return nullptr;
+    if (IsSingleByte(codePage))
+        state->Bytes = CodePageTable(codePage);
+    else
+        state->CodePage = codePage;
     return std::unique_ptr<TCharsetConverter>(new TCharsetConverter(std::move(state)));
 }
 

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -77,20 +78,17 @@ struct TEvent {
 };
 
 // Shared by a request's callbacks and its owner: the callbacks only queue what happened and
-// wake the owner. Lives until WinHTTP says the request handle is gone, since a callback may
-// still come after the owner closed it; the read buffer lives here for the same reason.
+// wake the owner. Held twice, by the owner and by WinHTTP until it says the request handle is
+// gone, since a callback (and a read into Buffer) may still come after the owner closed it; the
+// last to let go frees it.
 struct TRequestBox {
     std::mutex Mutex;
     std::deque<TEvent> Events;
     HANDLE Wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    HANDLE Closed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> Holders{2};
     char Buffer[kReadBytes];
 
-    ~TRequestBox()
-    {
-        ::CloseHandle(Wake);
-        ::CloseHandle(Closed);
-    }
+    ~TRequestBox() { ::CloseHandle(Wake); }
 
     void Push(const TEvent& event)
     {
@@ -109,6 +107,12 @@ struct TRequestBox {
         TEvent event = Events.front();
         Events.pop_front();
         return event;
+    }
+
+    static void LetGo(TRequestBox* box)
+    {
+        if (box->Holders.fetch_sub(1) == 1)
+            delete box;
     }
 };
 
@@ -130,7 +134,7 @@ void CALLBACK NoteStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info
         event.Flags = info ? *static_cast<DWORD*>(info) : 0;
         break;
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
-        ::SetEvent(box->Closed);
+        TRequestBox::LetGo(box); // the last notice of this request
         return;
     case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
@@ -141,9 +145,6 @@ void CALLBACK NoteStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info
     }
     box->Push(event);
 }
-
-// How long a closed request may take to say it is gone before its box is left to it.
-constexpr DWORD kCloseWaitMs = 5000;
 
 struct THandleCloser {
     void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
@@ -812,16 +813,14 @@ void TTransfer::TImpl::Fail(TTransferFailure kind, std::string why)
     Error = std::move(why);
 }
 
-// Closes the request and waits until WinHTTP has let go of its box; a box it never lets go of is
-// left to it rather than freed under a late callback.
+// Closes the request without waiting for WinHTTP to finish with it: the box goes with the last
+// of its two holders.
 void TTransfer::TImpl::CloseRequest()
 {
     if (!Request)
         return;
     ::WinHttpCloseHandle(std::exchange(Request, nullptr));
-    if (::WaitForSingleObject(Box->Closed, kCloseWaitMs) == WAIT_OBJECT_0)
-        delete Box;
-    Box = nullptr;
+    TRequestBox::LetGo(std::exchange(Box, nullptr));
     Decoder.reset();
 }
 
