@@ -410,7 +410,8 @@ TTransferFailure WinHttpFailure(DWORD error, DWORD secureFlags, bool connected, 
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
     case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
         return TTransferFailure::CertificateUntrusted;
-    case ERROR_WINHTTP_SECURE_FAILURE: {
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: {
         constexpr DWORD kUntrusted = WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA
                                      | WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID
                                      | WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID
@@ -420,8 +421,6 @@ TTransferFailure WinHttpFailure(DWORD error, DWORD secureFlags, bool connected, 
         return secureFlags & kUntrusted ? TTransferFailure::CertificateUntrusted
                                         : TTransferFailure::SecureChannelFailed;
     }
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-        return TTransferFailure::SecureChannelFailed;
     case ERROR_WINHTTP_INVALID_URL:
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
         return TTransferFailure::UnsupportedAddress;

@@ -127,6 +127,8 @@ const TDecodeCase kDecodeCases[] = {
     // 0x81 and 0x98 have no character in windows-1250.
     {"UndefinedWindows1250Bytes", "windows-1250", "\x81" "a\x98\x9E", kBad + "a" + kBad + "ž"},
     {"BytesNotAscii", "US-ASCII", "a\xE8z", "a" + kBad + "z"},
+    // iconv holds a letter back in case a combining mark follows; the text's end lets it go.
+    {"ComposingCharsetsLastLetter", "windows-1258", "abc", "abc"},
     {"LongText", "windows-1250", std::string(3000, '\x9E'), Repeated("ž", 3000)},
 };
 

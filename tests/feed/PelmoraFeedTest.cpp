@@ -7,6 +7,7 @@
 #include "tests/support/SampleFeeds.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/TlsServer.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,16 @@ std::string ServeSample(TTestHttpServer& server, const std::string& name)
     return server.Url("/" + name);
 }
 
+// A chain of count redirects, each to the next path, the last to the sample; gives its start.
+std::string RedirectChain(TTestHttpServer& server, int count)
+{
+    ServeSample(server, "rss2-utf8.xml");
+    for (int i = 0; i < count; ++i)
+        server.ServeRedirect("/r" + std::to_string(i),
+                             i + 1 < count ? "/r" + std::to_string(i + 1) : "/rss2-utf8.xml");
+    return server.Url("/r0");
+}
+
 // The connection error with its reason, as the tool prints it.
 std::string ConnectionError(const std::string& reason)
 {
@@ -292,6 +303,11 @@ const TToolCase kToolCases[] = {
          return s.Url("/feed");
      },
      1, "", ConnectionError("Přesměrování na jiný druh adresy odmítnuto")},
+    // The limit is ten redirects: the tenth is followed, an eleventh fails.
+    {"TenRedirects", [](auto& s) { return RedirectChain(s, 10); }, 0,
+     Lines(testsupport::kRss2Rows), ""},
+    {"ElevenRedirects", [](auto& s) { return RedirectChain(s, 11); }, 1, "",
+     ConnectionError("Příliš mnoho přesměrování")},
     {"UnsupportedScheme", [](auto&) { return std::string("ftp://127.0.0.1:1/feed"); }, 1, "",
      ConnectionError("Nepodporovaná adresa")},
     {"MissingLocalPath", [](auto&) { return SamplePath("absent.xml"); }, 1, "",
@@ -435,6 +451,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, PelmoraFeedInterrupt, ::testing::Values(SIGINT
                          [](const auto& info) {
                              return std::string(info.param == SIGINT ? "Sigint" : "Sigterm");
                          });
+
+TEST_F(PelmoraFeedRun, AnUntrustedCertificateIsRefused)
+{
+    const testsupport::TSelfSignedTlsServer tls(Dir.Path());
+    if (!tls.Running()) {
+        GTEST_SKIP() << tls.Why();
+    }
+
+    TProcessResult result = Tool.Run({tls.Url("/feed")});
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "");
+    // Wine 8 tells WinHTTP's caller no reason of a failed handshake, where Windows names the
+    // untrusted certificate.
+    EXPECT_EQ(result.Err, ConnectionError(ToolUnderTest().IsWindows()
+                                              ? "Zabezpečené spojení selhalo"
+                                              : "Certifikát serveru není důvěryhodný"));
+    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+}
 
 TEST_F(PelmoraFeedRun, TwoCopiesAtOnceEachListTheirOwnFeed)
 {

@@ -3,7 +3,7 @@
 # (the server stays on the Linux side, the cases and their expected rows, messages and exit codes
 # are the same; those with no Windows form skip with their reason) or pacedfeed_test (both
 # builds side by side against the paced servers, its figures into WINDOWS_BUILD).
-# Usage: pelmora-feed-exe-test.sh LINUX_BUILD WINDOWS_BUILD SOURCE_DIR TEST_PROGRAM
+# Usage: pelmora-feed-exe-test.sh LINUX_BUILD WINDOWS_BUILD SOURCE_DIR TEST_PROGRAM [ARGS...]
 set -euo pipefail
 linux_build=$1
 windows_build=$(realpath "$2")
@@ -16,4 +16,4 @@ export PELMORA_FEED_CACHE=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Pelm
 export no_proxy=127.0.0.1,localhost,invalid NO_PROXY=127.0.0.1,localhost,invalid
 export PELMORA_PACED_FIGURES=$windows_build/pelmora-feed-paced.txt
 [[ "$4" != pacedfeed_test ]] || rm -f "$PELMORA_PACED_FIGURES"
-exec "$linux_build/tests/feed/$4"
+exec "$linux_build/tests/feed/$4" "${@:5}"
