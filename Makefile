@@ -31,17 +31,17 @@ test: build
 	bash scripts/fuzz.sh 10
 	bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 
-# The engine's libraries, lumxml.exe and the engine tests for 64-bit Windows (MinGW-w64).
+# The engine's libraries, lumxml.exe, pelmora-feed.exe and their tests for 64-bit Windows.
 windows:
 	bash scripts/install-deps.sh windows
 	bash scripts/build-windows.sh $(WINDOWS_BUILD) $(JOBS)
 
-# build-windows/pelmora-0.1.0-win64.zip: lumxml.exe and the engine with its headers, CMake
+# build-windows/pelmora-0.1.0-win64.zip: the two tools and the engine with its headers, CMake
 # package and pkg-config file.
 package-windows: windows
 	cmake --build $(WINDOWS_BUILD) --target package
 
-# The Windows tests alone, under Wine, lumxml.exe compared with the Linux lumxml.
+# The Windows tests alone, under Wine, the tools compared with the Linux ones.
 test-windows: build
 	bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 

@@ -1,11 +1,9 @@
 #include "feed/FeedText.h"
 
 #include "feed/AsciiText.h"
+#include "feed/CharsetConverter.h"
 
-#include <cerrno>
 #include <fstream>
-#include <iconv.h>
-#include <langinfo.h>
 
 namespace pelmora {
 
@@ -54,8 +52,6 @@ bool IsUtf8Name(std::string_view charset)
 {
     return SameAsciiText(charset, "UTF-8") || SameAsciiText(charset, "UTF8");
 }
-
-constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
 // How far the UTF-8 sequence at bytes[pos] runs: its length, and whether it is well-formed.
 // An ill-formed one covers its lead and the continuation bytes that fitted, as one fault.
@@ -111,61 +107,6 @@ std::string ValidUtf8(std::string_view bytes)
     }
     return out;
 }
-
-// The charset the locale's texts are in, as the converter names it.
-std::string LocaleCharset()
-{
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && *codeset ? std::string(codeset) : std::string("UTF-8");
-}
-
-} // namespace
-
-// The platform's converter from one charset to UTF-8: the only place iconv is used.
-class TCharsetConverter {
-public:
-    // Null when the platform does not know the charset.
-    static std::unique_ptr<TCharsetConverter> Open(const std::string& charset)
-    {
-        iconv_t cd = iconv_open("UTF-8", charset.c_str());
-        if (cd == iconv_t(-1))
-            return nullptr;
-        return std::unique_ptr<TCharsetConverter>(new TCharsetConverter(cd));
-    }
-    ~TCharsetConverter() { iconv_close(FDescriptor); }
-    TCharsetConverter(const TCharsetConverter&) = delete;
-    TCharsetConverter& operator=(const TCharsetConverter&) = delete;
-
-    // A byte it cannot take (or a sequence cut off at the end) gives U+FFFD.
-    std::string ToUtf8(std::string_view bytes) const
-    {
-        iconv(FDescriptor, nullptr, nullptr, nullptr, nullptr);
-        std::string out;
-        char buffer[4096];
-        char* in = const_cast<char*>(bytes.data());
-        size_t inLeft = bytes.size();
-        while (inLeft > 0) {
-            char* outPtr = buffer;
-            size_t outLeft = sizeof buffer;
-            const size_t done = iconv(FDescriptor, &in, &inLeft, &outPtr, &outLeft);
-            const int error = errno;
-            out.append(buffer, size_t(outPtr - buffer));
-            if (done != size_t(-1) || error == E2BIG)
-                continue;
-            out += kReplacementUtf8;
-            ++in;
-            --inLeft;
-            iconv(FDescriptor, nullptr, nullptr, nullptr, nullptr);
-        }
-        return out;
-    }
-
-private:
-    explicit TCharsetConverter(iconv_t descriptor) : FDescriptor(descriptor) {}
-    iconv_t FDescriptor;
-};
-
-namespace {
 
 std::string UsableCharset(std::string_view declared)
 {

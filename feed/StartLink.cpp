@@ -33,8 +33,9 @@ bool HasScheme(std::string_view link)
         return false;
     for (size_t i = 1; i < link.size(); ++i) {
         const char c = link[i];
+        // One letter before the colon is a Windows drive ("C:\feeds"), never a scheme.
         if (c == ':')
-            return true;
+            return i > 1;
         if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
             return false;
     }
@@ -51,12 +52,19 @@ bool KeptInPath(unsigned char c)
 
 std::string FileAddress(std::string_view path, const std::string& workingFolder)
 {
-    std::filesystem::path full(path);
+    // UTF-8 on every system, and "/" between the parts, as an address has them.
+    const auto utf8 = [](std::string_view text) {
+        return std::filesystem::path(
+            std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+    };
+    std::filesystem::path full = utf8(path);
     if (full.is_relative())
-        full = std::filesystem::path(workingFolder) / full;
+        full = utf8(workingFolder) / full;
+    const std::u8string generic = full.lexically_normal().generic_u8string();
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string address = "file://";
-    for (const unsigned char c : full.lexically_normal().string()) {
+    // A Windows drive ("C:/feeds") begins the address's path after a "/" of its own.
+    std::string address = generic.size() >= 2 && generic[1] == u8':' ? "file:///" : "file://";
+    for (const char8_t c : generic) {
         if (KeptInPath(c)) {
             address += char(c);
         } else {

@@ -1,5 +1,6 @@
-// One download over libcurl's multi interface, moved on by its caller a step at a time, so that
-// a window can keep painting while it runs. Knows nothing of any toolkit; one thread only.
+// One download, moved on by its caller a step at a time, so that a window can keep painting while
+// it runs: libcurl's multi interface on Linux, WinHTTP on Windows. Knows nothing of any toolkit;
+// the caller's thread does all the work.
 #pragma once
 
 #include "feed/TransferFailure.h"

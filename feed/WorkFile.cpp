@@ -1,28 +1,20 @@
 #include "feed/WorkFile.h"
 
+#include "feed/WorkFileSystem.h"
 #include "platform/Exceptions.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pelmora {
 
 const char* const kDiskFullMessage = "Na disku není dost místa!";
 
 namespace {
+
+using namespace workfile;
 
 constexpr const char* kFirstName = "local.xml";
 // Far more copies than anyone runs at once; a lock of a dead copy is free again.
@@ -37,62 +29,6 @@ std::string WorkName(int number)
 std::string LockName(const std::string& workName)
 {
     return "." + workName + ".lock";
-}
-
-std::string Join(const std::string& folder, const std::string& name)
-{
-    return folder + "/" + name;
-}
-
-std::string WithoutClosingSlash(std::string folder)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-bool SameFile(int handle, const std::string& path)
-{
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(handle, &opened) == 0 && ::lstat(path.c_str(), &named) == 0
-           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// The outcome of trying a lock file: held (Handle), taken by another copy, or not makeable.
-struct TLockAttempt {
-    int Handle = -1;
-    bool Taken = false;
-    int Error = 0;
-};
-
-// Takes the lock file at path without waiting. A holder removes its lock file before letting
-// go, so a lock won on a file no longer under that name is worthless: try again.
-TLockAttempt TryLock(const std::string& path)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const int handle =
-            ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (handle < 0)
-            return {-1, false, errno};
-        if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            ::close(handle);
-            if (error == EWOULDBLOCK)
-                return {-1, true, 0};
-            return {-1, false, error};
-        }
-        if (SameFile(handle, path))
-            return {handle, false, 0};
-        ::close(handle);
-    }
-    return {-1, true, 0};
-}
-
-void ReleaseLock(const std::string& path, int handle)
-{
-    ::unlink(path.c_str()); // while still held, so nobody wins a lock on the dying file
-    ::close(handle);
 }
 
 // "local.N.xml" for a number N that Claim gives out (2 and up, written without leading zeros).
@@ -127,18 +63,6 @@ std::optional<std::string> OwningWorkName(const std::string& name)
     return std::nullopt;
 }
 
-std::vector<std::string> EntryNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return names;
-}
-
 // Removes the temporary files of workName that nobody writes: a writer holds a lock on its own.
 void RemoveUnlockedTemporaries(const std::string& folder, const std::string& workName)
 {
@@ -146,13 +70,7 @@ void RemoveUnlockedTemporaries(const std::string& folder, const std::string& wor
     for (const std::string& name : EntryNames(folder)) {
         if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 6)
             continue;
-        const std::string path = Join(folder, name);
-        const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (handle < 0)
-            continue;
-        if (::flock(handle, LOCK_EX | LOCK_NB) == 0 && SameFile(handle, path))
-            ::unlink(path.c_str());
-        ::close(handle);
+        RemoveIfNobodyWrites(Join(folder, name));
     }
 }
 
@@ -200,50 +118,10 @@ TClaimAttempt ClaimIn(const std::string& folder)
         if (lock.Handle >= 0 || !lock.Taken)
             return claim;
     }
-    return {"", "", "", -1, EBUSY};
-}
-
-// Makes folder and its missing parents, each private to the user.
-int MakeFolders(const std::string& folder)
-{
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-        if (slash == std::string::npos)
-            return 0;
-    }
-}
-
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
-        return user->pw_dir;
-    return {};
+    return {"", "", "", -1, AllNamesTakenError()};
 }
 
 } // namespace
-
-std::string CacheFolder()
-{
-    // A relative XDG_CACHE_HOME is invalid and ignored.
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        return WithoutClosingSlash(cache) + "/pelmora";
-    return WithoutClosingSlash(HomeFolder()) + "/.cache/pelmora";
-}
-
-std::string ExecutableFolder()
-{
-    std::string path(PATH_MAX, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0)
-        return {};
-    path.resize(size_t(length));
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string CannotWriteFolderMessage(const std::string& folder)
 {
@@ -252,7 +130,8 @@ std::string CannotWriteFolderMessage(const std::string& folder)
 
 TWorkFile TWorkFile::Claim(const std::string& executableDir)
 {
-    const std::string beside = WithoutClosingSlash(executableDir.empty() ? "." : executableDir);
+    const std::string beside =
+        WithoutClosingSeparator(executableDir.empty() ? "." : executableDir);
     TClaimAttempt claim = ClaimIn(beside);
     std::string folder = beside;
     if (claim.Handle < 0) {
@@ -261,7 +140,7 @@ TWorkFile TWorkFile::Claim(const std::string& executableDir)
         claim = made == 0 ? ClaimIn(folder) : TClaimAttempt{"", "", "", -1, made};
     }
     if (claim.Handle < 0) {
-        if (claim.Error == ENOSPC || claim.Error == EDQUOT)
+        if (IsDiskFullError(claim.Error))
             throw Exception(kDiskFullMessage);
         throw Exception(CannotWriteFolderMessage(folder));
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows part of `make test`: installs MinGW-w64 and Wine, cross-builds the engine, lumxml.exe
-# and the engine tests, and runs them under Wine, lumxml.exe against the Linux build's lumxml too.
+# The Windows part of `make test`: installs MinGW-w64 and Wine, cross-builds the engine, the tools
+# and their tests, and runs them under Wine: lumxml.exe and pelmora-feed.exe against the Linux
+# build's tools, pelmora-feed.exe against the Linux side's test server.
 # Usage: scripts/test-windows.sh LINUX_BUILD WINDOWS_BUILD JOBS
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,9 @@ if ! bash scripts/install-deps.sh windows; then
 fi
 start=$SECONDS
 bash scripts/build-windows.sh "$windows_build" "$jobs" "$linux_build"
-rm -f "$windows_build/lumxml-comparison.txt"
+rm -f "$windows_build/lumxml-comparison.txt" "$windows_build/pelmora-feed-comparison.txt" \
+    "$windows_build/pelmora-feed-paced.txt"
 ctest --test-dir "$windows_build" --output-on-failure -j "$jobs"
-cat "$windows_build/lumxml-comparison.txt"
+cat "$windows_build/lumxml-comparison.txt" "$windows_build/pelmora-feed-comparison.txt" \
+    "$windows_build/pelmora-feed-paced.txt"
 echo "test-windows: the Windows part took $((SECONDS - start)) s"

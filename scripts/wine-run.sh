@@ -25,4 +25,14 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     flock -u 9
     exec 9>&-
 fi
+# The server and the prefix's own helper programs started apart, their output nowhere: started
+# by a program, they would hold its output pipes open for seconds after it ended. Under the lock,
+# so that no parallel run starts them meanwhile.
+exec 9>"$WINEPREFIX.lock"
+flock 9
+if wineserver -p30 </dev/null >/dev/null 2>&1; then
+    wine wineboot </dev/null >/dev/null 2>&1 || true
+fi
+flock -u 9
+exec 9>&-
 exec wine "$@"

@@ -6,11 +6,12 @@
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
 #include "platform/Exceptions.h"
+#include "platform/ProgramStart.h"
 #include "platform/Streams.h"
+#include "tools/Interrupts.h"
 #include "tools/ToolOutput.h"
 #include "xml/LumXMLParser.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -37,24 +38,6 @@ constexpr std::string_view kVersion = "pelmora-feed " PELMORA_VERSION "\n";
 
 constexpr long kMaxTimeoutSeconds = 86400;
 
-// The signal that asked us to stop, 0 while none did.
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void NoteInterrupt(int signal)
-{
-    gInterrupted = signal;
-}
-
-// Ctrl-C and a polite kill end the fetch through its cancel, which removes the partial file.
-void CatchInterrupts()
-{
-    struct sigaction action {};
-    action.sa_handler = NoteInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 struct TArguments {
     std::string Source;
     TTransferLimits Limits = DefaultTransferLimits();
@@ -75,8 +58,9 @@ std::optional<long> ParseSeconds(std::string_view text)
 }
 
 // Options first, then exactly one SOURCE; "--" ends the options.
-std::optional<TArguments> ParseArguments(int argc, char** argv)
+std::optional<TArguments> ParseArguments(const std::vector<std::string>& argv)
 {
+    const int argc = int(argv.size());
     TArguments arguments;
     int next = 1;
     for (; next < argc; ++next) {
@@ -139,7 +123,7 @@ std::vector<TFeedRow> ListAddress(const std::string& address, const TTransferLim
 {
     const TWorkFile workFile = TWorkFile::Claim(ExecutableFolder());
     FetchWorkFile(address, workFile,
-                  [](const TTransferProgress&) { return gInterrupted == 0; }, limits);
+                  [](const TTransferProgress&) { return !Interrupted(); }, limits);
     // Read before the listing deletes the work file.
     const std::string charset = ReadDeclaredCharset(workFile.Path());
     TLumXMLParser parser(nullptr);
@@ -183,7 +167,7 @@ int Run(const TArguments& arguments)
         return 0;
     } catch (const EFetchCancelled& cancelled) {
         WriteToStderr(std::string("pelmora-feed: ") + cancelled.what() + "\n");
-        return 128 + gInterrupted; // as a shell reports a run the signal ended
+        return InterruptedExitCode();
     } catch (const EFetchFailed& failed) {
         // A folder or disk message is its own reason; a connection error says why after it.
         const bool ownReason = failed.Failure() == TTransferFailure::CannotWrite
@@ -202,7 +186,8 @@ int Run(const TArguments& arguments)
 
 int main(int argc, char** argv)
 {
-    const std::optional<TArguments> arguments = ParseArguments(argc, argv);
+    UseBinaryStandardStreams();
+    const std::optional<TArguments> arguments = ParseArguments(ProgramArguments(argc, argv));
     if (!arguments) {
         WriteToStderr(kUsage);
         return 2;

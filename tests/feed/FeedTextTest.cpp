@@ -6,6 +6,10 @@
 
 #include <clocale>
 #include <fstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <string>
 
 namespace pelmora {
@@ -123,12 +127,28 @@ const TDecodeCase kDecodeCases[] = {
     // 0x81 and 0x98 have no character in windows-1250.
     {"UndefinedWindows1250Bytes", "windows-1250", "\x81" "a\x98\x9E", kBad + "a" + kBad + "ž"},
     {"BytesNotAscii", "US-ASCII", "a\xE8z", "a" + kBad + "z"},
+    // iconv holds a letter back in case a combining mark follows; the text's end lets it go.
+    {"ComposingCharsetsLastLetter", "windows-1258", "abc", "abc"},
     {"LongText", "windows-1250", std::string(3000, '\x9E'), Repeated("ž", 3000)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, FeedTextDecoderTest, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+#ifdef _WIN32
+// Windows' fallback is the ANSI code page, whatever the C library's locale says.
+TEST(FeedTextDecoder, UnknownCharsetFallsBackToTheAnsiCodePage)
+{
+    const TFeedTextDecoder decoder("x-no-such-charset");
+    const unsigned codePage = ::GetACP();
+    if (codePage != 1252 && codePage != 1250) {
+        GTEST_SKIP() << "the ANSI code page " << codePage << " is neither 1250 nor 1252";
+    }
+    EXPECT_EQ(decoder.Charset(), "windows-" + std::to_string(codePage));
+    EXPECT_EQ(decoder.Decode("\x8A"), codePage == 1252 ? "Š" : "Š");
+    EXPECT_EQ(decoder.Decode("\xE8"), codePage == 1252 ? "è" : "č");
+}
+#else
 TEST(FeedTextDecoder, UnknownCharsetFallsBackToTheLocale)
 {
     {
@@ -142,6 +162,7 @@ TEST(FeedTextDecoder, UnknownCharsetFallsBackToTheLocale)
         EXPECT_EQ(decoder.Decode("ab\xE8"), "ab" + kBad);
     }
 }
+#endif
 
 } // namespace
 } // namespace pelmora

@@ -1,18 +1,23 @@
 // pelmora-feed run as a child process against the local server: its rows on stdout, its
 // messages on stderr, its exit code, and the work file beside it; copies side by side, a
-// folder it cannot write, its time limit and an interrupt.
+// folder it cannot write, its time limit and an interrupt. With PELMORA_FEED_WINDOWS naming
+// pelmora-feed.exe and PELMORA_FEED_LAUNCHER the program that runs it (Wine), the same cases
+// check the Windows build against this server; PELMORA_FEED_CACHE is then its cache folder.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SampleFeeds.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/TlsServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -37,6 +42,58 @@ using testsupport::TProcessResult;
 using testsupport::TRefusingPort;
 using testsupport::TScratchDirectory;
 using testsupport::TTestHttpServer;
+
+// The program under test: the Linux build's, or the Windows build's run through its launcher.
+struct TToolUnderTest {
+    std::string Program = PELMORA_FEED_PATH;
+    std::string Name = "pelmora-feed";
+    std::string Launcher;
+    // The Windows program's own cache folder (the Wine prefix's), empty for the Linux one.
+    std::string WindowsCache;
+
+    bool IsWindows() const { return !Launcher.empty(); }
+    // The command that runs program with args: the launcher first when there is one.
+    std::pair<std::string, std::vector<std::string>>
+    Command(const std::string& program, const std::vector<std::string>& args) const
+    {
+        if (!IsWindows())
+            return {program, args};
+        std::vector<std::string> all = {program};
+        all.insert(all.end(), args.begin(), args.end());
+        return {Launcher, all};
+    }
+};
+
+const TToolUnderTest& ToolUnderTest()
+{
+    static const TToolUnderTest tool = [] {
+        TToolUnderTest found;
+        const char* windows = std::getenv("PELMORA_FEED_WINDOWS");
+        const char* launcher = std::getenv("PELMORA_FEED_LAUNCHER");
+        const char* cache = std::getenv("PELMORA_FEED_CACHE");
+        if (windows && *windows && launcher && *launcher) {
+            found.Program = windows;
+            found.Name = "pelmora-feed.exe";
+            found.Launcher = launcher;
+            found.WindowsCache = cache ? cache : "";
+        }
+        return found;
+    }();
+    return tool;
+}
+
+TProcessResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                       const TEnvironment& env = {})
+{
+    const auto [command, all] = ToolUnderTest().Command(program, args);
+    return RunProgram(command, all, env);
+}
+
+// Skips a case that has no form for the Windows program, saying why.
+#define SKIP_ON_WINDOWS(why)                                                                   \
+    if (ToolUnderTest().IsWindows()) {                                                         \
+        GTEST_SKIP() << "no Windows form: " << (why);                                          \
+    }
 
 // The tool's line for a row whose cells need no escaping.
 std::string Lines(const std::vector<TFeedRow>& rows)
@@ -74,21 +131,33 @@ public:
         : FFolder(dir.File("bin")), FCache(dir.File("cache"))
     {
         std::filesystem::create_directory(FFolder);
-        std::filesystem::copy_file(PELMORA_FEED_PATH, Program());
+        std::filesystem::copy_file(ToolUnderTest().Program, Program());
     }
 
     const std::string& Folder() const { return FFolder; }
     const std::string& Cache() const { return FCache; }
-    std::string Program() const { return FFolder + "/pelmora-feed"; }
+    std::string Program() const { return FFolder + "/" + ToolUnderTest().Name; }
     TEnvironment Environment() const { return {{"XDG_CACHE_HOME", FCache}}; }
+    // Where the tool would put its work file when its own folder takes none.
+    std::string CacheInUse() const
+    {
+        return ToolUnderTest().IsWindows() ? ToolUnderTest().WindowsCache : FCache;
+    }
 
     TProcessResult Run(const std::vector<std::string>& args) const
     {
-        return RunProgram(Program(), args, Environment());
+        return RunTool(Program(), args, Environment());
+    }
+
+    // Starts the tool without waiting for it.
+    std::unique_ptr<TChildProcess> Start(const std::vector<std::string>& args) const
+    {
+        const auto [command, all] = ToolUnderTest().Command(Program(), args);
+        return std::make_unique<TChildProcess>(command, all, Environment());
     }
 
     // What the tool left beside itself.
-    std::set<std::string> Left() const { return EntriesBut(FFolder, "pelmora-feed"); }
+    std::set<std::string> Left() const { return EntriesBut(FFolder, ToolUnderTest().Name); }
 
 private:
     std::string FFolder;
@@ -112,13 +181,23 @@ TEST_P(PelmoraFeed, PrintsRowsOrOneMessage)
     EXPECT_EQ(result.Out, GetParam().Out);
     EXPECT_EQ(result.Err, GetParam().Err);
     EXPECT_EQ(Tool.Left(), GetParam().LeftBeside);
-    EXPECT_FALSE(std::filesystem::exists(Tool.Cache()));
+    EXPECT_FALSE(std::filesystem::exists(Tool.CacheInUse()));
 }
 
 std::string ServeSample(TTestHttpServer& server, const std::string& name)
 {
     server.ServeBody("/" + name, ReadAll(SamplePath(name)));
     return server.Url("/" + name);
+}
+
+// A chain of count redirects, each to the next path, the last to the sample; gives its start.
+std::string RedirectChain(TTestHttpServer& server, int count)
+{
+    ServeSample(server, "rss2-utf8.xml");
+    for (int i = 0; i < count; ++i)
+        server.ServeRedirect("/r" + std::to_string(i),
+                             i + 1 < count ? "/r" + std::to_string(i + 1) : "/rss2-utf8.xml");
+    return server.Url("/r0");
 }
 
 // The connection error with its reason, as the tool prints it.
@@ -224,6 +303,11 @@ const TToolCase kToolCases[] = {
          return s.Url("/feed");
      },
      1, "", ConnectionError("Přesměrování na jiný druh adresy odmítnuto")},
+    // The limit is ten redirects: the tenth is followed, an eleventh fails.
+    {"TenRedirects", [](auto& s) { return RedirectChain(s, 10); }, 0,
+     Lines(testsupport::kRss2Rows), ""},
+    {"ElevenRedirects", [](auto& s) { return RedirectChain(s, 11); }, 1, "",
+     ConnectionError("Příliš mnoho přesměrování")},
     {"UnsupportedScheme", [](auto&) { return std::string("ftp://127.0.0.1:1/feed"); }, 1, "",
      ConnectionError("Nepodporovaná adresa")},
     {"MissingLocalPath", [](auto&) { return SamplePath("absent.xml"); }, 1, "",
@@ -239,7 +323,7 @@ class PelmoraFeedUsage : public ::testing::TestWithParam<std::vector<std::string
 
 TEST_P(PelmoraFeedUsage, BadArgumentsExitWithTwo)
 {
-    TProcessResult result = RunProgram(PELMORA_FEED_PATH, GetParam());
+    TProcessResult result = RunTool(ToolUnderTest().Program, GetParam());
 
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_EQ(result.Out, "");
@@ -276,7 +360,7 @@ class PelmoraFeedAnswers : public ::testing::TestWithParam<std::vector<std::stri
 
 TEST_P(PelmoraFeedAnswers, HelpGivesTheUsageOnStdout)
 {
-    TProcessResult result = RunProgram(PELMORA_FEED_PATH, GetParam());
+    TProcessResult result = RunTool(ToolUnderTest().Program, GetParam());
 
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Err, "");
@@ -293,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, PelmoraFeedAnswers,
 
 TEST(PelmoraFeedVersion, NamesTheProgramAndItsVersion)
 {
-    TProcessResult result = RunProgram(PELMORA_FEED_PATH, {"--version"});
+    TProcessResult result = RunTool(ToolUnderTest().Program, {"--version"});
 
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Out, "pelmora-feed " PELMORA_VERSION "\n");
@@ -347,11 +431,15 @@ class PelmoraFeedInterrupt : public PelmoraFeedRun, public ::testing::WithParamI
 TEST_P(PelmoraFeedInterrupt, CancelsAndRemovesThePartialFile)
 {
     Server.ServePaced("/feed", std::string(1000, 'x'), testsupport::kTrickle);
-    TChildProcess tool(Tool.Program(), {Server.Url("/feed")}, Tool.Environment());
+    if (GetParam() == SIGTERM) {
+        SKIP_ON_WINDOWS("Windows has no SIGTERM; Wine ends the program at once");
+    }
+    const std::unique_ptr<TChildProcess> tool = Tool.Start({Server.Url("/feed")});
     ASSERT_TRUE(WaitUntil([&] { return HoldsTemporaryFileOf(Tool.Left(), "local.xml"); }));
 
-    tool.Signal(GetParam());
-    TProcessResult result = tool.Wait();
+    // Wine hands SIGINT to the program as its console's Ctrl-C.
+    tool->Signal(GetParam());
+    TProcessResult result = tool->Wait();
 
     EXPECT_EQ(result.ExitCode, 128 + GetParam());
     EXPECT_EQ(result.Out, "");
@@ -364,22 +452,41 @@ INSTANTIATE_TEST_SUITE_P(Signals, PelmoraFeedInterrupt, ::testing::Values(SIGINT
                              return std::string(info.param == SIGINT ? "Sigint" : "Sigterm");
                          });
 
+TEST_F(PelmoraFeedRun, AnUntrustedCertificateIsRefused)
+{
+    const testsupport::TSelfSignedTlsServer tls(Dir.Path());
+    if (!tls.Running()) {
+        GTEST_SKIP() << tls.Why();
+    }
+
+    TProcessResult result = Tool.Run({tls.Url("/feed")});
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "");
+    // Wine 8 tells WinHTTP's caller no reason of a failed handshake, where Windows names the
+    // untrusted certificate.
+    EXPECT_EQ(result.Err, ConnectionError(ToolUnderTest().IsWindows()
+                                              ? "Zabezpečené spojení selhalo"
+                                              : "Certifikát serveru není důvěryhodný"));
+    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+}
+
 TEST_F(PelmoraFeedRun, TwoCopiesAtOnceEachListTheirOwnFeed)
 {
     // Each body takes about two seconds, so the two fetches overlap.
     const testsupport::TPacing slow{1, 40};
     Server.ServePaced("/one", testsupport::NamedFeed("one"), slow);
     Server.ServePaced("/two", testsupport::NamedFeed("two"), slow);
-    TChildProcess first(Tool.Program(), {Server.Url("/one")}, Tool.Environment());
-    TChildProcess second(Tool.Program(), {Server.Url("/two")}, Tool.Environment());
+    const std::unique_ptr<TChildProcess> first = Tool.Start({Server.Url("/one")});
+    const std::unique_ptr<TChildProcess> second = Tool.Start({Server.Url("/two")});
     const std::set<std::string> bothLocks = {".local.xml.lock", ".local.2.xml.lock"};
     const bool sawBoth = WaitUntil([&] {
         const std::set<std::string> left = Tool.Left();
         return std::includes(left.begin(), left.end(), bothLocks.begin(), bothLocks.end());
     });
 
-    TProcessResult one = first.Wait();
-    TProcessResult two = second.Wait();
+    TProcessResult one = first->Wait();
+    TProcessResult two = second->Wait();
 
     EXPECT_TRUE(sawBoth) << "the two fetches never ran at the same time";
     EXPECT_EQ(one.ExitCode, 0) << one.Err;
@@ -391,6 +498,8 @@ TEST_F(PelmoraFeedRun, TwoCopiesAtOnceEachListTheirOwnFeed)
 
 TEST_F(PelmoraFeedRun, StartRemovesAKilledRunsFileButNotOneBeingWritten)
 {
+    SKIP_ON_WINDOWS("a file being written there is one a Windows program holds open, which no "
+                    "Linux lock stands for; the Windows work file tests hold one");
     testsupport::WriteAll(Tool.Folder() + "/.local.xml.K1lled", "partial");
     const THeldFileLock writing(Tool.Folder() + "/.local.xml.Wr1t3s");
     const std::string url = ServeSample(Server, "rss1.xml");
@@ -419,6 +528,7 @@ std::vector<std::string> InMountNamespace(const std::string& script,
 
 TEST_F(PelmoraFeedRun, FullDiskSaysSoInsteadOfAConnectionError)
 {
+    SKIP_ON_WINDOWS("the Wine server, outside the mount namespace, opens the program's files");
     const std::string unshare = "/usr/bin/unshare";
     const std::string small = Dir.File("small");
     std::filesystem::create_directory(small);
@@ -464,6 +574,8 @@ class PelmoraFeedReadOnly : public PelmoraFeedRun {
 protected:
     void SetUp() override
     {
+        SKIP_ON_WINDOWS("Wine runs only as the owner of its prefix, and maps the Unix rights of "
+                        "folders to none of its own");
         FAsRoot = geteuid() == 0;
         if (FAsRoot && SetprivPath().empty()) {
             GTEST_SKIP() << "running as root and setpriv is missing: no way to drop privileges";

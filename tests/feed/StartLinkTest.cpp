@@ -53,6 +53,16 @@ const TAddressCase kAddressCases[] = {
 INSTANTIATE_TEST_SUITE_P(Links, AddressFromLinks, ::testing::ValuesIn(kAddressCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+#ifdef _WIN32
+// A Windows path keeps its drive, and its backslashes become the address's slashes.
+TEST(AddressFromWindowsPaths, KeepTheDriveAndUseSlashes)
+{
+    EXPECT_EQ(AddressFromLink("C:\\feeds\\zpr\xC3\xA1vy.xml", "D:\\x"),
+              "file:///C:/feeds/zpr%C3%A1vy.xml");
+    EXPECT_EQ(AddressFromLink("news\\..\\a b.xml", "D:\\x\\"), "file:///D:/x/a%20b.xml");
+}
+#endif
+
 struct TArgumentsCase {
     const char* Name;
     std::vector<std::string> Arguments;

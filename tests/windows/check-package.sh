@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows zip as a developer meets it: its file list, lumxml.exe alone in a folder of its
-# own, every header compiling on its own with MinGW, and a program of someone else's built
+# The Windows zip as a developer meets it: its file list, lumxml.exe and pelmora-feed.exe each
+# alone in a folder of its own, every header compiling on its own with MinGW, and a program of someone else's built
 # against the engine through CMake and through pkg-config, then run under Wine.
 # Usage: check-package.sh WINDOWS_BUILD SOURCE_DIR VERSION
 set -euo pipefail
@@ -29,7 +29,7 @@ root=$scratch/pelmora-$version-win64
 
 # Everything but the headers is known by name; nothing else may be there.
 expected=(
-    bin/lumxml.exe
+    bin/lumxml.exe bin/pelmora-feed.exe
     lib/libpelmora_xml.a lib/libpelmora_platform_core.a
     lib/cmake/PelmoraXML/PelmoraXMLConfig.cmake
     lib/cmake/PelmoraXML/PelmoraXMLConfigVersion.cmake
@@ -54,6 +54,16 @@ sample=$source_dir/samples/rss2-utf8.xml
 "$wine_run" "$build/tools/lumxml.exe" tree "$sample" >"$scratch/build.out"
 cmp -s "$scratch/alone.out" "$scratch/build.out" ||
     fail "lumxml.exe from the zip printed another tree"
+
+# pelmora-feed.exe alone fetches a file: address through its work file beside it, which goes.
+cp "$root/bin/pelmora-feed.exe" "$scratch/alone/"
+"$wine_run" "$scratch/alone/pelmora-feed.exe" "file://$sample" >"$scratch/alone.rows" ||
+    fail "pelmora-feed.exe from the zip did not run on its own"
+"$wine_run" "$build/tools/pelmora-feed.exe" "$sample" >"$scratch/build.rows"
+cmp -s "$scratch/alone.rows" "$scratch/build.rows" ||
+    fail "pelmora-feed.exe from the zip printed other rows"
+left=$(cd "$scratch/alone" && ls -A)
+[[ "$left" == $'lumxml.exe\npelmora-feed.exe' ]] || fail "pelmora-feed.exe left: $left"
 
 # Alone, and after <windows.h>, whose macros a Windows program has about.
 for header in "$root"/include/pelmora/*/*.h; do

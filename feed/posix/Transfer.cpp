@@ -1,5 +1,7 @@
 #include "feed/Transfer.h"
 
+#include "feed/RateWindow.h"
+
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
 
@@ -9,8 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -22,7 +22,7 @@ namespace pelmora {
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using TClock = TTransferClock;
 
 // A failure while setting a transfer up, caught inside Start.
 class TStartFailure : public std::runtime_error {
@@ -65,18 +65,6 @@ struct TEasyDeleter {
 struct TMultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
-
-std::mutex& DefaultLimitsMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-TTransferLimits& DefaultLimitsStore()
-{
-    static TTransferLimits limits;
-    return limits;
-}
 
 bool IsDiskFull(int error)
 {
@@ -194,39 +182,6 @@ void ConfigureCallbacks(CURL* curl, TBodySink& sink, TWireProgress& progress,
     SetOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&progress));
 }
 
-// Bytes received over the last window of time, from samples taken as the transfer goes on.
-class TRateWindow {
-public:
-    TRateWindow(TClock::time_point start, std::chrono::seconds window)
-        : FWindow(window), FStart(start)
-    {
-        FSamples.push_back({start, 0});
-    }
-
-    // True once the transfer has run a whole window and received fewer than minBytes in the
-    // last one. The oldest sample kept is the last one at or before the window's start, so
-    // the span measured is never shorter than the window.
-    bool TooSlow(TClock::time_point now, int64_t received, int64_t minBytes)
-    {
-        FSamples.push_back({now, received});
-        const TClock::time_point windowStart = now - FWindow;
-        while (FSamples.size() > 1 && FSamples[1].Time <= windowStart)
-            FSamples.pop_front();
-        if (now - FStart < FWindow)
-            return false;
-        return received - FSamples.front().Received < minBytes;
-    }
-
-private:
-    struct TSample {
-        TClock::time_point Time;
-        int64_t Received;
-    };
-    std::chrono::seconds FWindow;
-    TClock::time_point FStart;
-    std::deque<TSample> FSamples;
-};
-
 // A refused port is told apart from other connection failures by the system's own error.
 TTransferFailure ConnectFailure(CURL* curl)
 {
@@ -310,18 +265,6 @@ std::string DescribeCurlFailure(CURLcode code, const char* errorBuffer)
 }
 
 } // namespace
-
-TTransferLimits DefaultTransferLimits()
-{
-    std::lock_guard lock(DefaultLimitsMutex());
-    return DefaultLimitsStore();
-}
-
-void SetDefaultTransferLimits(const TTransferLimits& limits)
-{
-    std::lock_guard lock(DefaultLimitsMutex());
-    DefaultLimitsStore() = limits;
-}
 
 struct TTransfer::TImpl {
     std::string Url;
