@@ -149,7 +149,9 @@ void TForm1::CreateControls()
     Button1 = child(0, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
     // The bevel is drawn under the controls that stand on it.
     SetWindowPos(Bevel1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SendMessageW(StatusBar1, SB_SIMPLE, TRUE, 0);
+    // One part across the whole width, its text read back as it was set.
+    const int parts[] = {-1};
+    SendMessageW(StatusBar1, SB_SETPARTS, 1, LPARAM(parts));
     ListView_SetExtendedListViewStyle(ListView1, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
     for (int column = 0; column < int(std::size(kColumnWidths)); ++column) {
         LVCOLUMNW item{};
@@ -486,14 +488,14 @@ void TForm1::SetStatus(const std::string& text)
     const std::wstring message = Wide(text);
     // The same text again would only cost a repaint.
     if (Utf8(message) != StatusText())
-        SendMessageW(StatusBar1, SB_SETTEXTW, SB_SIMPLEID, LPARAM(message.c_str()));
+        SendMessageW(StatusBar1, SB_SETTEXTW, 0, LPARAM(message.c_str()));
 }
 
 std::string TForm1::StatusText() const
 {
-    const int length = LOWORD(SendMessageW(StatusBar1, SB_GETTEXTLENGTHW, SB_SIMPLEID, 0));
+    const int length = LOWORD(SendMessageW(StatusBar1, SB_GETTEXTLENGTHW, 0, 0));
     std::wstring text(size_t(length) + 1, L'\0');
-    SendMessageW(StatusBar1, SB_GETTEXTW, SB_SIMPLEID, LPARAM(text.data()));
+    SendMessageW(StatusBar1, SB_GETTEXTW, 0, LPARAM(text.data()));
     text.resize(size_t(length));
     return Utf8(text);
 }

@@ -29,6 +29,7 @@ public:
     bool PreTranslate(MSG& message);
 
     void SetClock(TClock clock);
+    bool FetchRunning() const { return FReader.FetchRunning(); }
     void OpenAtStart(const std::string& address);
 
     // The controls' handles, as the form names them.
