@@ -37,10 +37,12 @@ windows:
 	bash scripts/install-deps.sh windows
 	bash scripts/build-windows.sh $(WINDOWS_BUILD) $(JOBS)
 
-# build-windows/pelmora-0.1.0-win64.zip: the three programs and the engine with its headers, CMake
-# package and pkg-config file.
+# build-windows/pelmora-0.1.0-win64.msi, which installs the three programs into Program Files
+# with a Start-menu shortcut, and build-windows/pelmora-0.1.0-win64.zip: the three programs and
+# the engine with its headers, CMake package and pkg-config file.
 package-windows: windows
 	cmake --build $(WINDOWS_BUILD) --target package
+	cmake --build $(WINDOWS_BUILD) --target msi
 
 # The Windows tests alone, under Wine, the tools compared with the Linux ones.
 test-windows: build
