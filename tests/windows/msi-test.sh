@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer package under Wine: installed with msiexec /qn, its three programs in Program
 # Files with a Start-menu shortcut and an uninstall entry, the installed pelmora-feed.exe listing
-# a sample feed as the build's own does; then removed with /x, leaving none of it behind.
+# a sample feed as the build's own does, also where its folder cannot be written; then removed with /x, leaving none of it behind.
 # Usage: msi-test.sh WINDOWS_BUILD SOURCE_DIR VERSION
 set -euo pipefail
 build=$(realpath "$1")
@@ -39,6 +39,40 @@ installed=$("$wine_run" "$folder/pelmora-feed.exe" "$sample")
 built=$("$wine_run" "$build/tools/pelmora-feed.exe" "$sample")
 [[ -n "$installed" && "$installed" == "$built" ]] ||
     fail "the installed pelmora-feed.exe listed:"$'\n'"$installed"
+
+# Where Program Files cannot be written (a read-only mount, since root writes anywhere), the
+# installed tool fetches into the user's local application data: a feed over HTTP is listed, and
+# an empty body, which fails to load, leaves its work file there and nothing in Program Files.
+cache="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Pelmora"
+if unshare -m true 2>/dev/null; then
+    served=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-msi.XXXXXX")
+    cp "$sample" "$served/feed.xml"
+    : >"$served/empty.xml"
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    python3 -m http.server --bind 127.0.0.1 --directory "$served" "$port" >/dev/null 2>&1 &
+    server=$!
+    trap 'kill $server 2>/dev/null; rm -rf "$served"' EXIT
+    export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+    for _ in $(seq 50); do python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
+    # Wine's server opens the files for its programs: it too runs inside the mount namespace,
+    # started there and ended before the namespace goes.
+    read_only() {
+        wineserver -k 2>/dev/null || true
+        unshare -m bash -c 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" &&
+            ! touch "$1/probe" 2>/dev/null || exit 99
+            "$2" "$1/pelmora-feed.exe" "$3"; status=$?; wineserver -k 2>/dev/null; exit $status' \
+            _ "$folder" "$wine_run" "$1"
+    }
+    rm -rf "$cache"
+    listing=$(read_only "http://127.0.0.1:$port/feed.xml") ||
+        fail "the tool failed where its folder is read-only"
+    [[ "$listing" == "$built" ]] || fail "read-only, it listed:"$'\n'"$listing"
+    ! read_only "http://127.0.0.1:$port/empty.xml" >/dev/null 2>&1 || fail "an empty body was listed"
+    [[ -n "$(find "$cache" -type f 2>/dev/null)" ]] || fail "no work file in $cache"
+    [[ -z "$(ls -A "$folder" | grep -v '\.exe$')" ]] || fail "files written into Program Files"
+else
+    echo "msi-test: the read-only folder SKIPPED, no mount namespace (unshare -m)"
+fi
 
 "$wine_run" msiexec /x "Z:${msi//\//\\}" /qn || fail "msiexec /x failed"
 [[ ! -e "$folder/pelmora.exe" && ! -e "$folder/pelmora-feed.exe" && ! -e "$folder/lumxml.exe" ]] ||
