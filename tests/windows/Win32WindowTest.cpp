@@ -15,9 +15,12 @@
 #include <commctrl.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -342,6 +345,88 @@ TEST(Win32WindowTest, DoubleClickHandsTheAllowedLinksToTheShell)
     EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()),
               std::set<std::string>(allowed.begin(), allowed.end()));
     EXPECT_EQ(seen.size(), allowed.size());
+}
+
+// A cell of pelmora-feed's output with its escapes undone.
+std::string Unescaped(const std::string& cell)
+{
+    std::string out;
+    for (size_t at = 0; at < cell.size(); ++at) {
+        if (cell[at] != '\\' || at + 1 >= cell.size()) {
+            out += cell[at];
+            continue;
+        }
+        const char code = cell[++at];
+        if (code == 'x') {
+            out += char(std::stoi(cell.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            out += code == 't' ? '\t' : code == 'n' ? '\n' : code == 'r' ? '\r' : code;
+        }
+    }
+    return out;
+}
+
+// The rows pelmora-feed.exe prints for a file; empty when it fails.
+std::vector<TFeedRow> ToolRows(const std::string& path)
+{
+    // cmd takes away the outer quotes of its command line, so there are two pairs.
+    const std::string command = "\"\"" PELMORA_FEED_EXE "\" -- \"" + path + "\" 2>NUL\"";
+    FILE* const output = _popen(command.c_str(), "rb");
+    std::string text;
+    char buffer[65536];
+    for (size_t read; (read = fread(buffer, 1, sizeof buffer, output)) > 0;)
+        text.append(buffer, read);
+    if (_pclose(output) != 0)
+        return {};
+    std::vector<TFeedRow> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');)
+            cells.push_back(Unescaped(cell));
+        cells.resize(4);
+        rows.push_back({cells[0], cells[1], cells[2], cells[3]});
+    }
+    return rows;
+}
+
+// The real feeds in the window, row for row as pelmora-feed.exe lists them (which lists them as
+// the Linux tool and the Qt window do); with PELMORA_WINDOW_ROWS set, the rows are written
+// there too, one file a feed in the tool's order, for setting beside the Qt window's.
+TEST(Win32WindowTest, RealFeedsListAsTheToolListsThem)
+{
+    const std::filesystem::path folder(PELMORA_REALFEEDS_DIR);
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no folder of real feeds beside the source tree (" PELMORA_REALFEEDS_DIR ")";
+    std::vector<std::filesystem::path> feeds;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".xml" || entry.path().extension() == ".rss")
+            feeds.push_back(entry.path());
+    std::sort(feeds.begin(), feeds.end());
+    ASSERT_FALSE(feeds.empty());
+    const char* const dump = std::getenv("PELMORA_WINDOW_ROWS");
+    int listed = 0;
+    for (const auto& feed : feeds) {
+        SCOPED_TRACE(feed.filename().string());
+        const std::vector<TFeedRow> expected = ToolRows(feed.string());
+        if (expected.empty())
+            continue; // what the tool cannot list, the behaviour's own tests cover
+        TForm1 form;
+        form.SetAddressText(FileAddress(feed.string()));
+        PostMessageW(form.Button1, BM_CLICK, 0, 0);
+        ASSERT_TRUE(PumpUntil(form, [&] { return Rows(form) == expected; }, 5s));
+        ++listed;
+        if (dump) {
+            std::ofstream out(std::string(dump) + "/" + feed.filename().string() + ".rows",
+                              std::ios::binary);
+            for (const TFeedRow& row : Rows(form))
+                out << row.Title << '\t' << row.Description << '\t' << row.Link << '\t'
+                    << row.Date << '\n';
+        }
+    }
+    EXPECT_GT(listed, 0);
 }
 
 } // namespace
