@@ -31,15 +31,18 @@ test: build
 	bash scripts/fuzz.sh 10
 	bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 
-# The engine's libraries, lumxml.exe, pelmora-feed.exe and their tests for 64-bit Windows.
+# The engine's libraries, lumxml.exe, pelmora-feed.exe, the window pelmora.exe and their tests
+# for 64-bit Windows.
 windows:
 	bash scripts/install-deps.sh windows
 	bash scripts/build-windows.sh $(WINDOWS_BUILD) $(JOBS)
 
-# build-windows/pelmora-0.1.0-win64.zip: the two tools and the engine with its headers, CMake
-# package and pkg-config file.
+# build-windows/pelmora-0.1.0-win64.msi, which installs the three programs into Program Files
+# with a Start-menu shortcut, and build-windows/pelmora-0.1.0-win64.zip: the three programs and
+# the engine with its headers, CMake package and pkg-config file.
 package-windows: windows
 	cmake --build $(WINDOWS_BUILD) --target package
+	cmake --build $(WINDOWS_BUILD) --target msi
 
 # The Windows tests alone, under Wine, the tools compared with the Linux ones.
 test-windows: build

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds Pelmora for 64-bit Windows with MinGW-w64: the engine's static libraries,
-# lumxml.exe, pelmora-feed.exe and their tests (the window has no Windows form yet).
+# lumxml.exe, pelmora-feed.exe, the window pelmora.exe and their tests.
 # Usage: scripts/build-windows.sh WINDOWS_BUILD JOBS [LINUX_BUILD]
 # With LINUX_BUILD, ctest in WINDOWS_BUILD also compares lumxml.exe with that build's lumxml.
 set -euo pipefail

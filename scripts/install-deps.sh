@@ -9,9 +9,9 @@ set -euo pipefail
 # their AppStream metadata; xvfb and xauth give the window tests an X server and xdotool types
 # keys through it; openssl serves TLS with a certificate nobody trusts; python3 reads the real
 # feeds independently of the engine.
-# windows: the MinGW-w64 cross compiler (posix threads), its zlib (gzip bodies) and the 64-bit
-# Wine alone, never wine32, whose i386 packages would upgrade the C library and spoil an existing
-# Wine prefix.
+# windows: the MinGW-w64 cross compiler (posix threads), its zlib (gzip bodies), python3 for the
+# window's .ico, wixl and msitools for the installer package, and the 64-bit Wine alone, never
+# wine32, whose i386 packages would upgrade the C library and spoil an existing Wine prefix.
 declare -A sets=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev
              libcurl4-openssl-dev zlib1g-dev desktop-file-utils dpkg-dev file
@@ -21,7 +21,8 @@ declare -A sets=(
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"
     [icons]="librsvg2-bin"
-    [windows]="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine googletest util-linux"
+    [windows]="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine googletest util-linux
+               python3 wixl msitools"
 )
 
 wanted=()

@@ -452,6 +452,7 @@ void TXMLTokenizer::ScanCData()
     for (;;) {
         // An end that a refill completes starts up to two bytes before the bytes it brings.
         const char* const from = FTokenStart + (searched > kOpening + 2 ? searched - 2 : kOpening);
+        // A plain search, since memmem is no standard call and MinGW lacks it.
         const size_t end = std::string_view(from, size_t(FWindowEnd - from)).find("]]>");
         if (end != std::string_view::npos) {
             FScanPos = const_cast<char*>(from) + end + 3;

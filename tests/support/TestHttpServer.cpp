@@ -1,5 +1,7 @@
 #include "tests/support/TestHttpServer.h"
 
+#include "tests/support/SocketCalls.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,17 +9,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/time.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace pelmora::testsupport {
 
 namespace {
+
+using namespace sockets;
 
 // Bounds that keep a misbehaving client from holding the server thread for long.
 constexpr int kReadTimeoutMs = 5000;
@@ -38,7 +34,7 @@ public:
     ~TDescriptor()
     {
         if (FHandle >= 0)
-            close(FHandle);
+            Close(FHandle);
     }
     TDescriptor(const TDescriptor&) = delete;
     TDescriptor& operator=(const TDescriptor&) = delete;
@@ -60,14 +56,14 @@ sockaddr_in LoopbackAddress(uint16_t port)
 // A TCP socket bound to an ephemeral port of 127.0.0.1; returns the port through port.
 int BindLoopbackSocket(uint16_t& port)
 {
-    int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int handle = OpenStream();
     if (handle < 0)
         Fail("socket");
     sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(handle);
+        Close(handle);
         Fail("bind");
     }
     port = ntohs(address.sin_port);
@@ -77,8 +73,8 @@ int BindLoopbackSocket(uint16_t& port)
 bool SendAll(int client, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        ssize_t sent = send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
+        const long sent = Send(client, bytes.data(), bytes.size());
+        if (sent < 0 && Interrupted())
             continue;
         if (sent <= 0)
             return false;
@@ -90,9 +86,8 @@ bool SendAll(int client, std::string_view bytes)
 // Waits until client or wake is readable; false on time-out or when the server is stopping.
 bool WaitForClient(int client, int wake, int timeoutMs)
 {
-    pollfd fds[2] = {{client, POLLIN, 0}, {wake, POLLIN, 0}};
-    int ready = poll(fds, 2, timeoutMs);
-    return ready > 0 && fds[1].revents == 0;
+    const TPollResult polled = PollTwo(client, wake, timeoutMs);
+    return polled.Ready > 0 && polled.SecondEvents == 0;
 }
 
 char AsciiLower(char c)
@@ -208,8 +203,8 @@ TTestHttpServer::TTestHttpServer()
 {
     FListener = BindLoopbackSocket(FPort);
     int wake[2];
-    if (listen(FListener, 16) != 0 || pipe2(wake, O_CLOEXEC) != 0) {
-        close(FListener);
+    if (listen(FListener, 16) != 0 || !OpenWakePair(wake)) {
+        Close(FListener);
         Fail("listen");
     }
     FWakeRead = wake[0];
@@ -219,16 +214,14 @@ TTestHttpServer::TTestHttpServer()
 
 TTestHttpServer::~TTestHttpServer()
 {
-    const char stop = 's';
-    while (write(FWakeWrite, &stop, 1) < 0 && errno == EINTR) {
-    }
+    Wake(FWakeWrite);
     FThread.join();
     // The listener has stopped, so no connection thread is added any more.
     for (std::thread& connection : FConnections)
         connection.join();
-    close(FListener);
-    close(FWakeRead);
-    close(FWakeWrite);
+    Close(FListener);
+    Close(FWakeRead);
+    Close(FWakeWrite);
 }
 
 std::string TTestHttpServer::Url(std::string_view path) const
@@ -307,18 +300,17 @@ std::vector<THttpRequest> TTestHttpServer::Requests() const
 void TTestHttpServer::Run()
 {
     for (;;) {
-        pollfd fds[2] = {{FListener, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
-        int ready = poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR)
+        const TPollResult polled = PollTwo(FListener, FWakeRead, -1);
+        if (polled.Ready < 0 && Interrupted())
             continue;
-        if (ready < 0 || fds[1].revents != 0)
+        if (polled.Ready < 0 || polled.SecondEvents != 0)
             return;
-        int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+        int client = Accept(FListener);
         if (client >= 0) {
             // Paced answers take their time; the others are not kept waiting for them.
             std::lock_guard lock(FMutex);
             FConnections.emplace_back([this, client] { HandleConnection(client); });
-        } else if (errno != EINTR && errno != ECONNABORTED)
+        } else if (!Interrupted() && errno != ECONNABORTED)
             return; // out of descriptors or worse: stop rather than spin
     }
 }
@@ -327,8 +319,7 @@ void TTestHttpServer::HandleConnection(int client)
 {
     TDescriptor guard(client);
     // A client that stops reading must not hold the server in send().
-    timeval sendTimeout{kReadTimeoutMs / 1000, 0};
-    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    SetSendTimeout(client, kReadTimeoutMs);
     std::string head;
     if (!ReadRequestHead(client, head))
         return;
@@ -367,16 +358,15 @@ bool TTestHttpServer::SendPaced(int client, const THttpResponse& response)
 // Waits intervalMs; false when the server is stopping or the client hung up meanwhile.
 bool TTestHttpServer::PauseUnlessStopped(int client, int intervalMs)
 {
-    pollfd fds[2] = {{client, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
-    int ready = poll(fds, 2, intervalMs);
-    while (ready < 0 && errno == EINTR)
-        ready = poll(fds, 2, intervalMs);
-    if (ready == 0)
+    TPollResult polled = PollTwo(client, FWakeRead, intervalMs);
+    while (polled.Ready < 0 && Interrupted())
+        polled = PollTwo(client, FWakeRead, intervalMs);
+    if (polled.Ready == 0)
         return true;
-    if (fds[1].revents != 0 || fds[0].revents & (POLLHUP | POLLERR))
+    if (polled.SecondEvents != 0 || polled.FirstEvents & kHangUp)
         return false;
-    char buffer[256]; // a client sends nothing after its request but may close
-    return recv(client, buffer, sizeof buffer, MSG_DONTWAIT) > 0;
+    char buffer[256]; // a client sends nothing after its request but may close; readable now
+    return Receive(client, buffer, sizeof buffer) > 0;
 }
 
 // Reads up to the empty line that ends the head; false when the client fails to send one.
@@ -386,8 +376,8 @@ bool TTestHttpServer::ReadRequestHead(int client, std::string& head)
         if (head.size() > kMaxRequestHead || !WaitForClient(client, FWakeRead, kReadTimeoutMs))
             return false;
         char buffer[4096];
-        ssize_t received = recv(client, buffer, sizeof buffer, 0);
-        if (received < 0 && errno == EINTR)
+        const long received = Receive(client, buffer, sizeof buffer);
+        if (received < 0 && Interrupted())
             continue;
         if (received <= 0)
             return false;
@@ -401,8 +391,8 @@ void TTestHttpServer::WaitUntilClosed(int client)
 {
     char buffer[256];
     while (WaitForClient(client, FWakeRead, kStallLimitMs)) {
-        ssize_t received = recv(client, buffer, sizeof buffer, 0);
-        if (received == 0 || (received < 0 && errno != EINTR))
+        const long received = Receive(client, buffer, sizeof buffer);
+        if (received == 0 || (received < 0 && !Interrupted()))
             return;
     }
 }
@@ -427,7 +417,7 @@ TRefusingPort::TRefusingPort()
 
 TRefusingPort::~TRefusingPort()
 {
-    close(FSocket);
+    Close(FSocket);
 }
 
 TSilentPort::TSilentPort()
@@ -435,12 +425,12 @@ TSilentPort::TSilentPort()
     FSocket = BindLoopbackSocket(FPort);
     // A backlog of 0 holds one connection; the kernel drops the SYNs of the rest unanswered.
     if (listen(FSocket, 0) != 0) {
-        close(FSocket);
+        Close(FSocket);
         Fail("listen");
     }
     const sockaddr_in address = LoopbackAddress(FPort);
     for (int filler = 0; filler < 4; ++filler) {
-        int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        int handle = OpenStream(true);
         if (handle < 0)
             break;
         // EINPROGRESS is the point: the queue is full once a connect stays in progress.
@@ -453,43 +443,41 @@ TSilentPort::TSilentPort()
 TSilentPort::~TSilentPort()
 {
     for (int handle : FFillers)
-        close(handle);
-    close(FSocket);
+        Close(handle);
+    Close(FSocket);
 }
 
 THangUpPort::THangUpPort()
 {
     FListener = BindLoopbackSocket(FPort);
     int wake[2];
-    if (listen(FListener, 16) != 0 || pipe2(wake, O_CLOEXEC) != 0) {
-        close(FListener);
+    if (listen(FListener, 16) != 0 || !OpenWakePair(wake)) {
+        Close(FListener);
         Fail("listen");
     }
     FWakeRead = wake[0];
     FWakeWrite = wake[1];
     FThread = std::thread([this] {
         while (WaitForClient(FListener, FWakeRead, -1)) {
-            int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+            int client = Accept(FListener);
             if (client < 0)
                 continue;
             // Read first: closing with the request unread would reset the connection instead.
             char buffer[16384];
             if (WaitForClient(client, FWakeRead, kReadTimeoutMs))
-                static_cast<void>(recv(client, buffer, sizeof buffer, 0));
-            close(client);
+                static_cast<void>(Receive(client, buffer, sizeof buffer));
+            Close(client);
         }
     });
 }
 
 THangUpPort::~THangUpPort()
 {
-    const char stop = 's';
-    while (write(FWakeWrite, &stop, 1) < 0 && errno == EINTR) {
-    }
+    Wake(FWakeWrite);
     FThread.join();
-    close(FListener);
-    close(FWakeRead);
-    close(FWakeWrite);
+    Close(FListener);
+    Close(FWakeRead);
+    Close(FWakeWrite);
 }
 
 } // namespace pelmora::testsupport

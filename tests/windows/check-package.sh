@@ -29,7 +29,7 @@ root=$scratch/pelmora-$version-win64
 
 # Everything but the headers is known by name; nothing else may be there.
 expected=(
-    bin/lumxml.exe bin/pelmora-feed.exe
+    bin/lumxml.exe bin/pelmora-feed.exe bin/pelmora.exe
     lib/libpelmora_xml.a lib/libpelmora_platform_core.a
     lib/cmake/PelmoraXML/PelmoraXMLConfig.cmake
     lib/cmake/PelmoraXML/PelmoraXMLConfigVersion.cmake

@@ -1,0 +1,563 @@
+#include "app/win32/Unit1.h"
+
+#include "app/behaviour/ErrorText.h"
+#include "app/behaviour/InputDuringFetch.h"
+#include "app/win32/Utf.h"
+#include "feed/WorkFile.h"
+#include "platform/Exceptions.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <iterator>
+#include <utility>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using pelmora::Utf8;
+using pelmora::Wide;
+
+constexpr wchar_t kClassName[] = L"TForm1";
+constexpr wchar_t kCaption[] = L"Pelmora  ";
+constexpr UINT kTaskMessage = WM_APP + 1;
+constexpr UINT_PTR kTimer1 = 1;
+constexpr UINT kTimerIntervalMs = 1000;
+constexpr int kButton1Id = 100;
+constexpr int kComboBox1Id = 101;
+constexpr int kListView1Id = 102;
+constexpr int kStatusBar1Id = 103;
+
+// The form at 96 dpi.
+constexpr int kLeft = 249;
+constexpr int kTop = 178;
+constexpr int kClientWidth = 684;
+constexpr int kClientHeight = 329;
+constexpr int kBevelHeight = 65;
+constexpr int kFontHeight = 11;
+constexpr int kComboRowHeight = 13;
+// How far the combo box's drop-down list reaches below its field.
+constexpr int kComboDropHeight = 200;
+constexpr int kColumnWidths[] = {250, 200, 50, 150};
+constexpr const wchar_t* kColumnCaptions[] = {L"Titulek", L"Popis", L"URL", L"Datum"};
+constexpr int kLinkColumn = 2;
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+// The kind of input a queued message is, as the behaviour's rule sorts it.
+pelmora::TInputKind InputKind(const MSG& message)
+{
+    using pelmora::TInputKind;
+    const UINT id = message.message;
+    if (id == WM_KEYDOWN && message.wParam == VK_ESCAPE)
+        return TInputKind::EscapePress;
+    if ((id >= WM_KEYFIRST && id <= WM_KEYLAST) || (id >= WM_IME_STARTCOMPOSITION &&
+                                                    id <= WM_IME_KEYLAST) ||
+        (id >= WM_IME_SETCONTEXT && id <= WM_IME_KEYUP) || id == WM_HOTKEY || id == WM_APPCOMMAND)
+        return TInputKind::Key;
+    // The frame's own clicks (moving, sizing, closing) keep the window alive and go through.
+    if (id >= WM_MOUSEFIRST && id <= WM_MOUSELAST)
+        return TInputKind::Pointer;
+    if (id == WM_MOUSEHOVER || id == WM_MOUSELEAVE || id == WM_CONTEXTMENU)
+        return TInputKind::Pointer;
+    if ((id >= WM_POINTERUPDATE && id <= WM_POINTERWHEEL) || id == WM_TOUCH || id == WM_GESTURE)
+        return TInputKind::Touch;
+    if (id == WM_DROPFILES)
+        return TInputKind::Drag;
+    return TInputKind::Other;
+}
+
+std::wstring WindowText(HWND window)
+{
+    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+} // namespace
+
+TForm1::TForm1() : FReader(*this, pelmora::ExecutableFolder())
+{
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES |
+                                                            ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.style = CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+        windowClass.hIconSm = static_cast<HICON>(
+            LoadImageW(windowClass.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kClassName;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+    CreateWindowExW(0, kClassName, kCaption, kStyle, kLeft, kTop, kClientWidth, kClientHeight,
+                    nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (!FHandle)
+        throw pelmora::Exception("Okno nelze vytvořit.");
+    FDpi = GetDpiForWindow(FHandle);
+    // The form's place and client size, in the monitor's pixels.
+    RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
+    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, FDpi);
+    SetWindowPos(FHandle, nullptr, Scaled(kLeft), Scaled(kTop), frame.right - frame.left,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    CreateControls();
+    // The timer counts from here: its first tick comes a second after the window's creation.
+    SetTimer(FHandle, kTimer1, kTimerIntervalMs, nullptr);
+    if (!Form1)
+        Form1 = this;
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+    if (FHandle)
+        DestroyWindow(FHandle);
+    if (FFont)
+        DeleteObject(FFont);
+}
+
+void TForm1::CreateControls()
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto child = [&](DWORD exStyle, const wchar_t* className, const wchar_t* text,
+                           DWORD style, int id) {
+        return CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
+                                                             style,
+                               0, 0, 0, 0, FHandle,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                               nullptr);
+    };
+    // In the form's order, which is also the focus order of those that take it.
+    Bevel1 = child(0, L"STATIC", L"", SS_SUNKEN, 0);
+    Label1 = child(0, L"STATIC", L"URL adresa RRS kanálu:", SS_CENTER | SS_NOPREFIX, 0);
+    Label2 = child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0);
+    Label3 = child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0);
+    ListView1 = child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, kListView1Id);
+    StatusBar1 = child(0, STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, kStatusBar1Id);
+    ComboBox1 = child(0, WC_COMBOBOXW, L"",
+                      WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, kComboBox1Id);
+    Button1 = child(0, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
+    // The bevel is drawn under the controls that stand on it.
+    SetWindowPos(Bevel1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // One part across the whole width, its text read back as it was set.
+    const int parts[] = {-1};
+    SendMessageW(StatusBar1, SB_SETPARTS, 1, LPARAM(parts));
+    ListView_SetExtendedListViewStyle(ListView1, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
+    for (int column = 0; column < int(std::size(kColumnWidths)); ++column) {
+        LVCOLUMNW item{};
+        item.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        item.pszText = const_cast<wchar_t*>(kColumnCaptions[column]);
+        item.cx = Scaled(kColumnWidths[column]);
+        item.iSubItem = column;
+        SendMessageW(ListView1, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&item));
+    }
+    ApplyFont();
+    Layout();
+    SetFocus(ListView1);
+}
+
+void TForm1::ApplyFont()
+{
+    const HFONT old = FFont;
+    FFont = CreateFontW(-Scaled(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    for (HWND control : {Label1, Label2, Label3, ListView1, StatusBar1, ComboBox1, Button1})
+        SendMessageW(control, WM_SETFONT, WPARAM(FFont), TRUE);
+    SendMessageW(ComboBox1, CB_SETITEMHEIGHT, 0, Scaled(kComboRowHeight));
+    if (old)
+        DeleteObject(old);
+}
+
+int TForm1::Scaled(int pixels) const
+{
+    return MulDiv(pixels, int(FDpi), 96);
+}
+
+void TForm1::SizeLabel(HWND label, int left, int top)
+{
+    // Sized to its text, an empty label to one blank's size.
+    std::wstring text = WindowText(label);
+    if (text.empty())
+        text = L" ";
+    const HDC context = GetDC(label);
+    const HGDIOBJ previous = SelectObject(context, FFont);
+    SIZE size{};
+    GetTextExtentPoint32W(context, text.data(), int(text.size()), &size);
+    SelectObject(context, previous);
+    ReleaseDC(label, context);
+    SetWindowPos(label, nullptr, Scaled(left), Scaled(top), size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(label, nullptr, TRUE);
+}
+
+void TForm1::Layout()
+{
+    RECT client{};
+    GetClientRect(FHandle, &client);
+    const int width = client.right;
+    // The bevel spans the top, the status bar the bottom and the list the space between them;
+    // the rest keep their place from the top left corner.
+    SetWindowPos(Bevel1, nullptr, 0, 0, width, Scaled(kBevelHeight),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeLabel(Label1, 8, 8);
+    SizeLabel(Label2, 8, 40);
+    SizeLabel(Label3, 136, 40);
+    SetWindowPos(ComboBox1, nullptr, Scaled(136), Scaled(8), Scaled(449),
+                 Scaled(21 + kComboDropHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Button1, nullptr, Scaled(592), Scaled(8), Scaled(81), Scaled(25),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(StatusBar1, WM_SIZE, 0, 0);
+    RECT status{};
+    GetWindowRect(StatusBar1, &status);
+    const int listTop = Scaled(kBevelHeight);
+    const int listHeight = client.bottom - listTop - (status.bottom - status.top);
+    SetWindowPos(ListView1, nullptr, 0, listTop, width, listHeight > 0 ? listHeight : 0,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::Show(int command)
+{
+    ShowWindow(FHandle, command);
+    UpdateWindow(FHandle);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+        form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->FHandle = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    if (!form)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return form->Handle(message, wParam, lParam);
+}
+
+LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        if (Bevel1)
+            Layout();
+        return 0;
+    case WM_DPICHANGED: {
+        const UINT old = FDpi;
+        FDpi = HIWORD(wParam);
+        for (int column = 0; column < int(std::size(kColumnWidths)); ++column) {
+            const int width = int(SendMessageW(ListView1, LVM_GETCOLUMNWIDTH, column, 0));
+            SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, column,
+                         MulDiv(width, int(FDpi), int(old)));
+        }
+        ApplyFont();
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(FHandle, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        Layout();
+        return 0;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kButton1Id && HIWORD(wParam) == BN_CLICKED)
+            Button1Click();
+        return 0;
+    case WM_NOTIFY: {
+        const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
+        if (header.hwndFrom == ListView1 && header.code == NM_DBLCLK)
+            ListView1DblClick();
+        return 0;
+    }
+    case WM_TIMER:
+        if (wParam == kTimer1)
+            Timer1Timer();
+        return 0;
+    case WM_SETCURSOR:
+        if (FBusy) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case kTaskMessage:
+        if (!FTasks.empty()) {
+            const std::function<void()> task = std::move(FTasks.front());
+            FTasks.pop_front();
+            task();
+        }
+        return 0;
+    case WM_CLOSE:
+        if (FReader.AskClose())
+            DestroyWindow(FHandle);
+        return 0;
+    case WM_DESTROY:
+        KillTimer(FHandle, kTimer1);
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        FHandle = nullptr;
+        Bevel1 = nullptr;
+        FTasks.clear();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(FHandle, message, wParam, lParam);
+}
+
+bool TForm1::IsOwnWindow(HWND window) const
+{
+    return FHandle && (window == FHandle || IsChild(FHandle, window));
+}
+
+bool TForm1::PreTranslate(MSG& message)
+{
+    if (!IsOwnWindow(message.hwnd))
+        return false;
+    if (FInputBlocked) {
+        const pelmora::TInputVerdict verdict = pelmora::InputDuringFetch(InputKind(message));
+        if (verdict == pelmora::TInputVerdict::CancelAndDrop)
+            FReader.CancelFetch();
+        if (verdict != pelmora::TInputVerdict::Deliver)
+            return true;
+    }
+    // Enter in the address box (its field is the combo box's child) presses OK.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+        (message.hwnd == ComboBox1 || GetParent(message.hwnd) == ComboBox1)) {
+        if (SendMessageW(ComboBox1, CB_GETDROPPEDSTATE, 0, 0))
+            SendMessageW(ComboBox1, CB_SHOWDROPDOWN, FALSE, 0);
+        SendMessageW(Button1, BM_CLICK, 0, 0);
+        return true;
+    }
+    // Tab and the arrows move the focus between the controls as in a dialog; Enter and Esc
+    // elsewhere do nothing.
+    if (message.message == WM_KEYDOWN &&
+        (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE))
+        return message.hwnd != ComboBox1 && GetParent(message.hwnd) != ComboBox1 &&
+               message.hwnd != Button1;
+    return IsDialogMessageW(FHandle, &message) != FALSE;
+}
+
+void TForm1::Dispatch(MSG& message)
+{
+    if (PreTranslate(message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void TForm1::SetClock(TClock clock)
+{
+    FReader.SetClock(std::move(clock));
+}
+
+void TForm1::OpenAtStart(const std::string& address)
+{
+    FReader.OpenAtStart(address);
+}
+
+void TForm1::FormCreate()
+{
+    FReader.Start();
+}
+
+void TForm1::ListView1DblClick()
+{
+    FReader.OpenChosenLink();
+}
+
+void TForm1::Time_procedure()
+{
+    FReader.ShowTime();
+}
+
+void TForm1::Timer1Timer()
+{
+    Time_procedure();
+}
+
+void TForm1::Button1Click()
+{
+    FReader.FetchAndList();
+}
+
+std::string TForm1::AddressText() const
+{
+    return Utf8(WindowText(ComboBox1));
+}
+
+void TForm1::SetAddressText(const std::string& text)
+{
+    SetWindowTextW(ComboBox1, Wide(text).c_str());
+}
+
+void TForm1::SetAddresses(const std::vector<std::string>& addresses, int selected)
+{
+    SendMessageW(ComboBox1, CB_RESETCONTENT, 0, 0);
+    for (const std::string& address : addresses)
+        SendMessageW(ComboBox1, CB_ADDSTRING, 0, LPARAM(Wide(address).c_str()));
+    SendMessageW(ComboBox1, CB_SETCURSEL, WPARAM(selected), 0);
+}
+
+void TForm1::ClearRows()
+{
+    SendMessageW(ListView1, LVM_DELETEALLITEMS, 0, 0);
+}
+
+void TForm1::AppendRow(const pelmora::TFeedRow& cells)
+{
+    const std::wstring texts[] = {Wide(cells.Title), Wide(cells.Description), Wide(cells.Link),
+                                  Wide(cells.Date)};
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = RowCount();
+    item.pszText = const_cast<wchar_t*>(texts[0].c_str());
+    const int row = int(SendMessageW(ListView1, LVM_INSERTITEMW, 0, LPARAM(&item)));
+    for (int column = 1; column < int(std::size(texts)); ++column) {
+        LVITEMW cell{};
+        cell.iSubItem = column;
+        cell.pszText = const_cast<wchar_t*>(texts[column].c_str());
+        SendMessageW(ListView1, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&cell));
+    }
+}
+
+int TForm1::RowCount() const
+{
+    return int(SendMessageW(ListView1, LVM_GETITEMCOUNT, 0, 0));
+}
+
+int TForm1::SelectedRow() const
+{
+    return int(SendMessageW(ListView1, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+}
+
+int TForm1::FocusedRow() const
+{
+    return int(SendMessageW(ListView1, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+}
+
+std::string TForm1::CellText(int row, int column) const
+{
+    // The list says how much it copied, not how long the text is: grow until it fits.
+    std::wstring text(256, L'\0');
+    for (;;) {
+        LVITEMW cell{};
+        cell.iSubItem = column;
+        cell.pszText = text.data();
+        cell.cchTextMax = int(text.size());
+        const int copied = int(SendMessageW(ListView1, LVM_GETITEMTEXTW, WPARAM(row),
+                                            LPARAM(&cell)));
+        if (copied < int(text.size()) - 1) {
+            text.resize(size_t(copied));
+            return Utf8(text);
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+std::string TForm1::RowLink(int row) const
+{
+    return CellText(row, kLinkColumn);
+}
+
+void TForm1::SelectLastRowOnly()
+{
+    const int count = RowCount();
+    if (count == 0)
+        return;
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(ListView1, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&none));
+    LVITEMW last{};
+    last.state = LVIS_SELECTED;
+    last.stateMask = LVIS_SELECTED;
+    SendMessageW(ListView1, LVM_SETITEMSTATE, WPARAM(count - 1), LPARAM(&last));
+}
+
+void TForm1::SetStatus(const std::string& text)
+{
+    const std::wstring message = Wide(text);
+    // The same text again would only cost a repaint.
+    if (Utf8(message) != StatusText())
+        SendMessageW(StatusBar1, SB_SETTEXTW, 0, LPARAM(message.c_str()));
+}
+
+std::string TForm1::StatusText() const
+{
+    const int length = LOWORD(SendMessageW(StatusBar1, SB_GETTEXTLENGTHW, 0, 0));
+    std::wstring text(size_t(length) + 1, L'\0');
+    SendMessageW(StatusBar1, SB_GETTEXTW, 0, LPARAM(text.data()));
+    text.resize(size_t(length));
+    return Utf8(text);
+}
+
+void TForm1::SetClockLines(const pelmora::TClockLines& lines)
+{
+    SetWindowTextW(Label2, Wide(lines.Date).c_str());
+    SizeLabel(Label2, 8, 40);
+    SetWindowTextW(Label3, Wide(lines.Clock).c_str());
+    SizeLabel(Label3, 136, 40);
+}
+
+void TForm1::SetBusy(bool busy)
+{
+    FBusy = busy;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    if (IsOwnWindow(WindowFromPoint(cursor)))
+        SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+void TForm1::BlockInput(bool blocked)
+{
+    if (!blocked)
+        PumpEvents(); // the input that came while the handler did not run the loop is dropped
+    FInputBlocked = blocked;
+}
+
+void TForm1::ShowError(const std::string& text)
+{
+    MessageBoxW(FHandle, Wide(text).c_str(), Wide(pelmora::kApplicationTitle).c_str(),
+                MB_ICONERROR | MB_OK);
+}
+
+void TForm1::OpenLink(const std::string& link)
+{
+    ShellExecuteW(FHandle, L"open", Wide(link).c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void TForm1::PumpEvents()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // The main loop ends on it, once the running handler has unwound.
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(int(message.wParam));
+            return;
+        }
+        Dispatch(message);
+    }
+}
+
+void TForm1::Post(std::function<void()> task)
+{
+    if (!FHandle)
+        return;
+    FTasks.push_back(std::move(task));
+    PostMessageW(FHandle, kTaskMessage, 0, 0);
+}
+
+void TForm1::Close()
+{
+    if (FHandle)
+        SendMessageW(FHandle, WM_CLOSE, 0, 0);
+}

@@ -1,0 +1,432 @@
+// The Win32 window made in-process and driven through its messages under Wine: its start
+// state, Enter's fetch with the rows the Linux window shows, the clock and the input block
+// during a slow fetch against a loopback server, Esc and close cancelling it, and the links a
+// double-click hands to the shell.
+#include <winsock2.h> // before windows.h, which the window's header brings
+
+#include "app/win32/Unit1.h"
+#include "app/win32/Utf.h"
+#include "feed/StartLink.h"
+#include "tests/support/SampleFeeds.h"
+#include "tests/support/ScratchDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using pelmora::TFeedRow;
+using pelmora::testsupport::TScratchDirectory;
+
+void DropQuit();
+
+// Runs the window's messages until done says so or the time is up; false then.
+bool PumpUntil(TForm1& form, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = 10s)
+{
+    DropQuit();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!form.Destroyed())
+            form.PumpEvents();
+        if (done())
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// A window closed before leaves the quit message meant for the program's loop, which would stop
+// this window's loop at once: taken away.
+void DropQuit()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+std::vector<TFeedRow> Rows(const TForm1& form)
+{
+    std::vector<TFeedRow> rows;
+    for (int row = 0; row < form.RowCount(); ++row)
+        rows.push_back({form.CellText(row, 0), form.CellText(row, 1), form.CellText(row, 2),
+                        form.CellText(row, 3)});
+    return rows;
+}
+
+std::string Text(HWND window)
+{
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return pelmora::Utf8(text);
+}
+
+// The address the program makes of a local file.
+std::string FileAddress(const std::string& path)
+{
+    return pelmora::AddressFromLink(path, pelmora::WorkingFolder());
+}
+
+// The combo box's edit field, where the user types.
+HWND AddressField(const TForm1& form)
+{
+    return GetWindow(form.ComboBox1, GW_CHILD);
+}
+
+void PostKey(HWND window, WPARAM key)
+{
+    PostMessageW(window, WM_KEYDOWN, key, 1);
+    PostMessageW(window, WM_KEYUP, key, LPARAM(0xC0000001));
+}
+
+// A loopback server that answers every request with headers at once and then one byte of the
+// body every 100 ms, so that a fetch of it runs for seconds.
+class TTrickleServer {
+public:
+    explicit TTrickleServer(std::string body) : FBody(std::move(body))
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        FListener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        int size = sizeof address;
+        getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size);
+        FPort = ntohs(address.sin_port);
+        listen(FListener, 8);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TTrickleServer()
+    {
+        FStop = true;
+        closesocket(FListener);
+        FThread.join();
+        WSACleanup();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/slow.xml"; }
+    int Requests() const { return FRequests; }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            const SOCKET client = accept(FListener, nullptr, nullptr);
+            if (client == INVALID_SOCKET)
+                return;
+            ++FRequests;
+            char request[4096];
+            recv(client, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\n"
+                                     "Content-Length: " +
+                                     std::to_string(FBody.size()) + "\r\n\r\n";
+            bool open = send(client, head.data(), int(head.size()), 0) > 0;
+            for (size_t at = 0; open && !FStop && at < FBody.size(); ++at) {
+                open = send(client, FBody.data() + at, 1, 0) > 0;
+                Sleep(100);
+            }
+            closesocket(client);
+        }
+    }
+
+    std::string FBody;
+    SOCKET FListener = INVALID_SOCKET;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FRequests{0};
+    std::thread FThread;
+};
+
+TEST(Win32WindowTest, StartsWithTheFormsControlsAndTexts)
+{
+    TForm1 form;
+    EXPECT_EQ(Text(form.Handle()), "Pelmora  ");
+    EXPECT_EQ(Text(form.Label1), "URL adresa RRS kanálu:");
+    EXPECT_EQ(Text(form.Button1), "OK");
+    EXPECT_EQ(form.AddressText(), "http://www.novinky.cz/index2.php?option=com_rss");
+    ASSERT_EQ(SendMessageW(form.ComboBox1, CB_GETCOUNT, 0, 0), 2);
+    wchar_t second[256] = {};
+    SendMessageW(form.ComboBox1, CB_GETLBTEXT, 1, LPARAM(second));
+    EXPECT_EQ(pelmora::Utf8(second), "http://www.idnes.cz/XML/macro/rss20.xml");
+    EXPECT_EQ(Rows(form), (std::vector<TFeedRow>{{"Autor:", "Tým Pelmora",
+                                                   "mailto:pelmora@example.org", "2006.1.12"}}));
+    EXPECT_EQ(form.StatusText(), "");
+    EXPECT_EQ(Text(form.Label2), "");
+    EXPECT_EQ(Text(form.Label3), "");
+    EXPECT_EQ(GetFocus(), form.ListView1);
+    // The columns at 96 dpi, scaled as the window is.
+    const int dpi = int(GetDpiForWindow(form.Handle()));
+    const int widths[] = {250, 200, 50, 150};
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(SendMessageW(form.ListView1, LVM_GETCOLUMNWIDTH, column, 0),
+                  MulDiv(widths[column], dpi, 96));
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    EXPECT_EQ(client.right, MulDiv(684, dpi, 96));
+    EXPECT_EQ(client.bottom, MulDiv(329, dpi, 96));
+    // The first tick fills both clock lines.
+    EXPECT_TRUE(PumpUntil(form, [&] { return !Text(form.Label3).empty(); }, 3s));
+    EXPECT_EQ(Text(form.Label2).rfind("Datum: ", 0), 0u);
+}
+
+TEST(Win32WindowTest, ResizingKeepsTheBandAndFillsTheList)
+{
+    TForm1 form;
+    const int dpi = int(GetDpiForWindow(form.Handle()));
+    RECT frame{};
+    GetWindowRect(form.Handle(), &frame);
+    SetWindowPos(form.Handle(), nullptr, 0, 0, frame.right - frame.left + 200,
+                 frame.bottom - frame.top + 100, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client{}, list{}, status{}, button{};
+    GetClientRect(form.Handle(), &client);
+    GetWindowRect(form.ListView1, &list);
+    GetWindowRect(form.StatusBar1, &status);
+    GetWindowRect(form.Button1, &button);
+    MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&list), 2);
+    MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&status), 2);
+    MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&button), 2);
+    EXPECT_EQ(list.left, 0);
+    EXPECT_EQ(list.top, MulDiv(65, dpi, 96));
+    EXPECT_EQ(list.right, client.right);
+    EXPECT_EQ(list.bottom, status.top);
+    EXPECT_EQ(status.bottom, client.bottom);
+    EXPECT_EQ(status.right, client.right);
+    EXPECT_EQ(button.left, MulDiv(592, dpi, 96));
+    EXPECT_EQ(button.top, MulDiv(8, dpi, 96));
+}
+
+// Enter in the address field fetches what it names; the rows are those the Linux window shows.
+TEST(Win32WindowTest, EnterListsTheFeedAsTheLinuxWindowDoes)
+{
+    struct TCase {
+        const char* Sample;
+        const std::vector<TFeedRow>& Rows;
+    };
+    const TCase cases[] = {{"atom.xml", pelmora::testsupport::kAtomShownRows},
+                           {"rss1.xml", pelmora::testsupport::kRss1Rows}};
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Sample);
+        TForm1 form;
+        form.SetAddressText(FileAddress(pelmora::testsupport::SamplePath(test.Sample)));
+        SetFocus(AddressField(form));
+        PostKey(AddressField(form), VK_RETURN);
+        ASSERT_TRUE(PumpUntil(form, [&] { return form.RowCount() != 1; }));
+        EXPECT_EQ(Rows(form), test.Rows);
+        EXPECT_EQ(form.SelectedRow(), form.RowCount() - 1);
+        EXPECT_EQ(form.FocusedRow(), -1);
+    }
+}
+
+// A slow fetch: the clock goes on, input starts nothing, and Esc or a close ends it.
+TEST(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrCloseCancels)
+{
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "close" : "Esc");
+        TTrickleServer server(pelmora::testsupport::kOneRowFeed);
+        auto form = std::make_unique<TForm1>();
+        // The window's own timer reads the clock: counted while the fetch runs.
+        int ticksDuringFetch = 0;
+        form->SetClock([&] {
+            ticksDuringFetch += form->FetchRunning() ? 1 : 0;
+            return std::chrono::system_clock::now();
+        });
+        form->SetAddressText(server.Url());
+        const HWND field = AddressField(*form);
+        const HWND window = form->Handle();
+        const HWND list = form->ListView1;
+        PostMessageW(form->Button1, BM_CLICK, 0, 0);
+        // Posted from another thread while the fetch runs the loop, as the user's input comes.
+        std::thread user([=] {
+            Sleep(2500);
+            PostMessageW(field, WM_CHAR, 'x', 1);
+            PostKey(field, VK_RETURN);
+            PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 30));
+            PostMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(10, 30));
+            Sleep(300);
+            if (byClose)
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            else
+                PostKey(field, VK_ESCAPE);
+        });
+        const std::string address = form->AddressText();
+        // The fetch runs inside the loop's handling of the click, until it ends.
+        const bool ended = PumpUntil(*form, [&] {
+            return form->Destroyed() || (!form->FetchRunning() && form->StatusText() != "");
+        });
+        user.join();
+        ASSERT_TRUE(ended) << "status " << form->StatusText();
+        // The fetch ran for about three seconds: the timer went on ticking through it.
+        EXPECT_GE(ticksDuringFetch, 2);
+        if (byClose) {
+            // The window closes once OK's handler has unwound.
+            EXPECT_TRUE(PumpUntil(*form, [&] { return form->Destroyed(); }, 3s));
+            DropQuit();
+        } else {
+            EXPECT_EQ(form->StatusText(), "Zrušeno");
+            EXPECT_EQ(form->AddressText(), address);
+            EXPECT_EQ(form->RowCount(), 1);
+            // The Enter typed meanwhile starts no second fetch afterwards.
+            PumpUntil(*form, [] { return false; }, 1s);
+            EXPECT_FALSE(form->FetchRunning());
+        }
+        EXPECT_EQ(server.Requests(), 1);
+        form.reset();
+    }
+}
+
+// The links a double-click hands to the shell: exactly those the link rule allows. The shell
+// here is Wine's, which passes them to a stand-in xdg-open that writes them down.
+TEST(Win32WindowTest, DoubleClickHandsTheAllowedLinksToTheShell)
+{
+    const char* const opened = std::getenv("PELMORA_OPENED_LOG");
+    if (!opened)
+        GTEST_SKIP() << "no stand-in xdg-open (PELMORA_OPENED_LOG)";
+    std::remove(opened);
+    const std::vector<std::string> links = {
+        "https://example.org/news/first", "javascript:alert(1)", "file:///etc/passwd",
+        "mailto:editors@example.org", "ftp://example.org/file", "http://example.org/a b"};
+    std::string feed = "<rss><channel><title>links</title>";
+    for (const std::string& link : links)
+        feed += "<item><title>t</title><link>" + link + "</link></item>";
+    feed += "</channel></rss>\n";
+    const TScratchDirectory folder;
+    TForm1 form;
+    form.Show(SW_SHOWNOACTIVATE);
+    form.SetAddressText(FileAddress(folder.Write("links.xml", feed)));
+    PostMessageW(form.Button1, BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil(form, [&] { return form.RowCount() == int(links.size()) + 1; }));
+    for (int row = 1; row < form.RowCount(); ++row) {
+        ListView_SetItemState(form.ListView1, row, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        RECT cell{};
+        ListView_GetItemRect(form.ListView1, row, &cell, LVIR_LABEL);
+        const LPARAM at = MAKELPARAM(cell.left + 2, (cell.top + cell.bottom) / 2);
+        PostMessageW(form.ListView1, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        PostMessageW(form.ListView1, WM_LBUTTONUP, 0, at);
+        ASSERT_TRUE(PumpUntil(form, [&] { return form.StatusText() == links[size_t(row) - 1]; },
+                              3s))
+            << form.StatusText() << " row " << form.SelectedRow() << " at " << cell.left << ","
+            << cell.top;
+    }
+    const std::vector<std::string> allowed = {"https://example.org/news/first",
+                                              "mailto:editors@example.org"};
+    std::vector<std::string> seen;
+    PumpUntil(form, [&] {
+        std::ifstream log(opened);
+        seen.clear();
+        for (std::string line; std::getline(log, line);)
+            seen.push_back(line);
+        return seen.size() >= allowed.size();
+    });
+    // A link handed on late would come now.
+    PumpUntil(form, [] { return false; }, 2s);
+    std::ifstream log(opened);
+    seen.clear();
+    for (std::string line; std::getline(log, line);)
+        seen.push_back(line);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()),
+              std::set<std::string>(allowed.begin(), allowed.end()));
+    EXPECT_EQ(seen.size(), allowed.size());
+}
+
+// A cell of pelmora-feed's output with its escapes undone.
+std::string Unescaped(const std::string& cell)
+{
+    std::string out;
+    for (size_t at = 0; at < cell.size(); ++at) {
+        if (cell[at] != '\\' || at + 1 >= cell.size()) {
+            out += cell[at];
+            continue;
+        }
+        const char code = cell[++at];
+        if (code == 'x') {
+            out += char(std::stoi(cell.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            out += code == 't' ? '\t' : code == 'n' ? '\n' : code == 'r' ? '\r' : code;
+        }
+    }
+    return out;
+}
+
+// The rows pelmora-feed.exe prints for a file; empty when it fails.
+std::vector<TFeedRow> ToolRows(const std::string& path)
+{
+    // cmd takes away the outer quotes of its command line, so there are two pairs.
+    const std::string command = "\"\"" PELMORA_FEED_EXE "\" -- \"" + path + "\" 2>NUL\"";
+    FILE* const output = _popen(command.c_str(), "rb");
+    std::string text;
+    char buffer[65536];
+    for (size_t read; (read = fread(buffer, 1, sizeof buffer, output)) > 0;)
+        text.append(buffer, read);
+    if (_pclose(output) != 0)
+        return {};
+    std::vector<TFeedRow> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');)
+            cells.push_back(Unescaped(cell));
+        cells.resize(4);
+        rows.push_back({cells[0], cells[1], cells[2], cells[3]});
+    }
+    return rows;
+}
+
+// The real feeds in the window, row for row as pelmora-feed.exe lists them (which lists them as
+// the Linux tool and the Qt window do); with PELMORA_WINDOW_ROWS set, the rows are written
+// there too, one file a feed in the tool's order, for setting beside the Qt window's.
+TEST(Win32WindowTest, RealFeedsListAsTheToolListsThem)
+{
+    const std::filesystem::path folder(PELMORA_REALFEEDS_DIR);
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no folder of real feeds beside the source tree (" PELMORA_REALFEEDS_DIR ")";
+    std::vector<std::filesystem::path> feeds;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".xml" || entry.path().extension() == ".rss")
+            feeds.push_back(entry.path());
+    std::sort(feeds.begin(), feeds.end());
+    ASSERT_FALSE(feeds.empty());
+    const char* const dump = std::getenv("PELMORA_WINDOW_ROWS");
+    int listed = 0;
+    for (const auto& feed : feeds) {
+        SCOPED_TRACE(feed.filename().string());
+        const std::vector<TFeedRow> expected = ToolRows(feed.string());
+        if (expected.empty())
+            continue; // what the tool cannot list, the behaviour's own tests cover
+        TForm1 form;
+        form.SetAddressText(FileAddress(feed.string()));
+        PostMessageW(form.Button1, BM_CLICK, 0, 0);
+        ASSERT_TRUE(PumpUntil(form, [&] { return Rows(form) == expected; }, 5s));
+        ++listed;
+        if (dump) {
+            std::ofstream out(std::string(dump) + "/" + feed.filename().string() + ".rows",
+                              std::ios::binary);
+            for (const TFeedRow& row : Rows(form))
+                out << row.Title << '\t' << row.Description << '\t' << row.Link << '\t'
+                    << row.Date << '\n';
+        }
+    }
+    EXPECT_GT(listed, 0);
+}
+
+} // namespace
