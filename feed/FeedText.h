@@ -18,7 +18,8 @@ std::string ReadDeclaredCharset(const std::string& fileName);
 class TCharsetConverter;
 
 // Decodes byte strings of one document into UTF-8. UTF-8 when no charset is named, the
-// locale's character set when the named one is unknown; an undecodable byte becomes U+FFFD.
+// locale's character set (on Windows the ANSI code page's) when the named one is unknown; an
+// undecodable byte becomes U+FFFD.
 class TFeedTextDecoder {
 public:
     explicit TFeedTextDecoder(std::string_view charset);

@@ -1,15 +1,18 @@
 // Where a fetched feed waits to be loaded: "local.xml" beside the executable when that folder
 // takes files, else in the user's cache folder; locked so that two copies never share one.
+// The rules live in WorkFile.cpp, what they need of the system in posix/ and windows/.
 #pragma once
 
 #include <string>
 
 namespace pelmora {
 
-// The per-user cache folder for our files: $XDG_CACHE_HOME/pelmora, else ~/.cache/pelmora.
+// The per-user cache folder for our files: $XDG_CACHE_HOME/pelmora, else ~/.cache/pelmora;
+// on Windows %LOCALAPPDATA%\Pelmora.
 std::string CacheFolder();
 
-// The folder of the running executable (from /proc/self/exe); empty when it cannot be read.
+// The folder of the running executable (from /proc/self/exe, on Windows GetModuleFileNameW);
+// empty when it cannot be read.
 std::string ExecutableFolder();
 
 // The message for a folder that takes no files, and the one for a full disk.
@@ -25,7 +28,7 @@ void RemoveLeftoverDownloads(const std::string& executableDir) noexcept;
 class TWorkFile {
 public:
     // "local.xml" in executableDir when a file can be made there, else in CacheFolder() (made
-    // 0700 when missing). A name another copy holds is passed over for "local.2.xml",
+    // 0700 when missing on Linux). A name another copy holds is passed over for "local.2.xml",
     // "local.3.xml", ... in the same folder. Removes the temporary download files that a killed
     // run left in that folder, never those a running copy still writes. Raises Exception with
     // CannotWriteFolderMessage, or kDiskFullMessage, when neither folder takes a file.
@@ -39,7 +42,7 @@ public:
 
     // The work file's full path, in the file system's encoding.
     const std::string& Path() const { return FPath; }
-    // The folder that holds it, without a closing "/".
+    // The folder that holds it, without a closing separator.
     const std::string& Folder() const { return FFolder; }
 
 private:

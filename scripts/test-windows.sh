@@ -17,6 +17,8 @@ start=$SECONDS
 bash scripts/build-windows.sh "$windows_build" "$jobs" "$linux_build"
 rm -f "$windows_build/lumxml-comparison.txt" "$windows_build/pelmora-feed-comparison.txt" \
     "$windows_build/pelmora-feed-paced.txt"
+# Wine's server and helper programs up before the tests start side by side.
+WINEPREFIX=$(realpath "$windows_build")/wine scripts/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
 ctest --test-dir "$windows_build" --output-on-failure -j "$jobs"
 cat "$windows_build/lumxml-comparison.txt" "$windows_build/pelmora-feed-comparison.txt" \
     "$windows_build/pelmora-feed-paced.txt"

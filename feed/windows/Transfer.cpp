@@ -170,7 +170,8 @@ std::optional<TAddress> CrackAddress(const std::wstring& url)
     parts.dwHostNameLength = DWORD(-1);
     parts.dwUrlPathLength = DWORD(-1);
     parts.dwExtraInfoLength = DWORD(-1);
-    if (!::WinHttpCrackUrl(url.c_str(), DWORD(url.size()), 0, &parts) || parts.dwHostNameLength == 0)
+    if (!::WinHttpCrackUrl(url.c_str(), DWORD(url.size()), 0, &parts)
+        || parts.dwHostNameLength == 0)
         return std::nullopt;
     TAddress address;
     address.Secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
@@ -195,8 +196,9 @@ std::string SchemeOf(const std::string& url)
     std::string scheme;
     for (size_t i = 0; i < colon; ++i) {
         const char c = url[i];
-        const bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-                          || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        const bool fits = letter || (i > 0 && other);
         if (!fits)
             return {};
         scheme.push_back(char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
@@ -539,7 +541,8 @@ void TTransfer::TImpl::Begin()
                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
                                 WINHTTP_FLAG_ASYNC));
     if (!Session)
-        throw TStartFailure(TTransferFailure::Other, DescribeError("WinHttpOpen", ::GetLastError()));
+        throw TStartFailure(TTransferFailure::Other,
+                            DescribeError("WinHttpOpen", ::GetLastError()));
     const DWORD notices = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS
                           | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE | WINHTTP_CALLBACK_FLAG_HANDLES
                           | WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER;
@@ -557,7 +560,8 @@ void TTransfer::TImpl::OpenRequest()
     const std::optional<std::wstring> wide = windows::WideFromUtf8(Current);
     const std::optional<TAddress> address = wide ? CrackAddress(*wide) : std::nullopt;
     if (!address)
-        throw TStartFailure(TTransferFailure::UnsupportedAddress, "not a valid address: " + Current);
+        throw TStartFailure(TTransferFailure::UnsupportedAddress,
+                            "not a valid address: " + Current);
     Connection.reset(::WinHttpConnect(Session.get(), address->Host.c_str(), address->Port, 0));
     if (!Connection)
         throw TStartFailure(TTransferFailure::UnsupportedAddress,

@@ -73,6 +73,9 @@ const TPacedCase kCases[] = {
     {"endless, --timeout 5",
      [](auto& s, const auto& path) { s.ServeEndless(path, "<item/>", 4096, 20); },
      {"--timeout", "5"}, 1, ConnectionError("Stahování trvá příliš dlouho: vypršel časový limit")},
+    // A port that never accepts: only the 20 s connect limit ends it.
+    {"connect never answered", nullptr, {}, 1,
+     ConnectionError("Server neodpověděl včas: spojení se nenavázalo")},
     // About 4 KiB a second for five seconds: slow, but above the limit, so it arrives whole.
     {"slow but steady",
      [](auto& s, const auto& path) {
@@ -89,6 +92,7 @@ TEST(PacedFeed, BothBuildsEndEachPacedAnswerAlike)
         GTEST_SKIP() << "no Windows build to set beside the Linux one";
     }
     TTestHttpServer server;
+    const testsupport::TSilentPort silent;
     TScratchDirectory dir;
     struct TStarted {
         const TPacedCase* Case;
@@ -103,8 +107,12 @@ TEST(PacedFeed, BothBuildsEndEachPacedAnswerAlike)
         std::vector<std::string> args = paced.Options;
         // Each case on a path of its own, each run in a folder of its own.
         const std::string path = "/case" + std::to_string(index++);
-        paced.Prepare(server, path);
-        args.push_back(server.Url(path));
+        if (paced.Prepare) {
+            paced.Prepare(server, path);
+            args.push_back(server.Url(path));
+        } else {
+            args.push_back("http://127.0.0.1:" + std::to_string(silent.Port()) + path);
+        }
         for (const bool windows : {false, true}) {
             const std::string folder = dir.File(std::to_string(runs.size()));
             std::filesystem::create_directory(folder);

@@ -297,6 +297,18 @@ const TToolCase kToolCases[] = {
          return "http://127.0.0.1:" + std::to_string(port.Port()) + "/feed";
      },
      1, "", ConnectionError("Server odmítl spojení")},
+    {"HangUpUnanswered",
+     [](auto&) {
+         static testsupport::THangUpPort port;
+         return "http://127.0.0.1:" + std::to_string(port.Port()) + "/feed";
+     },
+     1, "", ConnectionError("Server neposlal žádnou odpověď")},
+    {"TlsToAPlainPort",
+     [](auto&) {
+         static testsupport::THangUpPort port;
+         return "https://127.0.0.1:" + std::to_string(port.Port()) + "/feed";
+     },
+     1, "", ConnectionError("Zabezpečené spojení selhalo")},
     {"RedirectToFile",
      [](auto& s) {
          s.ServeRedirect("/feed", "file://" + SamplePath("rss2-utf8.xml"));

@@ -17,7 +17,8 @@ using namespace sockets;
 
 // Bounds that keep a misbehaving client from holding the server thread for long.
 constexpr int kReadTimeoutMs = 5000;
-constexpr int kStallLimitMs = 30000;
+// Longer than the program's own 30-second averaging window, so that a client's rule ends a stall.
+constexpr int kStallLimitMs = 60000;
 constexpr size_t kMaxRequestHead = 64 * 1024;
 constexpr size_t kStallShortfall = 1000;
 
