@@ -127,6 +127,9 @@ void CALLBACK NoteStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
         event.Value = length;
         break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+        event.Value = info ? *static_cast<DWORD*>(info) : 0;
+        break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
         event.Value = DWORD(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
         break;
@@ -478,6 +481,7 @@ struct TTransfer::TImpl {
     void Handle(const TEvent& event);
     void OnHeaders();
     void ReadNext();
+    void OnAvailable(DWORD bytes);
     bool WriteDecoded(const char* data, size_t size);
     void OnRead(DWORD bytes);
     void StepFile();
@@ -634,6 +638,9 @@ void TTransfer::TImpl::Handle(const TEvent& event)
         Answered = true;
         OnHeaders();
         break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+        OnAvailable(event.Value);
+        break;
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
         OnRead(event.Value);
         break;
@@ -700,9 +707,25 @@ void TTransfer::TImpl::OnHeaders()
     ReadNext();
 }
 
+// Asks first what has arrived: Wine's read of a full buffer waits until the buffer is full,
+// so a slow body would show no progress and fail its rate window.
 void TTransfer::TImpl::ReadNext()
 {
-    if (!::WinHttpReadData(Request, Box->Buffer, DWORD(sizeof Box->Buffer), nullptr)) {
+    if (!::WinHttpQueryDataAvailable(Request, nullptr)) {
+        const DWORD error = ::GetLastError();
+        Fail(WinHttpFailure(error, SecureFlags, Connected, Answered),
+             DescribeError("WinHttpQueryDataAvailable", error));
+    }
+}
+
+void TTransfer::TImpl::OnAvailable(DWORD bytes)
+{
+    if (bytes == 0) {
+        OnRead(0); // the end of the body
+        return;
+    }
+    const DWORD wanted = std::min<DWORD>(bytes, DWORD(sizeof Box->Buffer));
+    if (!::WinHttpReadData(Request, Box->Buffer, wanted, nullptr)) {
         const DWORD error = ::GetLastError();
         Fail(WinHttpFailure(error, SecureFlags, Connected, Answered),
              DescribeError("WinHttpReadData", error));

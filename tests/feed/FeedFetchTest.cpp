@@ -7,7 +7,9 @@
 #include "tests/support/SampleFeeds.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestHttpServer.h"
+#if !defined(_WIN32)
 #include "tests/support/TlsServer.h"
+#endif
 #include "xml/LumXMLParser.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +373,10 @@ INSTANTIATE_TEST_SUITE_P(Ends, FeedFetchReason, ::testing::ValuesIn(kReasonCases
 
 TEST_F(FeedFetchReason, SelfSignedCertificateIsNotTrusted)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the self-signed server runs openssl as a child process, which has no "
+                    "Windows form here";
+#else
     const testsupport::TSelfSignedTlsServer server(Dir.Path());
     if (!server.Running())
         GTEST_SKIP() << "no TLS server: " << server.Why();
@@ -378,6 +384,7 @@ TEST_F(FeedFetchReason, SelfSignedCertificateIsNotTrusted)
     ExpectReason(server.Url("/feed.xml"), workFile, ReasonLimits(),
                  TTransferFailure::CertificateUntrusted, 0,
                  "Certifikát serveru není důvěryhodný");
+#endif
 }
 
 } // namespace
