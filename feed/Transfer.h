@@ -38,6 +38,9 @@ struct TTransferProgress {
 
 enum class TTransferState { Idle, Running, Done, Failed, Cancelled };
 
+// The part each system carries (posix/, windows/).
+class TTransferCore;
+
 // Fetches url (http, https or file) into fileName. The body goes to a new temporary file
 // ".NAME.XXXXXX" beside fileName, locked while written and renamed over fileName only when the
 // transfer succeeded; every other end removes it and leaves fileName as it was.
@@ -67,8 +70,7 @@ public:
     const std::string& Error() const;
 
 private:
-    struct TImpl;
-    std::unique_ptr<TImpl> F;
+    std::unique_ptr<TTransferCore> F;
 };
 
 } // namespace pelmora

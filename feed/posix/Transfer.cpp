@@ -1,4 +1,4 @@
-#include "feed/Transfer.h"
+#include "feed/TransferCore.h"
 
 #include "feed/RateWindow.h"
 
@@ -23,14 +23,6 @@ namespace pelmora {
 namespace {
 
 using TClock = TTransferClock;
-
-// A failure while setting a transfer up, caught inside Start.
-class TStartFailure : public std::runtime_error {
-public:
-    TStartFailure(TTransferFailure kind, const std::string& why)
-        : std::runtime_error(why), Kind(kind) {}
-    TTransferFailure Kind;
-};
 
 // libcurl's process-wide state, set up once on first use and torn down at exit.
 class TCurlGlobal {
@@ -266,15 +258,7 @@ std::string DescribeCurlFailure(CURLcode code, const char* errorBuffer)
 
 } // namespace
 
-struct TTransfer::TImpl {
-    std::string Url;
-    std::string FileName;
-    TTransferLimits Limits;
-    TTransferState State = TTransferState::Idle;
-    TTransferFailure Failure = TTransferFailure::None;
-    long HttpStatus = 0;
-    std::string Error;
-
+struct TCurlTransfer final : TTransferCore {
     // Released in one place (Release), so the easy handle leaves the multi handle first.
     std::optional<TReplacingFile> Body;
     std::unique_ptr<CURLM, TMultiDeleter> Multi;
@@ -286,19 +270,21 @@ struct TTransfer::TImpl {
     TClock::time_point Started;
     std::optional<TRateWindow> Rate;
 
-    ~TImpl() { Release(); }
+    ~TCurlTransfer() override { Release(); }
 
-    void Begin();
-    void Step(int timeoutMs);
+    TTransferProgress CurrentProgress() const override { return Wire.Now; }
+
+    void Begin() override;
+    void Step(int timeoutMs) override;
     void Complete(CURLcode code);
     void CommitBody();
     void CheckLimits();
     void NoteHttpStatus();
-    void Fail(TTransferFailure kind, std::string why);
-    void Release();
+    void Fail(TTransferFailure kind, std::string why) override;
+    void Release() override;
 };
 
-void TTransfer::TImpl::Begin()
+void TCurlTransfer::Begin()
 {
     EnsureCurlInitialised();
     try {
@@ -333,7 +319,7 @@ void TTransfer::TImpl::Begin()
     State = TTransferState::Running;
 }
 
-void TTransfer::TImpl::Step(int timeoutMs)
+void TCurlTransfer::Step(int timeoutMs)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         Started + std::chrono::seconds(Limits.TotalSeconds) - TClock::now());
@@ -357,7 +343,7 @@ void TTransfer::TImpl::Step(int timeoutMs)
     CheckLimits();
 }
 
-void TTransfer::TImpl::CheckLimits()
+void TCurlTransfer::CheckLimits()
 {
     const TClock::time_point now = TClock::now();
     if (now - Started >= std::chrono::seconds(Limits.TotalSeconds)) {
@@ -373,7 +359,7 @@ void TTransfer::TImpl::CheckLimits()
                  + " bytes a second over " + std::to_string(Limits.AverageWindowSeconds) + " s");
 }
 
-void TTransfer::TImpl::Complete(CURLcode code)
+void TCurlTransfer::Complete(CURLcode code)
 {
     NoteHttpStatus();
     if (Sink.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -402,7 +388,7 @@ void TTransfer::TImpl::Complete(CURLcode code)
     CommitBody();
 }
 
-void TTransfer::TImpl::CommitBody()
+void TCurlTransfer::CommitBody()
 {
     // Flushed here first so that a full disk is told apart from other write failures.
     if (::fsync(Body->Handle()) != 0) {
@@ -422,7 +408,7 @@ void TTransfer::TImpl::CommitBody()
     State = TTransferState::Done;
 }
 
-void TTransfer::TImpl::NoteHttpStatus()
+void TCurlTransfer::NoteHttpStatus()
 {
     // Known whenever the server answered, also when the transfer fails for it or later.
     long status = 0;
@@ -430,7 +416,7 @@ void TTransfer::TImpl::NoteHttpStatus()
         HttpStatus = status;
 }
 
-void TTransfer::TImpl::Fail(TTransferFailure kind, std::string why)
+void TCurlTransfer::Fail(TTransferFailure kind, std::string why)
 {
     NoteHttpStatus();
     Release();
@@ -439,7 +425,7 @@ void TTransfer::TImpl::Fail(TTransferFailure kind, std::string why)
     Error = std::move(why);
 }
 
-void TTransfer::TImpl::Release()
+void TCurlTransfer::Release()
 {
     // Its result changes nothing here: both handles are cleaned up next either way.
     if (Attached)
@@ -450,73 +436,9 @@ void TTransfer::TImpl::Release()
     Body.reset(); // removes the temporary file unless committed
 }
 
-TTransfer::TTransfer(std::string url, std::string fileName, TTransferLimits limits)
-    : F(std::make_unique<TImpl>())
+std::unique_ptr<TTransferCore> MakeTransferCore()
 {
-    F->Url = std::move(url);
-    F->FileName = std::move(fileName);
-    F->Limits = limits;
-}
-
-TTransfer::~TTransfer() = default;
-
-void TTransfer::Start()
-{
-    if (F->State != TTransferState::Idle)
-        return;
-    try {
-        F->Begin();
-    } catch (const TStartFailure& failure) {
-        F->Fail(failure.Kind, failure.what());
-    } catch (const std::exception& failure) {
-        F->Fail(TTransferFailure::Other, failure.what());
-    }
-}
-
-TTransferState TTransfer::Advance(int timeoutMs)
-{
-    if (F->State == TTransferState::Running) {
-        try {
-            F->Step(timeoutMs);
-        } catch (const std::exception& failure) { // out of memory for a message, at worst
-            F->Fail(TTransferFailure::Other, failure.what());
-        }
-    }
-    return F->State;
-}
-
-void TTransfer::Cancel()
-{
-    if (F->State != TTransferState::Running && F->State != TTransferState::Idle)
-        return;
-    F->Release();
-    F->State = TTransferState::Cancelled;
-    F->Error = "cancelled";
-}
-
-TTransferState TTransfer::State() const
-{
-    return F->State;
-}
-
-TTransferProgress TTransfer::Progress() const
-{
-    return F->Wire.Now;
-}
-
-TTransferFailure TTransfer::Failure() const
-{
-    return F->Failure;
-}
-
-long TTransfer::HttpStatus() const
-{
-    return F->HttpStatus;
-}
-
-const std::string& TTransfer::Error() const
-{
-    return F->Error;
+    return std::make_unique<TCurlTransfer>();
 }
 
 } // namespace pelmora

@@ -1,4 +1,4 @@
-#include "feed/Transfer.h"
+#include "feed/TransferCore.h"
 
 #include "feed/RateWindow.h"
 #include "platform/Exceptions.h"
@@ -30,14 +30,6 @@ namespace pelmora {
 namespace {
 
 using TClock = TTransferClock;
-
-// A failure while setting a transfer up, caught inside Start.
-class TStartFailure : public std::runtime_error {
-public:
-    TStartFailure(TTransferFailure kind, const std::string& why)
-        : std::runtime_error(why), Kind(kind) {}
-    TTransferFailure Kind;
-};
 
 // Wine reports a time-out with the socket's own code, Windows with WinHTTP's.
 constexpr DWORD kSocketTimedOut = 10060;
@@ -443,14 +435,7 @@ std::string DescribeError(const char* call, DWORD error)
 
 } // namespace
 
-struct TTransfer::TImpl {
-    std::string Url;
-    std::string FileName;
-    TTransferLimits Limits;
-    TTransferState State = TTransferState::Idle;
-    TTransferFailure Failure = TTransferFailure::None;
-    long HttpStatus = 0;
-    std::string Error;
+struct TWinHttpTransfer final : TTransferCore {
     TTransferProgress Progress;
 
     std::optional<TReplacingFile> Body;
@@ -473,11 +458,13 @@ struct TTransfer::TImpl {
     // A file: address read directly, a piece each step.
     int Source = -1;
 
-    ~TImpl() { Release(); }
+    ~TWinHttpTransfer() override { Release(); }
 
-    void Begin();
+    TTransferProgress CurrentProgress() const override { return Progress; }
+
+    void Begin() override;
     void OpenRequest();
-    void Step(int timeoutMs);
+    void Step(int timeoutMs) override;
     void Handle(const TEvent& event);
     void OnHeaders();
     void ReadNext();
@@ -487,12 +474,12 @@ struct TTransfer::TImpl {
     void StepFile();
     void CommitBody();
     void CheckLimits();
-    void Fail(TTransferFailure kind, std::string why);
+    void Fail(TTransferFailure kind, std::string why) override;
     void CloseRequest();
-    void Release();
+    void Release() override;
 };
 
-void TTransfer::TImpl::Begin()
+void TWinHttpTransfer::Begin()
 {
     const std::string scheme = SchemeOf(Url);
     if (scheme != "http" && scheme != "https" && scheme != "file")
@@ -555,7 +542,7 @@ void TTransfer::TImpl::Begin()
 }
 
 // Asks for Current on a new request; the answer arrives through the callbacks.
-void TTransfer::TImpl::OpenRequest()
+void TWinHttpTransfer::OpenRequest()
 {
     const std::optional<std::wstring> wide = windows::WideFromUtf8(Current);
     const std::optional<TAddress> address = wide ? CrackAddress(*wide) : std::nullopt;
@@ -597,7 +584,7 @@ void TTransfer::TImpl::OpenRequest()
     }
 }
 
-void TTransfer::TImpl::Step(int timeoutMs)
+void TWinHttpTransfer::Step(int timeoutMs)
 {
     if (Source >= 0) {
         StepFile();
@@ -617,7 +604,7 @@ void TTransfer::TImpl::Step(int timeoutMs)
         CheckLimits();
 }
 
-void TTransfer::TImpl::Handle(const TEvent& event)
+void TWinHttpTransfer::Handle(const TEvent& event)
 {
     switch (event.Status) {
     case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
@@ -653,7 +640,7 @@ void TTransfer::TImpl::Handle(const TEvent& event)
     }
 }
 
-void TTransfer::TImpl::OnHeaders()
+void TWinHttpTransfer::OnHeaders()
 {
     DWORD status = 0;
     DWORD size = sizeof status;
@@ -709,7 +696,7 @@ void TTransfer::TImpl::OnHeaders()
 
 // Asks first what has arrived: Wine's read of a full buffer waits until the buffer is full,
 // so a slow body would show no progress and fail its rate window.
-void TTransfer::TImpl::ReadNext()
+void TWinHttpTransfer::ReadNext()
 {
     if (!::WinHttpQueryDataAvailable(Request, nullptr)) {
         const DWORD error = ::GetLastError();
@@ -718,7 +705,7 @@ void TTransfer::TImpl::ReadNext()
     }
 }
 
-void TTransfer::TImpl::OnAvailable(DWORD bytes)
+void TWinHttpTransfer::OnAvailable(DWORD bytes)
 {
     if (bytes == 0) {
         OnRead(0); // the end of the body
@@ -732,7 +719,7 @@ void TTransfer::TImpl::OnAvailable(DWORD bytes)
     }
 }
 
-bool TTransfer::TImpl::WriteDecoded(const char* data, size_t size)
+bool TWinHttpTransfer::WriteDecoded(const char* data, size_t size)
 {
     // Counted here, after decoding: neither a missing length nor a compressed body slips by.
     if (int64_t(size) > Limits.MaxBodyBytes - Written) {
@@ -749,7 +736,7 @@ bool TTransfer::TImpl::WriteDecoded(const char* data, size_t size)
     return true;
 }
 
-void TTransfer::TImpl::OnRead(DWORD bytes)
+void TWinHttpTransfer::OnRead(DWORD bytes)
 {
     if (bytes == 0) {
         if (Progress.Total >= 0 && Progress.Received < Progress.Total) {
@@ -775,7 +762,7 @@ void TTransfer::TImpl::OnRead(DWORD bytes)
     ReadNext();
 }
 
-void TTransfer::TImpl::StepFile()
+void TWinHttpTransfer::StepFile()
 {
     char buffer[64 * 1024];
     // A piece a step, so that a huge file still lets the caller's window paint.
@@ -795,7 +782,7 @@ void TTransfer::TImpl::StepFile()
     }
 }
 
-void TTransfer::TImpl::CheckLimits()
+void TWinHttpTransfer::CheckLimits()
 {
     const TClock::time_point now = TClock::now();
     if (now - Started >= std::chrono::seconds(Limits.TotalSeconds)) {
@@ -818,7 +805,7 @@ void TTransfer::TImpl::CheckLimits()
                  + " bytes a second over " + std::to_string(Limits.AverageWindowSeconds) + " s");
 }
 
-void TTransfer::TImpl::CommitBody()
+void TWinHttpTransfer::CommitBody()
 {
     try {
         Body->Commit();
@@ -831,7 +818,7 @@ void TTransfer::TImpl::CommitBody()
     State = TTransferState::Done;
 }
 
-void TTransfer::TImpl::Fail(TTransferFailure kind, std::string why)
+void TWinHttpTransfer::Fail(TTransferFailure kind, std::string why)
 {
     Release();
     State = TTransferState::Failed;
@@ -841,7 +828,7 @@ void TTransfer::TImpl::Fail(TTransferFailure kind, std::string why)
 
 // Closes the request without waiting for WinHTTP to finish with it: the box goes with the last
 // of its two holders.
-void TTransfer::TImpl::CloseRequest()
+void TWinHttpTransfer::CloseRequest()
 {
     if (!Request)
         return;
@@ -850,7 +837,7 @@ void TTransfer::TImpl::CloseRequest()
     Decoder.reset();
 }
 
-void TTransfer::TImpl::Release()
+void TWinHttpTransfer::Release()
 {
     CloseRequest();
     Connection.reset();
@@ -860,73 +847,9 @@ void TTransfer::TImpl::Release()
     Body.reset(); // removes the temporary file unless committed
 }
 
-TTransfer::TTransfer(std::string url, std::string fileName, TTransferLimits limits)
-    : F(std::make_unique<TImpl>())
+std::unique_ptr<TTransferCore> MakeTransferCore()
 {
-    F->Url = std::move(url);
-    F->FileName = std::move(fileName);
-    F->Limits = limits;
-}
-
-TTransfer::~TTransfer() = default;
-
-void TTransfer::Start()
-{
-    if (F->State != TTransferState::Idle)
-        return;
-    try {
-        F->Begin();
-    } catch (const TStartFailure& failure) {
-        F->Fail(failure.Kind, failure.what());
-    } catch (const std::exception& failure) {
-        F->Fail(TTransferFailure::Other, failure.what());
-    }
-}
-
-TTransferState TTransfer::Advance(int timeoutMs)
-{
-    if (F->State == TTransferState::Running) {
-        try {
-            F->Step(timeoutMs);
-        } catch (const std::exception& failure) { // out of memory for a message, at worst
-            F->Fail(TTransferFailure::Other, failure.what());
-        }
-    }
-    return F->State;
-}
-
-void TTransfer::Cancel()
-{
-    if (F->State != TTransferState::Running && F->State != TTransferState::Idle)
-        return;
-    F->Release();
-    F->State = TTransferState::Cancelled;
-    F->Error = "cancelled";
-}
-
-TTransferState TTransfer::State() const
-{
-    return F->State;
-}
-
-TTransferProgress TTransfer::Progress() const
-{
-    return F->Progress;
-}
-
-TTransferFailure TTransfer::Failure() const
-{
-    return F->Failure;
-}
-
-long TTransfer::HttpStatus() const
-{
-    return F->HttpStatus;
-}
-
-const std::string& TTransfer::Error() const
-{
-    return F->Error;
+    return std::make_unique<TWinHttpTransfer>();
 }
 
 } // namespace pelmora

@@ -1,0 +1,78 @@
+#include "feed/Transfer.h"
+
+#include "feed/TransferCore.h"
+
+#include <utility>
+
+namespace pelmora {
+
+TTransfer::TTransfer(std::string url, std::string fileName, TTransferLimits limits)
+    : F(MakeTransferCore())
+{
+    F->Url = std::move(url);
+    F->FileName = std::move(fileName);
+    F->Limits = limits;
+}
+
+TTransfer::~TTransfer() = default;
+
+void TTransfer::Start()
+{
+    if (F->State != TTransferState::Idle)
+        return;
+    try {
+        F->Begin();
+    } catch (const TStartFailure& failure) {
+        F->Fail(failure.Kind, failure.what());
+    } catch (const std::exception& failure) {
+        F->Fail(TTransferFailure::Other, failure.what());
+    }
+}
+
+TTransferState TTransfer::Advance(int timeoutMs)
+{
+    if (F->State == TTransferState::Running) {
+        try {
+            F->Step(timeoutMs);
+        } catch (const std::exception& failure) { // out of memory for a message, at worst
+            F->Fail(TTransferFailure::Other, failure.what());
+        }
+    }
+    return F->State;
+}
+
+void TTransfer::Cancel()
+{
+    if (F->State != TTransferState::Running && F->State != TTransferState::Idle)
+        return;
+    F->Release();
+    F->State = TTransferState::Cancelled;
+    F->Error = "cancelled";
+}
+
+TTransferState TTransfer::State() const
+{
+    return F->State;
+}
+
+TTransferProgress TTransfer::Progress() const
+{
+    return F->CurrentProgress();
+}
+
+TTransferFailure TTransfer::Failure() const
+{
+    return F->Failure;
+}
+
+long TTransfer::HttpStatus() const
+{
+    return F->HttpStatus;
+}
+
+const std::string& TTransfer::Error() const
+{
+    return F->Error;
+}
+
+} // namespace pelmora
