@@ -90,11 +90,26 @@ size_t Utf8SequenceLength(std::string_view bytes, size_t pos, bool& wellFormed)
     return length;
 }
 
-// bytes as UTF-8, each ill-formed sequence as one U+FFFD.
+// How long bytes are as ValidUtf8 gives them.
+size_t ValidUtf8Size(std::string_view bytes)
+{
+    size_t size = 0;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        bool wellFormed = true;
+        const size_t length = Utf8SequenceLength(bytes, pos, wellFormed);
+        size += wellFormed ? length : kReplacementUtf8.size();
+        pos += length;
+    }
+    return size;
+}
+
+// bytes as UTF-8, each ill-formed sequence as one U+FFFD; allocated once at its size, since
+// replacements may make it three times as long.
 std::string ValidUtf8(std::string_view bytes)
 {
     std::string out;
-    out.reserve(bytes.size());
+    out.reserve(ValidUtf8Size(bytes));
     size_t pos = 0;
     while (pos < bytes.size()) {
         bool wellFormed = true;
