@@ -132,20 +132,31 @@ std::vector<TFeedRow> ListAddress(const std::string& address, const TTransferLim
     return raw ? rows : DisplayRows(std::move(rows), charset);
 }
 
-std::string FormatRows(const std::vector<TFeedRow>& rows)
+// How much of a cell is escaped at a time, and how much output is gathered before a write.
+constexpr size_t kOutputSlice = 64 * 1024;
+
+// The rows, a line each with tab-separated cells, written a slice at a time so that a long
+// cell is never held a second time in its escaped form.
+void WriteRows(THandleStream& stream, const std::vector<TFeedRow>& rows)
 {
-    std::string out;
+    std::string pending;
+    const auto put = [&](std::string_view cell, char end) {
+        for (size_t at = 0; at < cell.size(); at += kOutputSlice) {
+            pending += EscapeForOutput(cell.substr(at, kOutputSlice));
+            if (pending.size() >= kOutputSlice) {
+                stream.WriteBuffer(pending);
+                pending.clear();
+            }
+        }
+        pending += end;
+    };
     for (const TFeedRow& row : rows) {
-        out += EscapeForOutput(row.Title);
-        out += '\t';
-        out += EscapeForOutput(row.Description);
-        out += '\t';
-        out += EscapeForOutput(row.Link);
-        out += '\t';
-        out += EscapeForOutput(row.Date);
-        out += '\n';
+        put(row.Title, '\t');
+        put(row.Description, '\t');
+        put(row.Link, '\t');
+        put(row.Date, '\n');
     }
-    return out;
+    stream.WriteBuffer(pending);
 }
 
 void WriteToStderr(std::string_view bytes)
@@ -163,7 +174,7 @@ int Run(const TArguments& arguments)
                                          : ListFile(source, arguments.Raw);
         // Printed only once the whole listing has succeeded, so no partial output appears.
         THandleStream stdoutStream(1);
-        stdoutStream.WriteBuffer(FormatRows(rows));
+        WriteRows(stdoutStream, rows);
         return 0;
     } catch (const EFetchCancelled& cancelled) {
         WriteToStderr(std::string("pelmora-feed: ") + cancelled.what() + "\n");
