@@ -2,7 +2,9 @@
 // and a row's cells decoded from the feed's charset.
 #include "feed/DisplayText.h"
 #include "feed/FeedText.h"
+#include "platform/Streams.h"
 #include "tests/support/SampleFeeds.h"
+#include "xml/LumXMLParser.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,10 @@ const TTextCase kReferenceCases[] = {
     {"ReferencesNotDecodedTwice", "&amp;lt;", "&lt;"},
     {"AmpersandAtEnd", "fish &", "fish &"},
     {"AfterUtf8Text", "\xC5\xBEluto&#x10D;", "\xC5\xBEluto\xC4\x8D"},
+    // The two names whose text is longer than they are, first with no room behind them.
+    {"LongerThanItsNameFirst", "&nLt;&nGt;x",
+     "\xE2\x89\xAA\xE2\x83\x92\xE2\x89\xAB\xE2\x83\x92x"},
+    {"LongerThanItsNameAfterShorter", "&lt;&nLt;&amp;", "<\xE2\x89\xAA\xE2\x83\x92&"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, DecodeReferencesTest, ::testing::ValuesIn(kReferenceCases),
@@ -113,6 +119,23 @@ const TTextCase kHtmlCases[] = {
     {"BlanksFoldAndTrim", "\r\n  <p>\tline one\r\n\r\n   line two </p>  ", "line one line two"},
     {"ImageOnly", "<img src=\"a.png\" alt=\"x\">", ""},
     {"Empty", "", ""},
+    {"UnclosedCommentHidesTheRest", "safe<!--", "safe"},
+    {"DashesDoNotEndAComment", "sa<!-- -- x >fe", "sa"},
+    {"CommentEndsAtItsFirstClose", "a<!-- x -- y -->b<!-- --->c<!-- z --!>d", "abcd"},
+    {"EmptyComments", "a<!-->b<!--->c", "abc"},
+    {"OpenQuotedValueHidesTheRest", "a<a href=\"x>b</a> c", "a"},
+    {"QuoteOutsideAValueIsNoQuote", "<a '>'<a '>''", "'''"},
+    {"QuoteAfterEqualsAndBlanks", "<a b = 'x>y' c=\"'\">z", "z"},
+    {"NestedMarkup", "<div><b title=\"<i>\"><i>x</i></b></div><ul><li><p>y</p></li></ul>",
+     "x y"},
+    {"UnendedStyleHidesTheRest", "a<style>p { color: red }", "a"},
+    {"ScriptEndsOnlyAtItsOwnEndTag", "a<script>x</scripts>y</script\t>b<style>z</style/>c",
+     "abc"},
+    {"EndTagsWithoutName", "a</>b</ x>c</3>d", "abcd"},
+    {"UnclosedDeclarationStays", "a <!b and <?c", "a <!b and <?c"},
+    {"LessThanPastTheLastGreaterThan", "x> a <b c", "x> a <b c"},
+    {"TagNameEndsAtSlash", "one<br/>two<p/>three", "one two three"},
+    {"NumericReferenceWithoutSemicolonIsHtml", "&#60b>", "<b>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, DisplayHtmlTest, ::testing::ValuesIn(kHtmlCases), CaseName);
@@ -133,6 +156,68 @@ const TTextCase kPlainCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, DisplayPlainTest, ::testing::ValuesIn(kPlainCases), CaseName);
+
+// The rows' cells as a reader sees them, for text written in a feed as XML.
+TFeedRow ShownEntry(const std::string& xml)
+{
+    TLumXMLParser parser(nullptr);
+    TMemoryStream stream(xml);
+    parser.LoadFromStream(stream);
+    const std::vector<TFeedRow> rows = ListFeed(*parser.Root());
+    EXPECT_EQ(rows.size(), 2U);
+    const TFeedTextDecoder decoder("UTF-8");
+    return rows.empty() ? TFeedRow() : DisplayRow(rows.back(), decoder);
+}
+
+// HTML text as the feed writes it in XML: the XML level is decoded first, and its result is
+// HTML, whose markup goes and whose references are decoded then.
+class TwoLevelsTest : public ::testing::TestWithParam<TTextCase> {};
+
+TEST_P(TwoLevelsTest, RssDescriptionIsDecodedAtBothLevels)
+{
+    const TFeedRow shown = ShownEntry("<rss><channel><item><description>" + GetParam().In
+                                      + "</description></item></channel></rss>");
+    EXPECT_EQ(shown.Description, GetParam().Out);
+}
+
+TEST_P(TwoLevelsTest, AtomHtmlTextIsDecodedAtBothLevels)
+{
+    const TFeedRow shown =
+        ShownEntry("<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title type=\"html\">"
+                   + GetParam().In + "</title><summary type=\"html\">" + GetParam().In
+                   + "</summary></entry></feed>");
+    EXPECT_EQ(shown.Title, GetParam().Out);
+    EXPECT_EQ(shown.Description, GetParam().Out);
+}
+
+const TTextCase kTwoLevelCases[] = {
+    {"AmpersandTwice", "&amp;amp;", "&"},
+    {"NumericThenNamed", "&#38;amp;", "&"},
+    {"HexThenNamed", "&#x26;lt;", "<"},
+    {"NamedThenNumeric", "&amp;#38;", "&"},
+    {"Mixed", "Tom &#38;amp; Jerry, &#38;lt;b&#38;gt;", "Tom & Jerry, <b>"},
+    {"SameWithNamedOnly", "Tom &amp;amp; Jerry, &amp;lt;b&amp;gt;", "Tom & Jerry, <b>"},
+    {"EscapedMarkupIsMarkup", "&lt;b&gt;bold&lt;/b&gt; text", "bold text"},
+    {"NumericEscapedMarkupIsMarkup", "&#60;p&#62;one&#60;/p&#62;&#x3C;p>two", "one two"},
+    {"TwiceEscapedMarkupIsText", "&#38;lt;p&#38;gt; is a tag", "<p> is a tag"},
+    {"HtmlNamesAtTheSecondLevel", "caf&amp;eacute; &#38;copy; &amp;nbsp;x",
+     "caf\xC3\xA9 \xC2\xA9 \xC2\xA0x"},
+    {"XmlApostrophe", "&apos;quoted&apos;", "'quoted'"},
+    {"OnceEscapedAmpersand", "AT&amp;T", "AT&T"},
+    {"CdataHoldsHtml", "<![CDATA[<p>AT&amp;T &#8211; <b>fine</b></p>]]>",
+     "AT&T \xE2\x80\x93 fine"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, TwoLevelsTest, ::testing::ValuesIn(kTwoLevelCases), CaseName);
+
+// Plain text is decoded once: what the XML level gives is what shows.
+TEST(TwoLevels, PlainTextIsDecodedOnce)
+{
+    const TFeedRow shown =
+        ShownEntry("<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title type=\"text\">"
+                   "&#38;amp; &#x26;lt;b&#38;gt; &#60;i&#62;</title></entry></feed>");
+    EXPECT_EQ(shown.Title, "&amp; &lt;b&gt; <i>");
+}
 
 TEST(DisplayRow, DecodesTheCharsetFirstThenEachCellByItsKind)
 {
