@@ -2,13 +2,19 @@
 // crash or a runaway case ends only its own run. The parent reads "key value" lines.
 //   mem LOADER FILE                       peak memory of one load
 //   stream BYTES                          the window tokenizer over a generated feed
-//   scale SHAPE UNITS OP FILE REPS        one operation on a scale document: at least REPS
+//   scale SHAPE UNITS OP FILE REPS        one operation on a scale document (a display text
+//                                         for the "display" operation): at least REPS
 //                                         samples of at least 20 ms of work each (more while
 //                                         the total is under 0.15 s)
 #include "bench/FeedGen.h"
 #include "bench/GeneratedStream.h"
 #include "bench/Loaders.h"
 #include "bench/Measure.h"
+
+#ifdef PELMORA_BENCH_DISPLAY
+#include "feed/DisplayText.h"
+#include "feed/FeedText.h"
+#endif
 
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -197,6 +203,19 @@ TRepetition ScaleOperation(std::string_view op, TScaleShape shape, int64_t units
             return SecondsSince(start);
         };
     }
+#ifdef PELMORA_BENCH_DISPLAY
+    if (op == "display") {
+        // The file is a cell's text as the engine gives it: shown as an HTML description.
+        auto row = std::make_shared<TFeedRow>();
+        row->Description = bytes;
+        return [row] {
+            static const TFeedTextDecoder decoder("UTF-8");
+            const auto start = Clock::now();
+            const TFeedRow shown = DisplayRow(*row, decoder);
+            return SecondsSince(start);
+        };
+    }
+#endif
     if (op == "clear") {
         return [shape, units] {
             auto* parser = new TLumXMLParser(nullptr);
@@ -226,7 +245,7 @@ int MeasureScale(const std::vector<std::string_view>& args)
     const int64_t units = std::strtoll(std::string(args[1]).c_str(), nullptr, 10);
     const std::string path(args[3]);
     const int repetitions = std::max(1, std::atoi(std::string(args[4]).c_str()));
-    const bool needsBytes = args[2].starts_with("tokenize");
+    const bool needsBytes = args[2].starts_with("tokenize") || args[2] == "display";
     const std::string bytes = needsBytes ? ReadFileBytes(path) : std::string();
     const TRepetition repetition = ScaleOperation(args[2], shape, units, path, bytes);
     if (!repetition)

@@ -388,6 +388,12 @@ std::string_view ScaleShapeName(TScaleShape shape)
     case TScaleShape::LongTag: return "long-tag";
     case TScaleShape::Siblings: return "siblings";
     case TScaleShape::Deep: return "deep";
+    case TScaleShape::OpenQuotes: return "open-quotes";
+    case TScaleShape::OpenComments: return "open-comments";
+    case TScaleShape::OpenScript: return "open-script";
+    case TScaleShape::OpenStyle: return "open-style";
+    case TScaleShape::NestedMarkup: return "nested-markup";
+    case TScaleShape::References: return "references";
     }
     return "?";
 }
@@ -520,6 +526,28 @@ std::string DeepDocument(int64_t depth)
     return doc;
 }
 
+// A display text of count copies of piece, then tail.
+std::string RepeatedText(std::string_view piece, int64_t count, std::string_view tail)
+{
+    std::string text;
+    text.reserve(piece.size() * size_t(count) + tail.size());
+    for (int64_t i = 0; i < count; ++i)
+        text += piece;
+    text += tail;
+    return text;
+}
+
+std::string NestedMarkupText(int64_t depth)
+{
+    std::string text;
+    for (int64_t i = 0; i < depth; ++i)
+        text += i % 2 == 0 ? "<div class=\"<p>\">" : "<b title='a>b'>";
+    text += "x";
+    for (int64_t i = depth; i-- > 0;)
+        text += i % 2 == 0 ? "</div>" : "</b>";
+    return text;
+}
+
 } // namespace
 
 std::string ScaleDocument(TScaleShape shape, int64_t n)
@@ -533,15 +561,27 @@ std::string ScaleDocument(TScaleShape shape, int64_t n)
     case TScaleShape::LongTag: return LongTagDocument(n);
     case TScaleShape::Siblings: return SiblingsDocument(n);
     case TScaleShape::Deep: return DeepDocument(n);
+    case TScaleShape::OpenQuotes: return RepeatedText("<a '>'", n, "'");
+    case TScaleShape::OpenComments: return RepeatedText("a<!-- b -- c > ", n, "");
+    case TScaleShape::OpenScript:
+        return RepeatedText("<script>if (a<b) x='</scrip';</scripts>", n, "");
+    case TScaleShape::OpenStyle: return RepeatedText("<style>p{x:'</styl'}</stylex>", n, "");
+    case TScaleShape::NestedMarkup: return NestedMarkupText(n);
+    case TScaleShape::References:
+        return RepeatedText("&amp;amp;&#38;lt;&#x26;#60;&CounterClockwiseContourIntegral;"
+                            "&notin&#99999999;&#0000065;&nosuchname;&nLt;& ",
+                            n, "");
     }
     return {};
 }
 
 std::vector<TScaleShape> AllScaleShapes()
 {
-    return {TScaleShape::Attributes,  TScaleShape::TextPieces, TScaleShape::EntityPieces,
-            TScaleShape::LongText,    TScaleShape::LongComment, TScaleShape::LongTag,
-            TScaleShape::Siblings,    TScaleShape::Deep};
+    return {TScaleShape::Attributes,   TScaleShape::TextPieces,   TScaleShape::EntityPieces,
+            TScaleShape::LongText,     TScaleShape::LongComment,  TScaleShape::LongTag,
+            TScaleShape::Siblings,     TScaleShape::Deep,         TScaleShape::OpenQuotes,
+            TScaleShape::OpenComments, TScaleShape::OpenScript,   TScaleShape::OpenStyle,
+            TScaleShape::NestedMarkup, TScaleShape::References};
 }
 
 int64_t ScaleBaseUnits(TScaleShape shape)
@@ -555,6 +595,12 @@ int64_t ScaleBaseUnits(TScaleShape shape)
     case TScaleShape::LongTag: return 1'000'000;
     case TScaleShape::Siblings:
     case TScaleShape::Deep: return 62'500;
+    case TScaleShape::OpenQuotes:
+    case TScaleShape::OpenComments:
+    case TScaleShape::OpenScript:
+    case TScaleShape::OpenStyle:
+    case TScaleShape::References: return 25'000;
+    case TScaleShape::NestedMarkup: return 12'500;
     }
     return 0;
 }

@@ -55,6 +55,13 @@ enum class TScaleShape {
     LongTag,      // a start tag of n bytes over many lines (one long attribute value)
     Siblings,     // n sibling elements under the root
     Deep,         // elements nested n deep
+    // Display texts (a cell's text as the engine gives it), n pieces each:
+    OpenQuotes,   // tags holding a quote that no value opens, then one quote
+    OpenComments, // comments that never close, with "--" and ">" inside
+    OpenScript,   // script elements whose end tag never comes, "</" inside
+    OpenStyle,    // the same for style
+    NestedMarkup, // elements nested n deep, with markup in quoted values
+    References,   // references of every form, doubly escaped, unknown and cut
 };
 
 std::string_view ScaleShapeName(TScaleShape shape);

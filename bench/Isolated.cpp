@@ -27,6 +27,12 @@ std::vector<std::string> ScaleOperations(TScaleShape shape)
     case TScaleShape::LongTag: return {"tokenize-window", "tokenize-whole", "load"};
     case TScaleShape::Siblings: return {"load", "clear", "save"};
     case TScaleShape::Deep: return {"load", "save", "destroy"};
+    case TScaleShape::OpenQuotes:
+    case TScaleShape::OpenComments:
+    case TScaleShape::OpenScript:
+    case TScaleShape::OpenStyle:
+    case TScaleShape::NestedMarkup:
+    case TScaleShape::References: return {"display"};
     }
     return {};
 }

@@ -296,7 +296,13 @@ std::string UnitName(TScaleShape shape)
     case TScaleShape::LongComment:
     case TScaleShape::LongTag: return "bytes";
     case TScaleShape::Siblings: return "elements";
-    case TScaleShape::Deep: return "levels";
+    case TScaleShape::Deep:
+    case TScaleShape::NestedMarkup: return "levels";
+    case TScaleShape::OpenQuotes:
+    case TScaleShape::OpenComments:
+    case TScaleShape::OpenScript:
+    case TScaleShape::OpenStyle:
+    case TScaleShape::References: return "pieces";
     }
     return "";
 }
