@@ -37,10 +37,12 @@ constexpr bool ReferencesFitTheirPlace()
             return false;
     }
     for (const std::string_view name : kLegacyReferenceNames) {
-        for (const TNamedReference& entry : kNamedReferences) {
-            if (entry.Name == name && entry.Text.size() > name.size() + 1)
-                return false;
-        }
+        const auto entry = std::lower_bound(
+            std::begin(kNamedReferences), std::end(kNamedReferences), name,
+            [](const TNamedReference& named, std::string_view key) { return named.Name < key; });
+        if (entry == std::end(kNamedReferences) || entry->Name != name
+            || entry->Text.size() > name.size() + 1)
+            return false;
     }
     return true;
 }

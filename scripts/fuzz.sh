@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each one for a while over its seed corpus.
 # Usage: scripts/fuzz.sh [SECONDS]   (default: $FUZZ_SECONDS, else 60 seconds per target;
-#        FUZZ_JOBS targets at a time, default 1)
+#        FUZZ_JOBS targets at a time, default 1; FUZZ_TARGETS names the targets to run, as
+#        "display listing", default every one)
 # Fails on any crash, leak, timeout or memory blow-up; the input that did it is kept under
 # fuzz/artifacts/<target>/. The seeds are copied to a scratch corpus first, so the run never
 # adds files to fuzz/corpus/; set FUZZ_WORK_DIR to keep that corpus between runs.
@@ -45,6 +46,9 @@ shopt -u nullglob
 run_target() {
     local binary=$1 target=${1##*/fuzz-}
     local corpus=$work/$target artifacts=$root/fuzz/artifacts/$target log=$work/$target.log
+    # A target with a dictionary of its own (fuzz/<target>.dict) uses it instead of the XML one.
+    local dict=$root/fuzz/$target.dict
+    [[ -f "$dict" ]] || dict=$root/fuzz/xml.dict
     mkdir -p "$corpus" "$artifacts"
     cp -n "$root/fuzz/corpus/common/"* "$root/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
     : >"$log"
@@ -55,7 +59,7 @@ run_target() {
     fi
     if [[ $status -eq 0 ]]; then
         "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
-            -dict="$root/fuzz/xml.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
+            -dict="$dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
             "$corpus" >>"$log" 2>&1 || status=$?
     fi
     if [[ $status -ne 0 ]]; then
@@ -74,8 +78,16 @@ if [[ ! "$jobs" =~ ^[1-9][0-9]*$ ]]; then
 fi
 targets=()
 for binary in "$build"/fuzz/fuzz-*; do
-    [[ -x "$binary" && -f "$binary" ]] && targets+=("$binary")
+    [[ -x "$binary" && -f "$binary" ]] || continue
+    if [[ -n ${FUZZ_TARGETS:-} && " $FUZZ_TARGETS " != *" ${binary##*/fuzz-} "* ]]; then
+        continue
+    fi
+    targets+=("$binary")
 done
+if [[ ${#targets[@]} -eq 0 ]]; then
+    echo "fuzz: no target to run${FUZZ_TARGETS:+ among: $FUZZ_TARGETS}" >&2
+    exit 2
+fi
 echo "fuzz: ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
 failed=()
 for ((first = 0; first < ${#targets[@]}; first += jobs)); do
