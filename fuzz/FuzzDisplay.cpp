@@ -26,22 +26,23 @@ std::string Shown(const std::string& text, TTextKind kind, uint64_t& work)
     return shown;
 }
 
+// The repeated text is not checked for UTF-8 again: the check would cost more than the run.
 void CheckShown(const std::string& text, const std::string& shown,
-                const pelmora::TFeedTextDecoder& utf8)
+                const pelmora::TFeedTextDecoder* utf8)
 {
     if (shown.find_first_of("\r\n") != std::string::npos)
         pelmora::fuzz::Fail("display text holds a line break");
     // Only two references' texts are longer than they are, by one byte in five.
     if (shown.size() > text.size() + text.size() / 5)
         pelmora::fuzz::Fail("display text longer than its references allow");
-    if (utf8.Decode(text) == text && utf8.Decode(shown) != shown)
+    if (utf8 && utf8->Decode(text) == text && utf8->Decode(shown) != shown)
         pelmora::fuzz::Fail("display text of UTF-8 is no UTF-8");
 }
 
 void CheckKind(const std::string& text, TTextKind kind, const pelmora::TFeedTextDecoder& utf8)
 {
     uint64_t single = 0;
-    CheckShown(text, Shown(text, kind, single), utf8);
+    CheckShown(text, Shown(text, kind, single), &utf8);
     if (text.empty() || text.size() >= kRepeatedBytes)
         return;
     const size_t copies = (kRepeatedBytes + text.size() - 1) / text.size();
@@ -50,7 +51,7 @@ void CheckKind(const std::string& text, TTextKind kind, const pelmora::TFeedText
     for (size_t i = 0; i < copies; ++i)
         repeated += text;
     uint64_t work = 0;
-    CheckShown(repeated, Shown(repeated, kind, work), utf8);
+    CheckShown(repeated, Shown(repeated, kind, work), nullptr);
     if (work > kMostWorkPerCopy * copies * single) {
         std::fprintf(stderr, "%zu copies cost %llu steps, one %llu\n", copies,
                      static_cast<unsigned long long>(work),
