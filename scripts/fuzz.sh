@@ -45,6 +45,9 @@ shopt -u nullglob
 run_target() {
     local binary=$1 target=${1##*/fuzz-}
     local corpus=$work/$target artifacts=$root/fuzz/artifacts/$target log=$work/$target.log
+    # A target may bring a dictionary of its own (fuzz/<target>.dict); the rest read XML.
+    local dict=$root/fuzz/$target.dict
+    [[ -f "$dict" ]] || dict=$root/fuzz/xml.dict
     mkdir -p "$corpus" "$artifacts"
     cp -n "$root/fuzz/corpus/common/"* "$root/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
     : >"$log"
@@ -55,7 +58,7 @@ run_target() {
     fi
     if [[ $status -eq 0 ]]; then
         "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
-            -dict="$root/fuzz/xml.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
+            -dict="$dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
             "$corpus" >>"$log" 2>&1 || status=$?
     fi
     if [[ $status -ne 0 ]]; then

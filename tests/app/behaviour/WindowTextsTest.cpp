@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusalTextTest,
     ::testing::Values(
         TRefusalCase{"Opens", {TLinkRefusal::None, {}}, ""},
-        TRefusalCase{"Empty", {TLinkRefusal::Empty, {}}, "Odkaz nelze otevřít: prázdná adresa"},
+        TRefusalCase{"Empty", {TLinkRefusal::Empty, {}},
+                     "Odkaz nelze otevřít: prázdná adresa"},
         TRefusalCase{"TooLong", {TLinkRefusal::TooLong, {}},
                      "Odkaz nelze otevřít: příliš dlouhá adresa"},
         TRefusalCase{"ControlOrBlank", {TLinkRefusal::ControlOrBlank, {}},
