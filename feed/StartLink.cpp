@@ -63,7 +63,9 @@ std::string FileAddress(std::string_view path, const std::string& workingFolder)
     const std::u8string generic = full.lexically_normal().generic_u8string();
     static constexpr char kHex[] = "0123456789ABCDEF";
     // A Windows drive ("C:/feeds") begins the address's path after a "/" of its own.
-    std::string address = generic.size() >= 2 && generic[1] == u8':' ? "file:///" : "file://";
+    const bool drive =
+        generic.size() >= 2 && IsAsciiLetter(char(generic[0])) && generic[1] == u8':';
+    std::string address = drive ? "file:///" : "file://";
     for (const char8_t c : generic) {
         if (KeptInPath(c)) {
             address += char(c);

@@ -175,9 +175,13 @@ void TFeedReader::OpenChosenLink()
         if (row < 0)
             return;
         const std::string link = FWindow.RowLink(row);
+        const TLinkVerdict verdict = JudgeLink(link);
+        if (verdict.Refusal != TLinkRefusal::None) {
+            FWindow.SetStatus(RefusalText(verdict));
+            return;
+        }
         FWindow.SetStatus(ShownLink(link));
-        if (IsOpenableLink(link))
-            FWindow.OpenLink(link);
+        FWindow.OpenLink(link);
     });
 }
 

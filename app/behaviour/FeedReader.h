@@ -48,7 +48,8 @@ public:
     // OK: fetches the address in the box, lists it and selects the last row; reached again
     // while it runs, it starts nothing.
     void FetchAndList();
-    // The list's double-click: shows the chosen row's link and opens it when the rule allows.
+    // The list's double-click: shows the chosen row's link and opens it when the rule allows,
+    // else shows why it does not.
     void OpenChosenLink();
     // The timer's tick: both clock lines from one reading of the clock.
     void ShowTime();

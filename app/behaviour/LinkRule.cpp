@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace pelmora {
 
@@ -14,21 +15,7 @@ struct TRange {
     char32_t Last;
 };
 
-// Unicode 14's format characters (category Cf).
-constexpr TRange kFormatCharacters[] = {
-    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
-    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
-    {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
-    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
-    {0x13430, 0x13438}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-    {0xE0020, 0xE007F},
-};
-
-// Unicode 14's blanks beyond ASCII and Latin-1 (categories Zs, Zl and Zp).
-constexpr TRange kWideBlanks[] = {
-    {0x1680, 0x1680}, {0x2000, 0x200A}, {0x2028, 0x2029},
-    {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
-};
+#include "app/behaviour/UnicodeClasses.inc"
 
 template <size_t N>
 bool InRanges(const TRange (&ranges)[N], char32_t c)
@@ -92,14 +79,25 @@ bool EqualsAsciiCaseless(std::string_view text, std::string_view lower)
                          [](char a, char b) { return AsciiLower(a) == b; });
 }
 
-bool HasAllowedScheme(std::string_view link)
+bool IsAsciiLetter(char c)
 {
-    const size_t colon = link.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return false;
-    const std::string_view scheme = link.substr(0, colon);
-    return EqualsAsciiCaseless(scheme, "http") || EqualsAsciiCaseless(scheme, "https")
-           || EqualsAsciiCaseless(scheme, "mailto");
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The scheme before the link's first ":", when the text before it is one (a letter, then
+// letters, digits, "+", "-" or "."); nullopt for a relative link.
+std::optional<std::string_view> SchemeOf(std::string_view link)
+{
+    if (link.empty() || !IsAsciiLetter(link[0]))
+        return std::nullopt;
+    for (size_t i = 1; i < link.size(); ++i) {
+        const char c = link[i];
+        if (c == ':')
+            return link.substr(0, i);
+        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool HasControlOrBlank(std::string_view link)
@@ -109,11 +107,6 @@ bool HasControlOrBlank(std::string_view link)
             return true;
     }
     return false;
-}
-
-bool IsMailto(std::string_view link)
-{
-    return link.size() >= 7 && EqualsAsciiCaseless(link.substr(0, 7), "mailto:");
 }
 
 int HexValue(char c)
@@ -155,8 +148,36 @@ std::optional<std::string> FullyDecoded(std::string text)
     return std::nullopt;
 }
 
-// Mail programs that honour an "attach" or "attachment" field attach the named local file.
-// Any field whose name holds "attach", in any case or encoding, is taken for one.
+// The letters beyond ASCII whose Unicode simple case mapping gives an ASCII letter (dotless i,
+// dotted capital I, long s, Kelvin sign), in UTF-8: a mail program comparing names with such
+// a mapping reads "inſert" as "insert".
+constexpr std::pair<std::string_view, char> kFoldedToAscii[] = {
+    {"\xC4\xB1", 'i'}, {"\xC4\xB0", 'i'}, {"\xC5\xBF", 's'}, {"\xE2\x84\xAA", 'k'}};
+
+// A field's name in ASCII lower case, the letters above folded into it.
+std::string FoldedName(std::string_view name)
+{
+    std::string folded;
+    folded.reserve(name.size());
+    for (size_t at = 0; at < name.size();) {
+        bool replaced = false;
+        for (const auto& [utf8, ascii] : kFoldedToAscii) {
+            if (name.substr(at, utf8.size()) == utf8) {
+                folded += ascii;
+                at += utf8.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            folded += AsciiLower(name[at++]);
+    }
+    return folded;
+}
+
+// Mail programs read an "attach" or "attachment" field as a local file to attach, an "insert"
+// field as one to put into the body. Any field whose name holds either word, in any case or
+// encoding, is taken for one; fields start after the first "?" and end at "?", "&" or ";".
 bool NamesAttachment(std::string_view mailto)
 {
     const std::optional<std::string> decoded = FullyDecoded(std::string(mailto));
@@ -168,10 +189,9 @@ bool NamesAttachment(std::string_view mailto)
     const std::string_view fields = std::string_view(*decoded).substr(query + 1);
     for (size_t start = 0; start <= fields.size();) {
         const size_t end = std::min(fields.find_first_of("?&;", start), fields.size());
-        std::string name(fields.substr(start, end - start));
-        name = name.substr(0, name.find('='));
-        std::transform(name.begin(), name.end(), name.begin(), AsciiLower);
-        if (name.find("attach") != std::string::npos)
+        const std::string_view field = fields.substr(start, end - start);
+        const std::string name = FoldedName(field.substr(0, field.find('=')));
+        if (name.find("attach") != std::string::npos || name.find("insert") != std::string::npos)
             return true;
         start = end + 1;
     }
@@ -201,20 +221,73 @@ bool IsFormatCharacter(char32_t c)
     return InRanges(kFormatCharacters, c);
 }
 
+bool IsDefaultIgnorable(char32_t c)
+{
+    return InRanges(kDefaultIgnorables, c);
+}
+
+bool IsShownAsCodePoint(char32_t c)
+{
+    return IsFormatCharacter(c) || IsDefaultIgnorable(c);
+}
+
 bool IsControlOrBlank(char32_t c)
 {
-    if (c <= 0x20 || (c >= 0x7F && c <= 0xA0))
-        return true;
-    return InRanges(kWideBlanks, c);
+    return InRanges(kControls, c) || InRanges(kSeparators, c);
+}
+
+std::string_view UnicodeClassesVersion()
+{
+    return kUnicodeClassesVersion;
+}
+
+TLinkVerdict JudgeLink(std::string_view link)
+{
+    if (link.empty())
+        return {TLinkRefusal::Empty, {}};
+    if (link.size() > kMaxOpenLinkBytes)
+        return {TLinkRefusal::TooLong, {}};
+    if (HasControlOrBlank(link))
+        return {TLinkRefusal::ControlOrBlank, {}};
+    const std::optional<std::string_view> scheme = SchemeOf(link);
+    if (!scheme)
+        return {TLinkRefusal::Relative, {}};
+    if (EqualsAsciiCaseless(*scheme, "mailto"))
+        return {NamesAttachment(link) ? TLinkRefusal::MailAttachment : TLinkRefusal::None, {}};
+    if (EqualsAsciiCaseless(*scheme, "http") || EqualsAsciiCaseless(*scheme, "https"))
+        return {};
+    std::string lower(*scheme);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    return {TLinkRefusal::Scheme, std::move(lower)};
 }
 
 bool IsOpenableLink(std::string_view link)
 {
-    if (link.size() > kMaxOpenLinkBytes || HasControlOrBlank(link))
-        return false;
-    if (!HasAllowedScheme(link))
-        return false;
-    return !(IsMailto(link) && NamesAttachment(link));
+    return JudgeLink(link).Refusal == TLinkRefusal::None;
+}
+
+std::string RefusalText(const TLinkVerdict& verdict)
+{
+    const auto refused = [](std::string_view why) {
+        return "Odkaz nelze otevřít: " + std::string(why);
+    };
+    switch (verdict.Refusal) {
+    case TLinkRefusal::None:
+        return {};
+    case TLinkRefusal::Empty:
+        return refused("prázdná adresa");
+    case TLinkRefusal::TooLong:
+        return refused("příliš dlouhá adresa");
+    case TLinkRefusal::ControlOrBlank:
+        return refused("adresa obsahuje mezery nebo řídicí znaky");
+    case TLinkRefusal::Relative:
+        return refused("relativní adresa");
+    case TLinkRefusal::Scheme:
+        return refused("nepovolený druh adresy (" + verdict.Scheme + ")");
+    case TLinkRefusal::MailAttachment:
+        return refused("e-mail s přílohou");
+    }
+    return refused("neznámý důvod");
 }
 
 std::string ShownLink(std::string_view link)
@@ -223,7 +296,7 @@ std::string ShownLink(std::string_view link)
     shown.reserve(link.size());
     for (size_t at = 0, length = 0; at < link.size(); at += length) {
         const char32_t c = NextCodePoint(link, at, length);
-        if (IsFormatCharacter(c))
+        if (IsShownAsCodePoint(c))
             shown += CodePointName(c);
         else
             shown += link.substr(at, length);

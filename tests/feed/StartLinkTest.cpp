@@ -48,6 +48,8 @@ const TAddressCase kAddressCases[] = {
     {"PathWithBlankAndPercent", "/tmp/my feed 100%.xml", "file:///tmp/my%20feed%20100%25.xml"},
     {"PathWithHashAndQuestionMark", "/tmp/a#b?c.xml", "file:///tmp/a%23b%3Fc.xml"},
     {"PathInUtf8", "/tmp/zpr\xC3\xA1vy.xml", "file:///tmp/zpr%C3%A1vy.xml"},
+    // A colon after the root is no drive.
+    {"PathWithAColonAfterTheRoot", "/:x/feed.xml", "file:///:x/feed.xml"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Links, AddressFromLinks, ::testing::ValuesIn(kAddressCases),

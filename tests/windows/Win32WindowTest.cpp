@@ -302,7 +302,18 @@ TEST(Win32WindowTest, DoubleClickHandsTheAllowedLinksToTheShell)
     std::remove(opened);
     const std::vector<std::string> links = {
         "https://example.org/news/first", "javascript:alert(1)", "file:///etc/passwd",
-        "mailto:editors@example.org", "ftp://example.org/file", "http://example.org/a b"};
+        "mailto:editors@example.org", "ftp://example.org/file", "http://example.org/a b",
+        "mailto:editors@example.org?insert=/etc/passwd"};
+    // An opened link is shown, a refused one gives the reason.
+    const std::string refused = "Odkaz nelze otevřít: ";
+    const std::vector<std::string> statuses = {
+        "https://example.org/news/first",
+        refused + "nepovolený druh adresy (javascript)",
+        refused + "nepovolený druh adresy (file)",
+        "mailto:editors@example.org",
+        refused + "nepovolený druh adresy (ftp)",
+        refused + "adresa obsahuje mezery nebo řídicí znaky",
+        refused + "e-mail s přílohou"};
     std::string feed = "<rss><channel><title>links</title>";
     for (const std::string& link : links)
         feed += "<item><title>t</title><link>" + link + "</link></item>";
@@ -321,8 +332,8 @@ TEST(Win32WindowTest, DoubleClickHandsTheAllowedLinksToTheShell)
         const LPARAM at = MAKELPARAM(cell.left + 2, (cell.top + cell.bottom) / 2);
         PostMessageW(form.ListView1, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
         PostMessageW(form.ListView1, WM_LBUTTONUP, 0, at);
-        ASSERT_TRUE(PumpUntil(form, [&] { return form.StatusText() == links[size_t(row) - 1]; },
-                              3s))
+        const std::string& status = statuses[size_t(row) - 1];
+        ASSERT_TRUE(PumpUntil(form, [&] { return form.StatusText() == status; }, 3s))
             << form.StatusText() << " row " << form.SelectedRow() << " at " << cell.left << ","
             << cell.top;
     }

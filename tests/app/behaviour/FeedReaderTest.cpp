@@ -363,13 +363,64 @@ TEST_F(FeedReaderFixture, AuthorRowsMailLinkIsShownAndOpened)
     EXPECT_EQ(Window.Opened, std::vector<std::string>{"mailto:pelmora@example.org"});
 }
 
-TEST_F(FeedReaderFixture, RefusedLinkIsShownButNotOpened)
+struct TLinkStatusCase {
+    const char* Name;
+    std::string Link;
+    std::string Status; // the status bar's text after the double-click
+    bool Opened;
+};
+
+void PrintTo(const TLinkStatusCase& link, std::ostream* out)
 {
-    Window.Rows = {{"", "", "file:///tmp/\xE2\x80\xAEtxt.exe", ""}};
-    Reader.OpenChosenLink();
-    EXPECT_EQ(Window.Status, "file:///tmp/<U+202E>txt.exe");
-    EXPECT_TRUE(Window.Opened.empty());
+    *out << link.Name;
 }
+
+class FeedReaderLinkStatus : public FeedReaderFixture,
+                             public ::testing::WithParamInterface<TLinkStatusCase> {};
+
+TEST_P(FeedReaderLinkStatus, TheStatusShowsTheOpenedLinkOrWhyItIsNotOpened)
+{
+    const TLinkStatusCase& link = GetParam();
+    Window.Rows = {{"", "", link.Link, ""}};
+    Reader.OpenChosenLink();
+    EXPECT_EQ(Window.StatusTexts, std::vector<std::string>{link.Status});
+    EXPECT_EQ(Window.Opened, link.Opened ? std::vector<std::string>{link.Link}
+                                         : std::vector<std::string>{});
+}
+
+const std::string kRefused = "Odkaz nelze otevřít: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, FeedReaderLinkStatus,
+    ::testing::Values(
+        TLinkStatusCase{"Web", "https://example.org/a", "https://example.org/a", true},
+        TLinkStatusCase{"Mail", "mailto:a@example.org?subject=x", "mailto:a@example.org?subject=x",
+                        true},
+        // What opens is the link itself; what is shown names its invisible characters.
+        TLinkStatusCase{"OverrideShown", "https://example.org/\xE2\x80\xAEtxt.exe",
+                        "https://example.org/<U+202E>txt.exe", true},
+        TLinkStatusCase{"HangulFillerShown", "https://example.org/\xE3\x85\xA4",
+                        "https://example.org/<U+3164>", true},
+        TLinkStatusCase{"Relative", "/news/1.html", kRefused + "relativní adresa", false},
+        TLinkStatusCase{"RelativeName", "news.html", kRefused + "relativní adresa", false},
+        TLinkStatusCase{"Javascript", "javascript:alert(1)",
+                        kRefused + "nepovolený druh adresy (javascript)", false},
+        TLinkStatusCase{"FileWithAnOverride", "file:///tmp/\xE2\x80\xAEtxt.exe",
+                        kRefused + "nepovolený druh adresy (file)", false},
+        TLinkStatusCase{"SchemeInCapitals", "DATA:text/html,x",
+                        kRefused + "nepovolený druh adresy (data)", false},
+        TLinkStatusCase{"MailWithAttachment", "mailto:a@example.org?attach=/etc/passwd",
+                        kRefused + "e-mail s přílohou", false},
+        TLinkStatusCase{"MailWithInsertEncoded", "mailto:a@example.org?%69nsert=/etc/passwd",
+                        kRefused + "e-mail s přílohou", false},
+        TLinkStatusCase{"Empty", "", kRefused + "prázdná adresa", false},
+        TLinkStatusCase{"Blank", "https://example.org/a b",
+                        kRefused + "adresa obsahuje mezery nebo řídicí znaky", false},
+        TLinkStatusCase{"LineBreak", "https://example.org/\r\nfile:///etc",
+                        kRefused + "adresa obsahuje mezery nebo řídicí znaky", false},
+        TLinkStatusCase{"TooLong", "https://example.org/" + std::string(8192, 'a'),
+                        kRefused + "příliš dlouhá adresa", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct TErrorTextCase {
     const char* Name;

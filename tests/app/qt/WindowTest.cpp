@@ -3,6 +3,7 @@
 #include "WindowTestKit.h"
 
 #include "app/behaviour/ClockLine.h"
+#include "app/behaviour/LinkRule.h"
 #include "app/qt/Unit1.h"
 #include "platform/Exceptions.h"
 
@@ -455,6 +456,9 @@ void WindowTest::onlyWebAndMailLinksReachOpener_data()
                                               << false;
     QTest::newRow("escapes nested past reason") << mail + "?%" + QString("25").repeated(19)
                                                        + "61ttach=/etc/passwd" << false;
+    QTest::newRow("insert") << mail + "?insert=/etc/passwd" << false;
+    QTest::newRow("INSERT, name encoded, after a semicolon") << mail + "?subject=a;%49NSERT=/x"
+                                                             << false;
     QTest::newRow("attach without a value") << mail + "?attach" << false;
     QTest::newRow("no address, MAILTO") << "MAILTO:?attachment=/etc/shadow" << false;
     QTest::newRow("attach as the address") << "mailto:attach@example.org" << true;
@@ -469,7 +473,11 @@ void WindowTest::onlyWebAndMailLinksReachOpener()
     QFETCH(bool, opened);
     TOpenedUrls urls;
     QVERIFY(DoubleClickOnlyEntry(*FForm, link));
-    QCOMPARE(FForm->StatusBar1->currentMessage(), link);
+    // An opened link is shown, a refused one gives the behaviour's reason instead.
+    const std::string refusal = pelmora::RefusalText(pelmora::JudgeLink(link.toStdString()));
+    QCOMPARE(FForm->StatusBar1->currentMessage(),
+             opened ? link : QString::fromStdString(refusal));
+    QVERIFY(opened || refusal.rfind("Odkaz nelze otevřít: ", 0) == 0);
     QCOMPARE(urls.Urls.size(), opened ? 1 : 0);
     if (opened)
         QCOMPARE(urls.Urls.first(), QUrl(link));
@@ -491,13 +499,17 @@ void WindowTest::invisibleFormatCharactersAreShown_data()
                                                            << web + "zprávy<U+200B>" << true;
     QTest::newRow("marks and byte order mark")
         << QChar(0xFEFF) + web + QChar(0x200E) + QChar(0x200F)
-        << "<U+FEFF>" + web + "<U+200E><U+200F>" << false;
+        << "Odkaz nelze otevřít: relativní adresa" << false;
+    QTest::newRow("marks at the end") << web + QChar(0x200E) + QChar(0x200F)
+                                      << web + "<U+200E><U+200F>" << true;
+    QTest::newRow("Hangul filler and a variation selector")
+        << web + QChar(0x3164) + "a" + QChar(0xFE0F) << web + "<U+3164>a<U+FE0F>" << true;
     QTest::newRow("soft hyphen") << web + "pay" + QChar(0xAD) + "pal" << web + "pay<U+00AD>pal"
                                  << true;
     QTest::newRow("tag beyond the basic plane")
         << web + QString::fromUcs4(U"\U000E0041") + "x" << web + "<U+E0041>x" << true;
     QTest::newRow("override in a refused link") << "file:///tmp/" + QString(QChar(0x202E))
-                                                << "file:///tmp/<U+202E>" << false;
+        << "Odkaz nelze otevřít: nepovolený druh adresy (file)" << false;
     QTest::newRow("override in a mail address")
         << "mailto:" + QString(QChar(0x202E)) + "gro.elpmaxe@srotide"
         << "mailto:<U+202E>gro.elpmaxe@srotide" << true;
