@@ -3,7 +3,9 @@
 independent reading of the same file with Python's ElementTree: one row per item or entry (plus
 the channel or feed rows), each entry's link in the link column, and the title, description and
 date a reader sees (Python's HTML parser and html.unescape give them), so no markup or raw
-character references in any cell.
+character references in any cell. Each cell is read from the first of its fallbacks that is
+present and not empty (dc:title, content:encoded, a permalink guid and so on), the vocabularies
+told by their namespaces, not by the prefixes the tool goes by.
 
 usage: check_realfeeds.py PELMORA_FEED FOLDER [--list]
 A document that is no feed must be refused with its own exit code and message.
