@@ -31,6 +31,8 @@ constexpr TFallback kTitleFallbacks[] = {
     {"dc:title", TTextKind::Plain},
 };
 
+constexpr TFallback kDescription[] = {{"description", TTextKind::Html}};
+
 // What follows the description (in Atom the summary) when it is absent or empty; Atom's own
 // content stands between the HTML ones and the podcast ones.
 constexpr TFallback kHtmlBodyFallbacks[] = {
@@ -415,8 +417,7 @@ TFeedRow ReadEntry(const TXMLItem& entry, TRowCells cells, bool dated)
         return row;
     }
     ReadFallbacks(entry, kTitleFallbacks, row.Title, row.TitleKind);
-    const TFallback description[] = {{"description", TTextKind::Html}};
-    if (!ReadFallbacks(entry, description, row.Description, row.DescriptionKind)
+    if (!ReadFallbacks(entry, kDescription, row.Description, row.DescriptionKind)
         && !ReadFallbacks(entry, kHtmlBodyFallbacks, row.Description, row.DescriptionKind))
         ReadFallbacks(entry, kSummaryFallbacks, row.Description, row.DescriptionKind);
     if (dated)

@@ -28,7 +28,8 @@ struct TFeedRow {
 // Which bytes a row's cells hold.
 enum class TRowCells : unsigned char {
     // The engine's bytes of each cell's own element (title, description, link, pubDate else
-    // dc:date; in Atom as read since the start), as pelmora-feed --raw prints them.
+    // dc:date; in Atom title, summary else content, the link's href, updated else published),
+    // as pelmora-feed --raw prints them.
     Raw,
     // What a reader reads: each cell from the first present, non-empty element of its
     // fallbacks, an encoded Atom text decoded, element children taken along, the kinds set;

@@ -67,7 +67,8 @@ DC = ("http://purl.org/dc/elements/1.1/",)
 DCTERMS = ("http://purl.org/dc/terms/",)
 CONTENT = ("http://purl.org/rss/1.0/modules/content/",)
 XHTML = ("http://www.w3.org/1999/xhtml",)
-ITUNES = ("http://www.itunes.com/dtds/podcast-1.0.dtd", "http://www.itunes.com/DTDs/Podcast-1.0.dtd")
+ITUNES = ("http://www.itunes.com/dtds/podcast-1.0.dtd",
+          "http://www.itunes.com/DTDs/Podcast-1.0.dtd")
 MEDIA = ("http://search.yahoo.com/mrss/", "http://search.yahoo.com/mrss")
 
 

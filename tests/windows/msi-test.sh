@@ -67,7 +67,8 @@ if unshare -m true 2>/dev/null; then
     listing=$(read_only "http://127.0.0.1:$port/feed.xml") ||
         fail "the tool failed where its folder is read-only"
     [[ "$listing" == "$built" ]] || fail "read-only, it listed:"$'\n'"$listing"
-    ! read_only "http://127.0.0.1:$port/broken.xml" >/dev/null 2>&1 || fail "a broken body was listed"
+    ! read_only "http://127.0.0.1:$port/broken.xml" >/dev/null 2>&1 ||
+        fail "a broken body was listed"
     [[ -n "$(find "$cache" -type f 2>/dev/null)" ]] || fail "no work file in $cache"
     [[ -z "$(ls -A "$folder" | grep -v '\.exe$')" ]] || fail "files written into Program Files"
 else

@@ -311,7 +311,8 @@ void FeedWindowTest::emptyBodyIsNoErrorAndSaysSo()
     PressOk(FServer->Url("/empty.xml"));
     QCOMPARE(FErrors->Texts, QStringList());
     QCOMPARE(FForm->ListView1->topLevelItemCount(), 0);
-    QCOMPARE(FForm->StatusBar1->currentMessage(), QStringLiteral("Server poslal prázdný dokument."));
+    QCOMPARE(FForm->StatusBar1->currentMessage(),
+             QStringLiteral("Server poslal prázdný dokument."));
     QVERIFY(!QFile::exists(WorkFile()));
     QVERIFY(!QApplication::overrideCursor());
 }
