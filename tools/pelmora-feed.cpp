@@ -134,7 +134,10 @@ public:
     TRowCells Cells() const { return FRaw ? TRowCells::Raw : TRowCells::Read; }
     void operator()(const TFeedRow& row) const
     {
-        AppendRow(FOut, FRaw ? row : DisplayRow(row, FDecoder));
+        if (FRaw)
+            AppendRow(FOut, row);
+        else
+            AppendRow(FOut, DisplayRow(row, FDecoder));
     }
 
 private:
