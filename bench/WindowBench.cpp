@@ -105,7 +105,7 @@ void RegisterWindowBenchmarks(const std::string& dataDir, TResults& results)
         TWindowFixture& window = WindowFixture();
         TLumXMLParser parser(nullptr);
         parser.LoadFromFile(path);
-        const std::vector<TFeedRow> rows = ListFeed(*parser.Root());
+        const std::vector<TFeedRow> rows = ListFeed(*parser.Root(), TRowCells::Read);
         const TFeedTextDecoder decoder(ReadDeclaredCharset(path));
         stored.Rows = int64_t(rows.size());
         for (auto _ : state)

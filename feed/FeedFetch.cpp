@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace pelmora {
 
@@ -55,12 +56,21 @@ void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFet
     FetchWorkFile(url, workFile, pump, DefaultTransferLimits());
 }
 
-std::vector<TFeedRow> ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile)
+TDocumentKind ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile, TRowCells cells,
+                           const TRowSink& sink)
 {
     parser.LoadFromFile(workFile.Path());
-    std::vector<TFeedRow> rows = ListFeed(*parser.Root());
+    const TDocumentKind kind = ListFeed(*parser.Root(), cells, sink);
     std::error_code ignored; // whether the deletion succeeds is not checked
     std::filesystem::remove(workFile.Path(), ignored);
+    return kind;
+}
+
+std::vector<TFeedRow> ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile)
+{
+    std::vector<TFeedRow> rows;
+    ListWorkFile(parser, workFile, TRowCells::Raw,
+                 [&rows](TFeedRow& row) { rows.push_back(std::move(row)); });
     return rows;
 }
 

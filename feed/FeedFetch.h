@@ -54,8 +54,11 @@ void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFet
 // The same with DefaultTransferLimits().
 void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump);
 
-// Loads the work file into parser, lists its rows (ListFeed), then deletes the work file. An
-// exception on the way leaves the file on disk.
+// Loads the work file into parser, hands sink its rows (ListFeed), then deletes the work file;
+// what the document is. An exception on the way leaves the file on disk.
+TDocumentKind ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile, TRowCells cells,
+                           const TRowSink& sink);
+// The same with the raw rows collected.
 std::vector<TFeedRow> ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile);
 
 } // namespace pelmora

@@ -30,17 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pelmora::TLumXMLParser parser(nullptr);
     if (!pelmora::fuzz::LoadLikeFile(parser, bytes))
         return 0;
-    try {
-        const std::vector<pelmora::TFeedRow> rows = pelmora::ListFeed(*parser.Root());
-        const pelmora::TFeedTextDecoder decoder(pelmora::DeclaredCharset(bytes));
-        for (const pelmora::TFeedRow& row : rows) {
-            const pelmora::TFeedRow shown = pelmora::DisplayRow(row, decoder);
-            CheckDisplayText(shown.Title);
-            CheckDisplayText(shown.Description);
-        }
-    } catch (const pelmora::Exception&) {
-        // A document element without children raises the list-index error, as the window does.
-    }
-    pelmora::IsFeedDocument(*parser.Root());
+    const pelmora::TFeedTextDecoder decoder(pelmora::DeclaredCharset(bytes));
+    // Both kinds of cells on the same tree: the listing only reads it.
+    pelmora::ListFeed(*parser.Root());
+    pelmora::ListFeed(*parser.Root(), pelmora::TRowCells::Read, [&](pelmora::TFeedRow& row) {
+        const pelmora::TFeedRow shown = pelmora::DisplayRow(row, decoder);
+        CheckDisplayText(shown.Title);
+        CheckDisplayText(shown.Description);
+    });
+    pelmora::DocumentKind(*parser.Root());
     return 0;
 }

@@ -32,11 +32,16 @@ constexpr std::string_view kUsage =
     "  --raw              the cells as the engine reads them, byte for byte, instead of the\n"
     "                     text a reader sees (references decoded, markup removed, UTF-8)\n"
     "  --timeout SECONDS  ends a fetch still running after that long (1 to 86400)\n"
-    "  --help             this text;  --version  the program's version\n";
+    "  --help             this text;  --version  the program's version\n"
+    "Exits 0 when the feed was listed (also one without entries), 1 when it could not be\n"
+    "fetched or loaded, 2 on bad usage, 3 when the document is empty or no RSS or Atom feed.\n";
 
 constexpr std::string_view kVersion = "pelmora-feed " PELMORA_VERSION "\n";
 
 constexpr long kMaxTimeoutSeconds = 86400;
+
+// The exit code for a document that is no feed, or an empty one.
+constexpr int kNoFeedExitCode = 3;
 
 struct TArguments {
     std::string Source;
@@ -99,64 +104,81 @@ bool IsAddress(std::string_view source)
     return source.find("://") != std::string_view::npos;
 }
 
-// The rows as a reader sees them, the cells decoded in the charset the document declares.
-std::vector<TFeedRow> DisplayRows(std::vector<TFeedRow> rows, const std::string& charset)
+// What a listing printed, and what the document was.
+struct TListing {
+    std::string Output;
+    TDocumentKind Kind = TDocumentKind::Feed;
+};
+
+// How much of a cell is escaped at a time, so that a long cell is never held a second time
+// in its escaped form.
+constexpr size_t kEscapeSlice = 64 * 1024;
+
+void AppendCell(std::string& out, std::string_view cell, char end)
 {
-    const TFeedTextDecoder decoder(charset);
-    for (TFeedRow& row : rows)
-        row = DisplayRow(row, decoder);
-    return rows;
+    for (size_t at = 0; at < cell.size(); at += kEscapeSlice)
+        out += EscapeForOutput(cell.substr(at, kEscapeSlice));
+    out += end;
 }
 
-std::vector<TFeedRow> ListFile(const std::string& path, bool raw)
+void AppendRow(std::string& out, const TFeedRow& row)
+{
+    AppendCell(out, row.Title, '\t');
+    AppendCell(out, row.Description, '\t');
+    AppendCell(out, row.Link, '\t');
+    AppendCell(out, row.Date, '\n');
+}
+
+// Formats each row as it is read: the engine's bytes, or as a reader sees them, decoded in
+// the charset the document declares.
+class TRowPrinter {
+public:
+    TRowPrinter(bool raw, const std::string& charset, std::string& out)
+        : FRaw(raw), FDecoder(raw ? std::string() : charset), FOut(out)
+    {
+    }
+
+    TRowCells Cells() const { return FRaw ? TRowCells::Raw : TRowCells::Read; }
+    void operator()(const TFeedRow& row) const
+    {
+        if (FRaw)
+            AppendRow(FOut, row);
+        else
+            AppendRow(FOut, DisplayRow(row, FDecoder));
+    }
+
+private:
+    bool FRaw;
+    TFeedTextDecoder FDecoder;
+    std::string& FOut;
+};
+
+TListing ListFile(const std::string& path, bool raw)
 {
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
     parser.LoadFromFile(path);
-    std::vector<TFeedRow> rows = ListFeed(*parser.Root());
-    return raw ? rows : DisplayRows(std::move(rows), ReadDeclaredCharset(path));
+    TListing listing;
+    const TRowPrinter printer(raw, ReadDeclaredCharset(path), listing.Output);
+    listing.Kind = ListFeed(*parser.Root(), printer.Cells(),
+                            [&printer](const TFeedRow& row) { printer(row); });
+    return listing;
 }
 
 // Fetches the address as the window does, with the window's work file and messages.
-std::vector<TFeedRow> ListAddress(const std::string& address, const TTransferLimits& limits,
-                                  bool raw)
+TListing ListAddress(const std::string& address, const TTransferLimits& limits, bool raw)
 {
     const TWorkFile workFile = TWorkFile::Claim(ExecutableFolder());
     FetchWorkFile(address, workFile,
                   [](const TTransferProgress&) { return !Interrupted(); }, limits);
+    TListing listing;
     // Read before the listing deletes the work file.
-    const std::string charset = ReadDeclaredCharset(workFile.Path());
+    const TRowPrinter printer(raw, ReadDeclaredCharset(workFile.Path()), listing.Output);
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
-    std::vector<TFeedRow> rows = ListWorkFile(parser, workFile);
-    return raw ? rows : DisplayRows(std::move(rows), charset);
-}
-
-// How much of a cell is escaped at a time, and how much output is gathered before a write.
-constexpr size_t kOutputSlice = 64 * 1024;
-
-// The rows, a line each with tab-separated cells, written a slice at a time so that a long
-// cell is never held a second time in its escaped form.
-void WriteRows(THandleStream& stream, const std::vector<TFeedRow>& rows)
-{
-    std::string pending;
-    const auto put = [&](std::string_view cell, char end) {
-        for (size_t at = 0; at < cell.size(); at += kOutputSlice) {
-            pending += EscapeForOutput(cell.substr(at, kOutputSlice));
-            if (pending.size() >= kOutputSlice) {
-                stream.WriteBuffer(pending);
-                pending.clear();
-            }
-        }
-        pending += end;
-    };
-    for (const TFeedRow& row : rows) {
-        put(row.Title, '\t');
-        put(row.Description, '\t');
-        put(row.Link, '\t');
-        put(row.Date, '\n');
-    }
-    stream.WriteBuffer(pending);
+    listing.Kind = ListWorkFile(parser, workFile, printer.Cells(),
+                                [&printer](const TFeedRow& row) { printer(row); });
+    return listing;
 }
 
 void WriteToStderr(std::string_view bytes)
@@ -169,12 +191,18 @@ int Run(const TArguments& arguments)
 {
     try {
         const std::string& source = arguments.Source;
-        std::vector<TFeedRow> rows = IsAddress(source)
-                                         ? ListAddress(source, arguments.Limits, arguments.Raw)
-                                         : ListFile(source, arguments.Raw);
+        const TListing listing = IsAddress(source)
+                                     ? ListAddress(source, arguments.Limits, arguments.Raw)
+                                     : ListFile(source, arguments.Raw);
         // Printed only once the whole listing has succeeded, so no partial output appears.
         THandleStream stdoutStream(1);
-        WriteRows(stdoutStream, rows);
+        stdoutStream.WriteBuffer(listing.Output);
+        // A feed without entries is listed all the same; a document that is none is not.
+        if (listing.Kind == TDocumentKind::NoFeed || listing.Kind == TDocumentKind::Empty) {
+            WriteToStderr("pelmora-feed: " + std::string(DocumentStatusText(listing.Kind))
+                          + "\n");
+            return kNoFeedExitCode;
+        }
         return 0;
     } catch (const EFetchCancelled& cancelled) {
         WriteToStderr(std::string("pelmora-feed: ") + cancelled.what() + "\n");

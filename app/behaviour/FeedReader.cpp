@@ -160,11 +160,14 @@ void TFeedReader::ListWorkFileRows(const TWorkFile& workFile)
 {
     FWindow.ClearRows();
     const TFeedTextDecoder decoder(ReadDeclaredCharset(workFile.Path()));
-    for (const TFeedRow& row : ListWorkFile(*FParser, workFile))
-        FWindow.AppendRow(DisplayRow(row, decoder));
-    // The rows stay: they are what the document holds, only not a feed's entries.
-    if (!IsFeedDocument(*FParser->Root()))
-        FWindow.SetStatus(std::string(kNoFeedText));
+    // Each row goes to the list as it is read, so the rows are never held twice.
+    const TDocumentKind kind =
+        ListWorkFile(*FParser, workFile, TRowCells::Read,
+                     [&](TFeedRow& row) { FWindow.AppendRow(DisplayRow(row, decoder)); });
+    // An empty feed, an empty body or a page that is no feed is no error: the status says so.
+    const std::string_view status = DocumentStatusText(kind);
+    if (!status.empty())
+        FWindow.SetStatus(std::string(status));
 }
 
 void TFeedReader::OpenChosenLink()

@@ -114,15 +114,29 @@ protected:
     TLumXMLParser Parser{nullptr};
 };
 
-TEST_F(FeedFetchRuns, EmptyBodyRaisesTheListIndexErrorAndKeepsTheWorkFile)
+TEST_F(FeedFetchRuns, EmptyBodyListsNothingWithoutAnErrorAndRemovesTheWorkFile)
 {
     Server.ServeBody("/empty.xml", "");
+    FetchWorkFile(Server.Url("/empty.xml"), WorkFile, nullptr);
+
+    int rows = 0;
+    const TDocumentKind kind =
+        ListWorkFile(Parser, WorkFile, TRowCells::Read, [&rows](TFeedRow&) { ++rows; });
+
+    EXPECT_EQ(kind, TDocumentKind::Empty);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(Dir.Entries(), (std::set<std::string>{".local.xml.lock"}));
+}
+
+TEST_F(FeedFetchRuns, LoadErrorKeepsTheWorkFile)
+{
+    Server.ServeBody("/broken.xml", "<rss><channel>\n<![CDATA[never closed");
 
     try {
-        FetchAndList(Parser, WorkFile, Server.Url("/empty.xml"));
+        FetchAndList(Parser, WorkFile, Server.Url("/broken.xml"));
         FAIL() << "no error raised";
-    } catch (const EListError& error) {
-        EXPECT_STREQ(error.what(), "List index out of bounds (0)");
+    } catch (const EParserError& error) {
+        EXPECT_STREQ(error.what(), "Unterminated CDATA section on line 2");
     }
     EXPECT_EQ(Dir.Entries(), (std::set<std::string>{".local.xml.lock", "local.xml"}));
 }

@@ -287,8 +287,36 @@ const TToolCase kToolCases[] = {
      "it's 'here'\xE2\x80\xA6\tOdstavec s tu\xC4\x8Dn\xC3\xBDm a < b\thttps://x/?a=1&b=2\t"
      "2026-03-02T10:00:00Z\n",
      ""},
-    {"EmptyBody", [](auto& s) { s.ServeBody("/feed", ""); return s.Url("/feed"); }, 1, "",
-     "pelmora-feed: List index out of bounds (0)\n", {"local.xml"}},
+    // A document that is none is refused with its own code; a feed without entries is listed.
+    {"EmptyBody", [](auto& s) { s.ServeBody("/feed", ""); return s.Url("/feed"); }, 3, "",
+     "pelmora-feed: Server poslal prázdný dokument.\n"},
+    {"HtmlPage",
+     [](auto& s) {
+         s.ServeBody("/page", "<!DOCTYPE html>\n<html><head><title>Sorry</title></head>"
+                              "<body><p>Gone</p></body></html>\n");
+         return s.Url("/page");
+     },
+     3, "", "pelmora-feed: Dokument není kanál RSS ani Atom.\n"},
+    {"OpmlRaw",
+     [](auto& s) {
+         s.ServeBody("/list.opml", "<opml><head><title>t</title></head><body><outline/>"
+                                   "</body></opml>");
+         return s.Url("/list.opml");
+     },
+     3, "", "pelmora-feed: Dokument není kanál RSS ani Atom.\n", {}, {"--raw"}},
+    {"EmptyFeed",
+     [](auto& s) { s.ServeBody("/feed", "<rss version=\"2.0\"></rss>"); return s.Url("/feed"); },
+     0, "", ""},
+    {"ChannelWithoutItems",
+     [](auto& s) {
+         s.ServeBody("/feed", "<rss><channel><title>quiet</title></channel></rss>");
+         return s.Url("/feed");
+     },
+     0, "quiet\t\t\t\n", ""},
+    // A load that fails leaves the work file, as in the window.
+    {"UnterminatedCdata",
+     [](auto& s) { s.ServeBody("/feed", "<rss><![CDATA[x"); return s.Url("/feed"); }, 1, "",
+     "pelmora-feed: Unterminated CDATA section on line 1\n", {"local.xml"}},
     {"NotFound", [](auto& s) { return s.Url("/missing"); }, 1, "",
      ConnectionError("Server odpověděl: 404 Not Found")},
     {"RefusedPort",
@@ -628,12 +656,12 @@ protected:
 TEST_F(PelmoraFeedReadOnly, WorkFileGoesToTheCacheFolder)
 {
     LetTheCacheBeWritten(true);
-    Server.ServeBody("/feed", ""); // a failed load leaves the work file where it was
+    Server.ServeBody("/feed", "<rss><![CDATA["); // a failed load leaves the work file there
 
     TProcessResult result = Run({Server.Url("/feed")});
 
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Err, "pelmora-feed: List index out of bounds (0)\n");
+    EXPECT_EQ(result.Err, "pelmora-feed: Unterminated CDATA section on line 1\n");
     EXPECT_EQ(Tool.Left(), std::set<std::string>{});
     EXPECT_EQ(EntriesBut(Tool.Cache() + "/pelmora"), std::set<std::string>{"local.xml"});
     struct stat status {};

@@ -3,13 +3,17 @@
 independent reading of the same file with Python's ElementTree: one row per item or entry (plus
 the channel or feed rows), each entry's link in the link column, and the title, description and
 date a reader sees (Python's HTML parser and html.unescape give them), so no markup or raw
-character references in any cell.
+character references in any cell. Each cell is read from the first of its fallbacks that is
+present and not empty (dc:title, content:encoded, a permalink guid and so on), the vocabularies
+told by their namespaces, not by the prefixes the tool goes by.
 
 usage: check_realfeeds.py PELMORA_FEED FOLDER [--list]
+A document that is no feed must be refused with its own exit code and message.
 Exit 0 when every file agrees, 1 when one does not, 77 (skipped) when FOLDER is absent.
 --list prints one line per file (ok or what is wrong) and the count of files that agree.
 """
 
+import base64
 import html
 import html.parser
 import os
@@ -19,6 +23,9 @@ import sys
 import xml.etree.ElementTree as ET
 
 SKIPPED = 77
+# How pelmora-feed refuses a document that is no feed.
+NO_FEED_EXIT = 3
+NO_FEED_MESSAGE = "pelmora-feed: Dokument není kanál RSS ani Atom."
 ATOM_NAMESPACES = ("http://www.w3.org/2005/Atom", "http://purl.org/atom/ns#")
 # A tag as a reader would see one: "<" then a letter, "/", "!" or "?".
 MARKUP = re.compile(r"<[A-Za-z/!?]")
@@ -53,6 +60,53 @@ def children_named(element, local, namespace, exact_case=True):
 def first_text(element, local, namespace):
     found = children_named(element, local, namespace, exact_case=False)
     return "".join(found[0].itertext()) if found else ""
+
+
+# The vocabularies the fallbacks come from, each by the namespaces feeds write for it.
+DC = ("http://purl.org/dc/elements/1.1/",)
+DCTERMS = ("http://purl.org/dc/terms/",)
+CONTENT = ("http://purl.org/rss/1.0/modules/content/",)
+XHTML = ("http://www.w3.org/1999/xhtml",)
+ITUNES = ("http://www.itunes.com/dtds/podcast-1.0.dtd",
+          "http://www.itunes.com/DTDs/Podcast-1.0.dtd")
+MEDIA = ("http://search.yahoo.com/mrss/", "http://search.yahoo.com/mrss")
+
+
+def first_in(element, local, namespaces):
+    """The first child with that local name in one of namespaces (letter case aside)."""
+    for namespace in namespaces:
+        found = children_named(element, local, namespace, exact_case=False)
+        if found:
+            return found[0]
+    return None
+
+
+def has_content(element):
+    """Whether an element gives a cell anything: a text, or elements inside it."""
+    return element is not None and (bool((element.text or "").strip()) or len(element) > 0)
+
+
+def text_cell(element, kind):
+    """(kind, text) of a text element: one holding elements gives its words, in some order."""
+    if len(element) > 0:
+        return ("html words" if kind == "html" else "words", "".join(element.itertext()))
+    return (kind, "".join(element.itertext()))
+
+
+def first_cell(element, fallbacks):
+    """(kind, text) of the first of fallbacks ((local, namespaces, kind)) with content."""
+    for local, namespaces, kind in fallbacks:
+        found = first_in(element, local, namespaces)
+        if has_content(found):
+            if kind == "typed":
+                kind = "html" if found.get("type") == "html" else "plain"
+            return text_cell(found, kind)
+    return None
+
+
+HTML_BODIES = [("encoded", CONTENT, "html"), ("body", XHTML, "html")]
+SUMMARIES = [("summary", ITUNES, "plain"), ("subtitle", ITUNES, "plain"),
+             ("description", MEDIA, "typed")]
 
 
 def normal_blanks(text):
@@ -91,7 +145,7 @@ def html_text(text):
 
 def shown(text, kind):
     """What a reader sees of a text, blanks left out (where blanks fall is not compared)."""
-    if kind == "html":
+    if kind in ("html", "html words"):
         text = html_text(text)
     elif kind == "plain":
         text = html.unescape(text)
@@ -116,15 +170,36 @@ def parse(path):
         return None
 
 
+def rss_link(entry, namespace):
+    """The link, else a guid that is a permalink (unless isPermaLink says "false")."""
+    link = normal_blanks(first_text(entry, "link", namespace))
+    guid = first_in(entry, "guid", (namespace,))
+    if link or guid is None or guid.get("isPermaLink", "true").lower() != "true":
+        return link
+    return normal_blanks("".join(guid.itertext()))
+
+
+def rss_date(entry, namespace):
+    """pubDate, dc:date, a channel's lastBuildDate, then dcterms' modified, issued, created."""
+    dates = [("pubDate", (namespace,)), ("date", DC)]
+    if split_name(entry.tag)[1].lower() == "channel":
+        dates.append(("lastBuildDate", (namespace,)))
+    dates += [("modified", DCTERMS), ("issued", DCTERMS), ("created", DCTERMS)]
+    for local, namespaces in dates:
+        found = first_in(entry, local, namespaces)
+        date = "".join(found.itertext()).strip() if found is not None else ""
+        if date:
+            return date
+    return ""
+
+
 def rss_row(entry, namespace):
     """The expected cells of an RSS entry: (kind, text) pairs, compared without blanks."""
-    date = first_text(entry, "pubDate", namespace).strip()
-    if not date:
-        date = first_text(entry, "date", "http://purl.org/dc/elements/1.1/")
-    return (("plain", first_text(entry, "title", namespace)),
-            ("html", first_text(entry, "description", namespace)),
-            normal_blanks(first_text(entry, "link", namespace)),
-            ("plain", date))
+    title = first_cell(entry, [("title", (namespace,), "plain"), ("title", DC, "plain")])
+    description = first_cell(entry, [("description", (namespace,), "html")] + HTML_BODIES
+                             + SUMMARIES)
+    return (title or ("plain", ""), description or ("plain", ""), rss_link(entry, namespace),
+            ("plain", rss_date(entry, namespace)))
 
 
 def rss_rows(root):
@@ -157,51 +232,81 @@ def atom_link(entry, namespace):
     return normal_blanks(links[0].get("href", "")) if links else ""
 
 
+def is_base64_type(kind):
+    """An Atom 1.0 media type whose content is base64: neither text nor XML."""
+    kind = kind.lower()
+    return ("/" in kind and not kind.startswith("text/") and kind != "application/xhtml+xml"
+            and not kind.endswith("+xml") and not kind.endswith("/xml"))
+
+
+def atom_text_of(text):
+    """(kind, text) of one Atom text: html and xhtml texts carry markup, Atom 0.3's escaped
+    text is html, base64 is decoded when it is text and shown as its type otherwise."""
+    kind = text.get("type", "text")
+    if text.get("mode") == "base64" or is_base64_type(kind):
+        if kind.lower().startswith("text/") or kind in ("text", "html"):
+            decoded = base64.b64decode("".join(text.itertext())).decode("utf-8", "replace")
+            return ("html" if kind in ("html", "text/html") else "plain", decoded)
+        return ("plain", "[%s]" % kind)
+    if kind in ("html", "text/html") or text.get("mode") == "escaped":
+        return text_cell(text, "html")
+    if kind in ("xhtml", "application/xhtml+xml") or len(text) > 0:
+        # Markup as elements: the engine keeps text apart from the elements.
+        return ("words", "".join(text.itertext()))
+    return ("plain", "".join(text.itertext()))
+
+
 def atom_text(element, namespace, names):
-    """(kind, text) of the first of names present: html and xhtml texts carry markup."""
+    """(kind, text) of the first of names present with content, or None."""
     for name in names:
         found = children_named(element, name, namespace)
-        if not found:
-            continue
-        text = found[0]
-        kind = text.get("type", "text")
-        if kind in ("html", "text/html"):
-            return ("html", "".join(text.itertext()))
-        if kind in ("xhtml", "application/xhtml+xml") or text.get("mode") == "xml":
-            # Markup as elements: the engine keeps text apart from the elements.
-            return ("words", "".join(text.itertext()))
-        if text.get("mode") == "base64":
-            return None
-        return ("plain", "".join(text.itertext()))
-    return ("plain", "")
+        if found and has_content(found[0]):
+            return atom_text_of(found[0])
+    return None
 
 
 def atom_row(entry, namespace, text_names):
-    date = first_text(entry, "updated", namespace) or first_text(entry, "published", namespace)
-    return (atom_text(entry, namespace, ["title"]), atom_text(entry, namespace, text_names),
+    date = ""
+    for name in ("updated", "published", "modified", "issued", "created"):
+        date = first_text(entry, name, namespace)
+        if date:
+            break
+    title = children_named(entry, "title", namespace)
+    description = atom_text(entry, namespace, text_names) or first_cell(entry, HTML_BODIES)
+    if description is None and "summary" in text_names:
+        description = atom_text(entry, namespace, ["content"])
+    description = description or first_cell(entry, SUMMARIES) or ("plain", "")
+    return (atom_text_of(title[0]) if title else ("plain", ""), description,
             atom_link(entry, namespace), ("plain", date))
 
 
 def atom_rows(root):
     namespace, _ = split_name(root.tag)
-    rows = [atom_row(root, namespace, ["subtitle"])]
+    rows = [atom_row(root, namespace, ["subtitle", "tagline"])]
     for entry in children_named(root, "entry", namespace):
-        rows.append(atom_row(entry, namespace, ["summary", "content"]))
+        rows.append(atom_row(entry, namespace, ["summary"]))
     return rows
 
 
 def other_rows(root):
-    """Any other document: one row per child of the document element, then one per child named
-    exactly "item" of its first child; nothing known of the cells."""
+    """Any other document holding a channel or items: one row per child of the document
+    element, then one per child named exactly "item" of its first child; nothing known of the
+    cells. None for a document that is no feed, which lists no rows."""
     elements = [c for c in root if isinstance(c.tag, str)]
-    count = len(elements)
-    if elements:
-        count += sum(1 for c in elements[0] if isinstance(c.tag, str) and c.tag == "item")
-    return [None] * count
+    if not elements:
+        return None
+    names = [split_name(c.tag)[1] for c in elements]
+    channels = [c for c in elements if split_name(c.tag)[1].lower() == "channel"]
+    first_items = sum(1 for c in elements[0] if isinstance(c.tag, str) and c.tag == "item")
+    channel = channels[0] if channels else elements[0]
+    if not channels and "item" not in names and not any(
+            isinstance(c.tag, str) and c.tag == "item" for c in channel):
+        return None
+    return [None] * (len(elements) + first_items)
 
 
 def expected(root):
-    """(kind, rows) the file must list as."""
+    """(kind, rows) the file must list as; rows None when it must be refused as no feed."""
     namespace, name = split_name(root.tag)
     if name == "feed" and (namespace in ATOM_NAMESPACES or namespace == ""):
         return "atom", atom_rows(root)
@@ -231,9 +336,13 @@ def unescape(cell):
 
 
 def listed_rows(tool, path):
+    """The rows printed, or None with the message when the tool failed."""
     result = subprocess.run([tool, path], capture_output=True, check=False)
     if result.returncode != 0:
-        return None, result.stderr.decode("utf-8", "replace").strip()
+        message = result.stderr.decode("utf-8", "replace").strip()
+        if result.returncode == NO_FEED_EXIT and not result.stdout:
+            return None, "no feed: " + message
+        return None, message
     rows = []
     for line in result.stdout.decode("utf-8", "surrogateescape").split("\n")[:-1]:
         rows.append([unescape(cell) for cell in line.split("\t")])
@@ -246,8 +355,11 @@ def check(tool, path):
     rows, error = listed_rows(tool, path)
     if root is None:
         # Not XML: the tool lists what its engine makes of it, or says why it cannot.
-        return None if rows is not None or error.startswith("pelmora-feed: ") else error
+        refused = error.startswith("pelmora-feed: ") or error == "no feed: " + NO_FEED_MESSAGE
+        return None if rows is not None or refused else error
     kind, links = expected(root)
+    if links is None:
+        return None if error == "no feed: " + NO_FEED_MESSAGE else "not refused as no feed"
     if rows is None:
         return "failed: " + error
     if len(rows) != len(links):
@@ -271,7 +383,7 @@ def check(tool, path):
             kind_of_text, text = cells[column]
             want = shown(text, kind_of_text)
             got = "".join(row[column].split())
-            if kind_of_text == "words" and sorted(got) == sorted(want):
+            if kind_of_text.endswith("words") and sorted(got) == sorted(want):
                 continue
             if got != want:
                 return "row %d column %d: %r, expected %r" % (index, column, row[column][:80],

@@ -42,12 +42,12 @@ built=$("$wine_run" "$build/tools/pelmora-feed.exe" "$sample")
 
 # Where Program Files cannot be written (a read-only mount, since root writes anywhere), the
 # installed tool fetches into the user's local application data: a feed over HTTP is listed, and
-# an empty body, which fails to load, leaves its work file there and nothing in Program Files.
+# a body that fails to load leaves its work file there and nothing in Program Files.
 cache="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Pelmora"
 if unshare -m true 2>/dev/null; then
     served=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-msi.XXXXXX")
     cp "$sample" "$served/feed.xml"
-    : >"$served/empty.xml"
+    printf '<rss><![CDATA[x' >"$served/broken.xml"
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     python3 -m http.server --bind 127.0.0.1 --directory "$served" "$port" >/dev/null 2>&1 &
     server=$!
@@ -67,7 +67,8 @@ if unshare -m true 2>/dev/null; then
     listing=$(read_only "http://127.0.0.1:$port/feed.xml") ||
         fail "the tool failed where its folder is read-only"
     [[ "$listing" == "$built" ]] || fail "read-only, it listed:"$'\n'"$listing"
-    ! read_only "http://127.0.0.1:$port/empty.xml" >/dev/null 2>&1 || fail "an empty body was listed"
+    ! read_only "http://127.0.0.1:$port/broken.xml" >/dev/null 2>&1 ||
+        fail "a broken body was listed"
     [[ -n "$(find "$cache" -type f 2>/dev/null)" ]] || fail "no work file in $cache"
     [[ -z "$(ls -A "$folder" | grep -v '\.exe$')" ]] || fail "files written into Program Files"
 else

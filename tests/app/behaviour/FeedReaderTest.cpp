@@ -49,6 +49,8 @@ const std::string kHtmlPage =
     "<body><p>The page is gone.</p></body></html>\n";
 
 const std::string kNoFeed(kNoFeedText);
+const std::string kEmptyFeed(kEmptyFeedText);
+const std::string kEmptyDocument(kEmptyDocumentText);
 
 // The loopback server every case shares; slow answers so that the fetch runs the pump.
 TTestHttpServer& Server()
@@ -59,6 +61,10 @@ TTestHttpServer& Server()
         s->ServePaced("/rss2.xml", rss2, TPacing{rss2.size() / 4 + 1, 60, false});
         s->ServeBody("/page.html", kHtmlPage);
         s->ServeBody("/empty.xml", "");
+        s->ServeBody("/broken.xml", "<rss><![CDATA[x");
+        s->ServeBody("/no-entries.xml", "<rss version=\"2.0\"></rss>");
+        s->ServeBody("/channel-only.xml", "<rss><channel><title>quiet</title></channel></rss>");
+        s->ServeBody("/atom-no-entries.xml", "<feed xmlns=\"http://www.w3.org/2005/Atom\"/>");
         s->ServeBody("/gone.xml", "<rss/>", 404);
         // Never ends, at 640 bytes a second: a cancel that failed ends in an error after 30 s.
         s->ServeEndless("/endless.xml", "<rss><channel>", 64, 100);
@@ -146,9 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
         TListingCase{"AtomFile", FileAddress("atom.xml"), testsupport::kAtomShownRows, ""},
         TListingCase{"Windows1250File", FileAddress("rss2-windows-1250.xml"),
                      kWindows1250ShownRows, ""},
-        // The rows stay: they are what the document holds, only not a feed's entries.
-        TListingCase{"PageThatIsNoFeed", Server().Url("/page.html"),
-                     {{"We're sorry", "", "", ""}, {"", "", "", ""}}, kNoFeed}),
+        // A page is no feed: its head and body are no entries, and no error either.
+        TListingCase{"PageThatIsNoFeed", Server().Url("/page.html"), {}, kNoFeed},
+        TListingCase{"EmptyBody", Server().Url("/empty.xml"), {}, kEmptyDocument},
+        // A feed without entries is no error: the rows it has, and a word in the status bar.
+        TListingCase{"FeedWithoutChildren", Server().Url("/no-entries.xml"), {}, kEmptyFeed},
+        TListingCase{"ChannelWithoutItems", Server().Url("/channel-only.xml"),
+                     {{"quiet", "", "", ""}}, kEmptyFeed},
+        TListingCase{"AtomWithoutEntries", Server().Url("/atom-no-entries.xml"),
+                     {{"", "", "", ""}}, kEmptyFeed}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FeedReaderFixture, FetchRunsTheEventsBusyAndBlockedAndCountsTheBytes)
@@ -226,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"NoSuchFile", FileAddress("no-such-feed.xml"), "Chyba připojení!!",
                      "Soubor nenalezen", false, false},
         // The load's error: the list is cleared and the work file stays for the next run.
-        TFailureCase{"EmptyBody", Server().Url("/empty.xml"), "List index out of bounds (0)",
-                     "", true, true}),
+        TFailureCase{"UnterminatedCdata", Server().Url("/broken.xml"),
+                     "Unterminated CDATA section on line 1.", "", true, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FeedReaderFixture, EscapeCancelsTheRunningFetch)

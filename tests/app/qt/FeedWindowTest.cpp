@@ -159,7 +159,8 @@ private slots:
     void showsBusyCursorWhileWorking();
     void failedDownloadKeepsList_data();
     void failedDownloadKeepsList();
-    void emptyBodyLeavesWorkFileForNextRun();
+    void emptyBodyIsNoErrorAndSaysSo();
+    void failedLoadLeavesWorkFileForNextRun();
     void secondRunShowsOnlyItsRows();
     void typedAddressIsFetchedAsTyped();
     void downloadFileReducesEveryEndToBool_data();
@@ -188,6 +189,7 @@ void FeedWindowTest::initTestCase()
     FServer->ServeBody("/rss1.xml?typed=1&x=%20", kRss1);
     FServer->ServeBody("/doctype.xml", kDoctype);
     FServer->ServeBody("/empty.xml", "");
+    FServer->ServeBody("/broken.xml", "<rss><![CDATA[x");
     FServer->ServeBody(
         "/windows-1250.xml",
         CzechFeed("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n", kCzechTitle1250,
@@ -304,10 +306,21 @@ void FeedWindowTest::failedDownloadKeepsList()
     QCOMPARE(FForm->StatusBar1->currentMessage(), QString());
 }
 
-void FeedWindowTest::emptyBodyLeavesWorkFileForNextRun()
+void FeedWindowTest::emptyBodyIsNoErrorAndSaysSo()
 {
     PressOk(FServer->Url("/empty.xml"));
-    QCOMPARE(FErrors->Texts, QStringList{"List index out of bounds (0)"});
+    QCOMPARE(FErrors->Texts, QStringList());
+    QCOMPARE(FForm->ListView1->topLevelItemCount(), 0);
+    QCOMPARE(FForm->StatusBar1->currentMessage(),
+             QStringLiteral("Server poslal prázdný dokument."));
+    QVERIFY(!QFile::exists(WorkFile()));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void FeedWindowTest::failedLoadLeavesWorkFileForNextRun()
+{
+    PressOk(FServer->Url("/broken.xml"));
+    QCOMPARE(FErrors->Texts, QStringList{"Unterminated CDATA section on line 1."});
     QCOMPARE(FErrors->BusyWhenShown, QList<bool>{false});
     QCOMPARE(FForm->ListView1->topLevelItemCount(), 0);
     QVERIFY(QFile::exists(WorkFile()));

@@ -71,6 +71,8 @@ const std::string kHtmlPage = R"(<!DOCTYPE html>
 )";
 
 const QString kNoFeed = QStringLiteral("Dokument není kanál RSS ani Atom.");
+// pelmora-feed's exit code for a document that is no feed.
+constexpr int kNoFeedExit = 3;
 
 QString WorkFile()
 {
@@ -108,10 +110,11 @@ QString Unescaped(const QByteArray& cell)
 }
 
 // The rows pelmora-feed prints for a file, as the window would show them.
-TRows ToolRows(const std::string& path, std::string& error)
+TRows ToolRows(const std::string& path, std::string& error, int& exitCode)
 {
     const auto result = pelmora::testsupport::RunProgram(PELMORA_FEED_PATH, {"--", path});
     error = result.Err;
+    exitCode = result.ExitCode;
     TRows rows;
     if (result.ExitCode != 0)
         return rows;
@@ -142,7 +145,7 @@ private slots:
     void cellsShowDisplayText_data();
     void cellsShowDisplayText();
     void descriptionTooltipGivesTheWholeText();
-    void documentThatIsNoFeedKeepsItsRowsAndSaysSo();
+    void documentThatIsNoFeedListsNothingAndSaysSo();
     void feedAfterANonFeedClearsTheWord();
     void realFeedsListAsTheToolListsThem();
 
@@ -218,12 +221,12 @@ void ListingWindowTest::descriptionTooltipGivesTheWholeText()
     QCOMPARE(item->toolTip(1), QString(2000, u'x') + " end");
 }
 
-void ListingWindowTest::documentThatIsNoFeedKeepsItsRowsAndSaysSo()
+void ListingWindowTest::documentThatIsNoFeedListsNothingAndSaysSo()
 {
     PressOk(FServer->Url("/page.html"));
     QCOMPARE(FErrors->Texts, QStringList());
-    // Listed as any other document: the head's and the body's rows.
-    QCOMPARE(ListedRows(*FForm), (TRows{{"We're sorry", "", "", ""}, {"", "", "", ""}}));
+    // A page's head and body are no entries.
+    QCOMPARE(ListedRows(*FForm), TRows{});
     QCOMPARE(FForm->StatusBar1->currentMessage(), kNoFeed);
     QVERIFY(!QFile::exists(WorkFile()));
 }
@@ -247,9 +250,18 @@ void ListingWindowTest::realFeedsListAsTheToolListsThem()
     for (const QString& name : names) {
         const std::string path = folder.absoluteFilePath(name).toStdString();
         std::string toolError;
-        const TRows expected = ToolRows(path, toolError);
+        int toolExit = 0;
+        const TRows expected = ToolRows(path, toolError, toolExit);
         FErrors->Texts.clear();
         PressOk("file://" + path);
+        if (toolExit == kNoFeedExit) {
+            // What the tool refuses as no feed, the window lists nothing of and says why.
+            QVERIFY2(FErrors->Texts.isEmpty(), qPrintable(name));
+            QCOMPARE(FForm->ListView1->topLevelItemCount(), 0);
+            QCOMPARE(("pelmora-feed: " + FForm->StatusBar1->currentMessage() + "\n").toStdString(),
+                     toolError);
+            continue;
+        }
         if (!toolError.empty()) {
             // What the tool could not list, the window shows the same error for.
             QVERIFY2(FErrors->Texts.size() == 1, qPrintable(name));
