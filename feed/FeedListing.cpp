@@ -1,6 +1,7 @@
 #include "feed/FeedListing.h"
 
 #include "feed/AsciiText.h"
+#include "feed/FeedLinks.h"
 
 #include <algorithm>
 #include <string>
@@ -92,7 +93,9 @@ TFeedRow ReadEntry(TXMLItem& entry, bool withDate)
     TFeedRow row;
     row.Title = entry.ItemByName("title")->Text();
     row.Description = entry.ItemByName("description")->Text();
-    row.Link = entry.ItemByName("link")->Text();
+    const TXMLItem& link = *entry.ItemByName("link");
+    row.Link = link.Text();
+    row.LinkBases = XmlBases(link);
     if (withDate)
         row.Date = DateOf(entry, entry.ItemByName("pubDate")->Text());
     return row;
@@ -169,8 +172,8 @@ TXMLItem* FindAtomChild(TXMLItem& item, const std::string& prefix, std::string_v
     return index >= 0 ? item.Items(index) : nullptr;
 }
 
-// The href of the link whose rel is "alternate" or absent, else of the first link.
-std::string AtomLink(const TXMLItem& item, const std::string& prefix)
+// The link whose rel is "alternate" or absent, else the first link; null when none.
+const TXMLItem* AtomLink(const TXMLItem& item, const std::string& prefix)
 {
     const std::string linkName = prefix + "link";
     const TXMLItem* first = nullptr;
@@ -180,11 +183,11 @@ std::string AtomLink(const TXMLItem& item, const std::string& prefix)
             continue;
         const std::string rel = AttributeValue(child, "rel");
         if (rel.empty() || SameAsciiText(rel, "alternate"))
-            return AttributeValue(child, "href");
+            return &child;
         if (!first)
             first = &child;
     }
-    return first ? AttributeValue(*first, "href") : std::string();
+    return first;
 }
 
 // The feed's row (title, subtitle) or an entry's (title, summary else content); updated,
@@ -197,7 +200,10 @@ TFeedRow ReadAtomEntry(TXMLItem& item, const std::string& prefix, std::string_vi
     if (!text && textName == "summary")
         text = FindAtomChild(item, prefix, "content");
     ReadAtomText(text, row.Description, row.DescriptionKind);
-    row.Link = AtomLink(item, prefix);
+    if (const TXMLItem* link = AtomLink(item, prefix)) {
+        row.Link = AttributeValue(*link, "href");
+        row.LinkBases = XmlBases(*link);
+    }
     row.Date = TextOf(FindAtomChild(item, prefix, "updated"));
     if (row.Date.empty())
         row.Date = TextOf(FindAtomChild(item, prefix, "published"));

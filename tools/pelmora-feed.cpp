@@ -1,10 +1,12 @@
 // pelmora-feed: lists a feed, from an address or a local file, as the window would list it,
 // one row a line: title, description, link and date, tab-separated and escaped; the text a
 // reader sees in UTF-8, or with --raw the engine's bytes.
-#include "feed/DisplayText.h"
+#include "feed/DocumentCharset.h"
 #include "feed/FeedFetch.h"
+#include "feed/FeedLinks.h"
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
+#include "feed/StartLink.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgramStart.h"
 #include "platform/Streams.h"
@@ -14,9 +16,11 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -99,13 +103,23 @@ bool IsAddress(std::string_view source)
     return source.find("://") != std::string_view::npos;
 }
 
-// The rows as a reader sees them, the cells decoded in the charset the document declares.
-std::vector<TFeedRow> DisplayRows(std::vector<TFeedRow> rows, const std::string& charset)
+// The rows as a reader sees them: the cells decoded in the document's charset, the links
+// resolved against the document's base.
+std::vector<TFeedRow> DisplayRows(std::vector<TFeedRow> rows, const std::string& charset,
+                                  const std::string& base)
 {
     const TFeedTextDecoder decoder(charset);
     for (TFeedRow& row : rows)
-        row = DisplayRow(row, decoder);
+        row = ReaderRow(row, decoder, base);
     return rows;
+}
+
+// The file: address of a local path, relative ones from the working folder.
+std::string LocalAddress(const std::string& path)
+{
+    std::error_code unknown; // the folder is gone: the path is taken as it stands
+    const std::u8string folder = std::filesystem::current_path(unknown).u8string();
+    return AddressFromLink(path, std::string(folder.begin(), folder.end()));
 }
 
 std::vector<TFeedRow> ListFile(const std::string& path, bool raw)
@@ -114,7 +128,8 @@ std::vector<TFeedRow> ListFile(const std::string& path, bool raw)
     parser.SetCrLfInAsString(true);
     parser.LoadFromFile(path);
     std::vector<TFeedRow> rows = ListFeed(*parser.Root());
-    return raw ? rows : DisplayRows(std::move(rows), ReadDeclaredCharset(path));
+    return raw ? rows
+               : DisplayRows(std::move(rows), ReadDocumentCharset(path, {}), LocalAddress(path));
 }
 
 // Fetches the address as the window does, with the window's work file and messages.
@@ -122,14 +137,14 @@ std::vector<TFeedRow> ListAddress(const std::string& address, const TTransferLim
                                   bool raw)
 {
     const TWorkFile workFile = TWorkFile::Claim(ExecutableFolder());
-    FetchWorkFile(address, workFile,
-                  [](const TTransferProgress&) { return !Interrupted(); }, limits);
+    const TDocumentSource source = FetchWorkFile(
+        address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
     // Read before the listing deletes the work file.
-    const std::string charset = ReadDeclaredCharset(workFile.Path());
+    const std::string charset = ReadDocumentCharset(workFile.Path(), source.ContentType);
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
     std::vector<TFeedRow> rows = ListWorkFile(parser, workFile);
-    return raw ? rows : DisplayRows(std::move(rows), charset);
+    return raw ? rows : DisplayRows(std::move(rows), charset, DocumentBase(source));
 }
 
 std::string FormatRows(const std::vector<TFeedRow>& rows)

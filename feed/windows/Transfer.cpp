@@ -620,6 +620,8 @@ void TWinHttpTransfer::OnHeaders()
              "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
         return;
     }
+    ContentType = QueryHeader(Request, WINHTTP_QUERY_CONTENT_TYPE);
+    ContentLocation = QueryHeader(Request, WINHTTP_QUERY_CONTENT_LOCATION);
     Decoder.emplace(LowerTrimmed(QueryHeader(Request, WINHTTP_QUERY_CONTENT_ENCODING)));
     ReadNext();
 }
@@ -737,6 +739,7 @@ void TWinHttpTransfer::CheckLimits()
 
 void TWinHttpTransfer::CommitBody()
 {
+    FinalUrl = Current.empty() ? Url : Current; // no Current for file:
     try {
         Body->Commit();
     } catch (const EStreamError& error) {

@@ -267,10 +267,10 @@ const TToolCase kToolCases[] = {
     {"DisplayTextIsEscapedToo",
      [](auto& s) {
          s.ServeBody("/feed", "<rss><channel><title>a\\b&#9;c</title><description>one<!-- -->"
-                              "two</description><link>l&#1;m</link></channel></rss>");
+                              "two</description><link>x:l&#1;m</link></channel></rss>");
          return s.Url("/feed");
      },
-     0, "a\\\\b c\tone two\tl\\x01m\t\n", ""},
+     0, "a\\\\b c\tone two\tx:l\\x01m\t\n", ""},
     {"ReferencesAndMarkupAsAReaderSeesThem",
      [](auto& s) {
          s.ServeBody("/feed",

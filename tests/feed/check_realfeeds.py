@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Lists every file of a folder of real feeds with pelmora-feed and checks its rows against an
 independent reading of the same file with Python's ElementTree: one row per item or entry (plus
-the channel or feed rows), each entry's link in the link column, and the title, description and
-date a reader sees (Python's HTML parser and html.unescape give them), so no markup or raw
+the channel or feed rows), each entry's link in the link column (made absolute against the
+xml:base values in scope and the file's own address, as urljoin resolves them), and the title,
+description and date a reader sees (Python's HTML parser and html.unescape give them), so no markup or raw
 character references in any cell.
 
 usage: check_realfeeds.py PELMORA_FEED FOLDER [--list]
@@ -16,6 +17,7 @@ import os
 import re
 import subprocess
 import sys
+import urllib.parse
 import xml.etree.ElementTree as ET
 
 SKIPPED = 77
@@ -27,6 +29,7 @@ RAW_REFERENCE = re.compile(r"&(#[0-9]+|#[xX][0-9A-Fa-f]+|[A-Za-z][A-Za-z0-9]*);"
 # An XML declaration that stands after other bytes, which ElementTree refuses.
 LATE_DECLARATION = re.compile(rb"\A(.*?)(<\?xml[^>]*\?>)", re.S)
 BLANKS_AND_COMMENTS = re.compile(rb"(\s|<!--.*?-->)*", re.S)
+XML_BASE = "{http://www.w3.org/XML/1998/namespace}base"
 
 
 def split_name(tag):
@@ -57,6 +60,25 @@ def first_text(element, local, namespace):
 
 def normal_blanks(text):
     return " ".join(text.split())
+
+
+def file_address(path):
+    """The file: address pelmora-feed gives a local path."""
+    quoted = urllib.parse.quote(os.path.abspath(path), safe="/-._~!$&'()*+,;=:@")
+    return "file://" + quoted
+
+
+def resolved(link, chain, document):
+    """link made absolute: each xml:base of chain (outermost first) resolved against the one
+    before, the first against the document's address; an empty link stays empty."""
+    if not link:
+        return link
+    base = document
+    for element in chain:
+        value = element.get(XML_BASE)
+        if value is not None:
+            base = urllib.parse.urljoin(base, normal_blanks(value))
+    return urllib.parse.urljoin(base, link)
 
 
 class TextOfHtml(html.parser.HTMLParser):
@@ -116,18 +138,20 @@ def parse(path):
         return None
 
 
-def rss_row(entry, namespace):
+def rss_row(entry, namespace, chain, document):
     """The expected cells of an RSS entry: (kind, text) pairs, compared without blanks."""
     date = first_text(entry, "pubDate", namespace).strip()
     if not date:
         date = first_text(entry, "date", "http://purl.org/dc/elements/1.1/")
+    links = children_named(entry, "link", namespace, exact_case=False)
+    link = normal_blanks("".join(links[0].itertext())) if links else ""
     return (("plain", first_text(entry, "title", namespace)),
             ("html", first_text(entry, "description", namespace)),
-            normal_blanks(first_text(entry, "link", namespace)),
+            resolved(link, chain + [entry] + links[:1], document),
             ("plain", date))
 
 
-def rss_rows(root):
+def rss_rows(root, document):
     """Rows of an RSS document: one per child of the document element, then one per item of its
     channel. Each row holds its expected cells, or is None where nothing is known of it."""
     elements = [c for c in root if isinstance(c.tag, str)]
@@ -141,20 +165,21 @@ def rss_rows(root):
             continue
         child_ns, _ = split_name(child.tag)
         # Entries of the document's own vocabulary have a link we know; others say nothing.
-        rows.append(rss_row(child, namespace) if child_ns == namespace else None)
+        rows.append(rss_row(child, namespace, [root], document) if child_ns == namespace
+                    else None)
     if channel is not None:
         channel_ns, _ = split_name(channel.tag)
         for item in children_named(channel, "item", channel_ns):
-            rows.append(rss_row(item, channel_ns))
+            rows.append(rss_row(item, channel_ns, [root, channel], document))
     return rows
 
 
-def atom_link(entry, namespace):
+def atom_link(entry, namespace, chain, document):
     links = children_named(entry, "link", namespace)
-    for link in links:
-        if link.get("rel", "alternate") == "alternate":
-            return normal_blanks(link.get("href", ""))
-    return normal_blanks(links[0].get("href", "")) if links else ""
+    alternates = [link for link in links if link.get("rel", "alternate") == "alternate"]
+    chosen = (alternates or links)[:1]
+    href = normal_blanks(chosen[0].get("href", "")) if chosen else ""
+    return resolved(href, chain + [entry] + chosen, document)
 
 
 def atom_text(element, namespace, names):
@@ -176,17 +201,17 @@ def atom_text(element, namespace, names):
     return ("plain", "")
 
 
-def atom_row(entry, namespace, text_names):
+def atom_row(entry, namespace, text_names, chain, document):
     date = first_text(entry, "updated", namespace) or first_text(entry, "published", namespace)
     return (atom_text(entry, namespace, ["title"]), atom_text(entry, namespace, text_names),
-            atom_link(entry, namespace), ("plain", date))
+            atom_link(entry, namespace, chain, document), ("plain", date))
 
 
-def atom_rows(root):
+def atom_rows(root, document):
     namespace, _ = split_name(root.tag)
-    rows = [atom_row(root, namespace, ["subtitle"])]
+    rows = [atom_row(root, namespace, ["subtitle"], [], document)]
     for entry in children_named(root, "entry", namespace):
-        rows.append(atom_row(entry, namespace, ["summary", "content"]))
+        rows.append(atom_row(entry, namespace, ["summary", "content"], [root], document))
     return rows
 
 
@@ -200,13 +225,13 @@ def other_rows(root):
     return [None] * count
 
 
-def expected(root):
-    """(kind, rows) the file must list as."""
+def expected(root, document):
+    """(kind, rows) the file must list as; links resolve against the address document."""
     namespace, name = split_name(root.tag)
     if name == "feed" and (namespace in ATOM_NAMESPACES or namespace == ""):
-        return "atom", atom_rows(root)
+        return "atom", atom_rows(root, document)
     if name == "rss" or name == "RDF":
-        return "rss", rss_rows(root)
+        return "rss", rss_rows(root, document)
     return "other", other_rows(root)
 
 
@@ -247,7 +272,7 @@ def check(tool, path):
     if root is None:
         # Not XML: the tool lists what its engine makes of it, or says why it cannot.
         return None if rows is not None or error.startswith("pelmora-feed: ") else error
-    kind, links = expected(root)
+    kind, links = expected(root, file_address(path))
     if rows is None:
         return "failed: " + error
     if len(rows) != len(links):
