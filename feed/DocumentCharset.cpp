@@ -65,9 +65,10 @@ constexpr TEncodingLabels kEncodings[] = {
     {"big5", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
     {"euc-jp", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
     {"iso-2022-jp", "csiso2022jp iso-2022-jp"},
-    // The standard's Shift_JIS and EUC-KR are Windows' supersets of them.
+    // The standard's Shift_JIS is Windows' superset of it (its EUC-KR is too, but the C
+    // library's decoder of that one crashes: the converter takes EUC-KR for it).
     {"cp932", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
-    {"cp949", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 "
+    {"euc-kr", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 "
               "ksc5601 ksc_5601 windows-949"},
 };
 

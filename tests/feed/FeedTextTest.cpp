@@ -137,6 +137,19 @@ const TDecodeCase kDecodeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Texts, FeedTextDecoderTest, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+#ifndef _WIN32
+// glibc's UHC decoder reads past the end of "\xA2\xE8" and crashes; every name of it decodes
+// as EUC-KR instead, which reads these bytes as a character.
+TEST(FeedTextDecoder, UhcNamesDecodeWithoutCrashing)
+{
+    for (const char* name : {"cp949", "UHC", "MSCP949", "CP949//TRANSLIT"}) {
+        SCOPED_TRACE(name);
+        const std::string text = TFeedTextDecoder(name).Decode("\xA2\xE8" "a\xB0\xA1");
+        EXPECT_TRUE(text.ends_with("a가")) << text;
+    }
+}
+#endif
+
 #ifdef _WIN32
 // Windows' fallback is the ANSI code page, whatever the C library's locale says.
 TEST(FeedTextDecoder, UnknownCharsetFallsBackToTheAnsiCodePage)
