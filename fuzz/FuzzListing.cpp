@@ -3,6 +3,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "feed/DisplayText.h"
+#include "feed/FeedLinks.h"
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
 
@@ -34,9 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::vector<pelmora::TFeedRow> rows = pelmora::ListFeed(*parser.Root());
         const pelmora::TFeedTextDecoder decoder(pelmora::DeclaredCharset(bytes));
         for (const pelmora::TFeedRow& row : rows) {
-            const pelmora::TFeedRow shown = pelmora::DisplayRow(row, decoder);
+            // Links resolved against the xml:base values in scope and a base of every part.
+            const pelmora::TFeedRow shown =
+                pelmora::ReaderRow(row, decoder, "http://u@a:8/b/c/d;p?q#f");
             CheckDisplayText(shown.Title);
             CheckDisplayText(shown.Description);
+            CheckDisplayText(shown.Link);
         }
     } catch (const pelmora::Exception&) {
         // A document element without children raises the list-index error, as the window does.
