@@ -90,6 +90,7 @@ const TDecodeCase kDecodeCases[] = {
     {"ShiftJisWindowsExtension", "shift_jis", "\x87\x40", "①"},
     {"Big5", "big5", "\xA4\x40", "一"},
     {"Macintosh", "macintosh", "\x80", "Ä"},
+    {"MacCyrillic", "x-mac-cyrillic", "\x80\xE0", "Аа"},
     {"Utf8Label", " UTF8 ", "ž", "ž"},
 };
 
