@@ -33,8 +33,8 @@ EFetchFailed::EFetchFailed(const std::string& message, TTransferFailure failure,
 {
 }
 
-void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump,
-                   const TTransferLimits& limits, int stepMs)
+TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
+                              const TFetchPump& pump, const TTransferLimits& limits, int stepMs)
 {
     TTransfer transfer(url, workFile.Path(), limits);
     transfer.Start();
@@ -49,11 +49,13 @@ void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFet
     std::error_code error;
     if (!std::filesystem::exists(workFile.Path(), error))
         throw Exception("Soubor chybně uložen!");
+    return {transfer.FinalUrl(), transfer.ContentType(), transfer.ContentLocation()};
 }
 
-void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump)
+TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
+                              const TFetchPump& pump)
 {
-    FetchWorkFile(url, workFile, pump, DefaultTransferLimits());
+    return FetchWorkFile(url, workFile, pump, DefaultTransferLimits());
 }
 
 TDocumentKind ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile, TRowCells cells,

@@ -2,6 +2,7 @@
 // address into the work file, then load, list and delete it.
 #pragma once
 
+#include "feed/DocumentSource.h"
 #include "feed/FeedListing.h"
 #include "feed/Transfer.h"
 #include "feed/WorkFile.h"
@@ -48,11 +49,13 @@ inline constexpr int kFetchStepMs = 50;
 // the file cannot be written there and kDiskFullMessage on a full disk; Exception with
 // "Soubor chybně uložen!" when no file exists afterwards, and EFetchCancelled when the pump
 // cancelled. The partial
-// file is removed on every path but success.
-void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump,
-                   const TTransferLimits& limits, int stepMs = kFetchStepMs);
+// file is removed on every path but success. Returns where the document came from.
+TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
+                              const TFetchPump& pump, const TTransferLimits& limits,
+                              int stepMs = kFetchStepMs);
 // The same with DefaultTransferLimits().
-void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump);
+TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
+                              const TFetchPump& pump);
 
 // Loads the work file into parser, hands sink its rows (ListFeed), then deletes the work file;
 // what the document is. An exception on the way leaves the file on disk.

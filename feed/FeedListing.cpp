@@ -1,6 +1,7 @@
 #include "feed/FeedListing.h"
 
 #include "feed/AsciiText.h"
+#include "feed/FeedLinks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -409,6 +410,8 @@ TFeedRow ReadEntry(const TXMLItem& entry, TRowCells cells, bool dated)
     TFeedRow row;
     const TXMLItem* linkItem = RssLinkItem(entry, cells);
     row.Link = TextOf(linkItem);
+    if (linkItem)
+        row.LinkBases = XmlBases(*linkItem);
     if (cells == TRowCells::Raw) {
         row.Title = TextOf(FindChild(entry, "title"));
         row.Description = TextOf(FindChild(entry, "description"));
@@ -499,8 +502,10 @@ TFeedRow ReadAtomEntry(const TXMLItem& item, const std::string& prefix, bool fee
 {
     TFeedRow row;
     const TXMLItem* linkItem = AtomLinkItem(item, prefix);
-    if (linkItem)
+    if (linkItem) {
         row.Link = AttributeValue(*linkItem, "href");
+        row.LinkBases = XmlBases(*linkItem);
+    }
     const TXMLItem* title = FindAtomChild(item, prefix, "title");
     if (cells == TRowCells::Raw) {
         ReadRawAtomText(title, row.Title, row.TitleKind);

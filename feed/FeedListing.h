@@ -22,6 +22,8 @@ struct TFeedRow {
     std::string Date;
     TTextKind TitleKind = TTextKind::Plain;
     TTextKind DescriptionKind = TTextKind::Html;
+    // The xml:base values in scope where the link was written, outermost first (XmlBases).
+    std::vector<std::string> LinkBases{};
     friend bool operator==(const TFeedRow&, const TFeedRow&) = default;
 };
 

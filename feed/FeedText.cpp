@@ -2,6 +2,7 @@
 
 #include "feed/AsciiText.h"
 #include "feed/CharsetConverter.h"
+#include "feed/DocumentCharset.h"
 
 #include <fstream>
 
@@ -127,7 +128,11 @@ std::string UsableCharset(std::string_view declared)
 {
     if (declared.empty() || IsUtf8Name(declared))
         return "UTF-8";
-    std::string charset(declared);
+    // The standard's meaning of a label first: an "iso-8859-1" text is windows-1252 in practice.
+    std::string charset = EncodingOfLabel(declared);
+    if (charset == "UTF-8" || (!charset.empty() && TCharsetConverter::Open(charset)))
+        return charset;
+    charset = std::string(declared);
     if (TCharsetConverter::Open(charset))
         return charset;
     charset = LocaleCharset();

@@ -75,4 +75,19 @@ const std::string& TTransfer::Error() const
     return F->Error;
 }
 
+const std::string& TTransfer::FinalUrl() const
+{
+    return F->FinalUrl;
+}
+
+const std::string& TTransfer::ContentType() const
+{
+    return F->ContentType;
+}
+
+const std::string& TTransfer::ContentLocation() const
+{
+    return F->ContentLocation;
+}
+
 } // namespace pelmora

@@ -68,6 +68,12 @@ public:
     long HttpStatus() const;
     // Why it failed, in English, for logs and tests; never shown to the user.
     const std::string& Error() const;
+    // Once Done: the address the body came from, after redirects (the address asked for, for
+    // file:), and the final answer's Content-Type and Content-Location as sent, empty when it
+    // had none (always for file:).
+    const std::string& FinalUrl() const;
+    const std::string& ContentType() const;
+    const std::string& ContentLocation() const;
 
 private:
     std::unique_ptr<TTransferCore> F;

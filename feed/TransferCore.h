@@ -40,6 +40,10 @@ public:
     TTransferFailure Failure = TTransferFailure::None;
     long HttpStatus = 0;
     std::string Error;
+    // Where the body came from, set when it is committed.
+    std::string FinalUrl;
+    std::string ContentType;
+    std::string ContentLocation;
 };
 
 // A transfer over this system's network calls, idle.

@@ -3,6 +3,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "feed/DisplayText.h"
+#include "feed/FeedLinks.h"
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
 
@@ -34,9 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Both kinds of cells on the same tree: the listing only reads it.
     pelmora::ListFeed(*parser.Root());
     pelmora::ListFeed(*parser.Root(), pelmora::TRowCells::Read, [&](pelmora::TFeedRow& row) {
-        const pelmora::TFeedRow shown = pelmora::DisplayRow(row, decoder);
+        // Links resolved against the xml:base values in scope and a base of every part.
+        const pelmora::TFeedRow shown =
+            pelmora::ReaderRow(row, decoder, "http://u@a:8/b/c/d;p?q#f");
         CheckDisplayText(shown.Title);
         CheckDisplayText(shown.Description);
+        CheckDisplayText(shown.Link);
     });
     pelmora::DocumentKind(*parser.Root());
     return 0;

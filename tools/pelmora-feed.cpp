@@ -1,10 +1,12 @@
 // pelmora-feed: lists a feed, from an address or a local file, as the window would list it,
 // one row a line: title, description, link and date, tab-separated and escaped; the text a
 // reader sees in UTF-8, or with --raw the engine's bytes.
-#include "feed/DisplayText.h"
+#include "feed/DocumentCharset.h"
 #include "feed/FeedFetch.h"
+#include "feed/FeedLinks.h"
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
+#include "feed/StartLink.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgramStart.h"
 #include "platform/Streams.h"
@@ -14,9 +16,11 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -130,11 +134,11 @@ void AppendRow(std::string& out, const TFeedRow& row)
 }
 
 // Formats each row as it is read: the engine's bytes, or as a reader sees them, decoded in
-// the charset the document declares.
+// the document's charset with the links resolved against the document's base.
 class TRowPrinter {
 public:
-    TRowPrinter(bool raw, const std::string& charset, std::string& out)
-        : FRaw(raw), FDecoder(raw ? std::string() : charset), FOut(out)
+    TRowPrinter(bool raw, const std::string& charset, std::string base, std::string& out)
+        : FRaw(raw), FDecoder(raw ? std::string() : charset), FBase(std::move(base)), FOut(out)
     {
     }
 
@@ -144,14 +148,23 @@ public:
         if (FRaw)
             AppendRow(FOut, row);
         else
-            AppendRow(FOut, DisplayRow(row, FDecoder));
+            AppendRow(FOut, ReaderRow(row, FDecoder, FBase));
     }
 
 private:
     bool FRaw;
     TFeedTextDecoder FDecoder;
+    std::string FBase;
     std::string& FOut;
 };
+
+// The file: address of a local path, relative ones from the working folder.
+std::string LocalAddress(const std::string& path)
+{
+    std::error_code unknown; // the folder is gone: the path is taken as it stands
+    const std::u8string folder = std::filesystem::current_path(unknown).u8string();
+    return AddressFromLink(path, std::string(folder.begin(), folder.end()));
+}
 
 TListing ListFile(const std::string& path, bool raw)
 {
@@ -159,7 +172,8 @@ TListing ListFile(const std::string& path, bool raw)
     parser.SetCrLfInAsString(true);
     parser.LoadFromFile(path);
     TListing listing;
-    const TRowPrinter printer(raw, ReadDeclaredCharset(path), listing.Output);
+    const TRowPrinter printer(raw, ReadDocumentCharset(path, {}), LocalAddress(path),
+                              listing.Output);
     listing.Kind = ListFeed(*parser.Root(), printer.Cells(),
                             [&printer](const TFeedRow& row) { printer(row); });
     return listing;
@@ -169,11 +183,12 @@ TListing ListFile(const std::string& path, bool raw)
 TListing ListAddress(const std::string& address, const TTransferLimits& limits, bool raw)
 {
     const TWorkFile workFile = TWorkFile::Claim(ExecutableFolder());
-    FetchWorkFile(address, workFile,
-                  [](const TTransferProgress&) { return !Interrupted(); }, limits);
+    const TDocumentSource source = FetchWorkFile(
+        address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
     TListing listing;
     // Read before the listing deletes the work file.
-    const TRowPrinter printer(raw, ReadDeclaredCharset(workFile.Path()), listing.Output);
+    const TRowPrinter printer(raw, ReadDocumentCharset(workFile.Path(), source.ContentType),
+                              DocumentBase(source), listing.Output);
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
     listing.Kind = ListWorkFile(parser, workFile, printer.Cells(),

@@ -3,9 +3,10 @@
 #include "app/behaviour/ErrorText.h"
 #include "app/behaviour/FetchStatus.h"
 #include "app/behaviour/LinkRule.h"
-#include "feed/DisplayText.h"
+#include "feed/DocumentCharset.h"
 #include "feed/Download.h"
 #include "feed/FeedFetch.h"
+#include "feed/FeedLinks.h"
 #include "feed/FeedText.h"
 #include "feed/StartLink.h"
 
@@ -121,9 +122,10 @@ void TFeedReader::FetchAndList()
                 // cursor is still busy, and an error is shown with the default cursor.
                 const TWindowState busy(FWindow, &IReaderWindow::SetBusy);
                 const TWindowState noInput(FWindow, &IReaderWindow::BlockInput);
-                if (!Fetch(url, workFile))
+                TDocumentSource source;
+                if (!Fetch(url, workFile, source))
                     return;
-                ListWorkFileRows(workFile);
+                ListWorkFileRows(workFile, source);
             }
             FWindow.SelectLastRowOnly();
         });
@@ -132,7 +134,8 @@ void TFeedReader::FetchAndList()
         FWindow.Post([this] { FWindow.Close(); });
 }
 
-bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile)
+bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile,
+                        TDocumentSource& source)
 {
     const auto pump = [this](const TTransferProgress& progress) {
         FWindow.SetStatus(FetchProgressText(progress.Received, progress.Total));
@@ -140,7 +143,7 @@ bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile)
         return !FCancelAsked;
     };
     try {
-        FetchWorkFile(url, workFile, pump, DefaultTransferLimits(), kWindowFetchStepMs);
+        source = FetchWorkFile(url, workFile, pump, DefaultTransferLimits(), kWindowFetchStepMs);
     } catch (const EFetchCancelled& cancelled) {
         FWindow.SetStatus(cancelled.what());
         return false;
@@ -156,14 +159,15 @@ bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile)
     return true;
 }
 
-void TFeedReader::ListWorkFileRows(const TWorkFile& workFile)
+void TFeedReader::ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source)
 {
     FWindow.ClearRows();
-    const TFeedTextDecoder decoder(ReadDeclaredCharset(workFile.Path()));
+    const TFeedTextDecoder decoder(ReadDocumentCharset(workFile.Path(), source.ContentType));
+    const std::string base = DocumentBase(source);
     // Each row goes to the list as it is read, so the rows are never held twice.
     const TDocumentKind kind =
         ListWorkFile(*FParser, workFile, TRowCells::Read,
-                     [&](TFeedRow& row) { FWindow.AppendRow(DisplayRow(row, decoder)); });
+                     [&](TFeedRow& row) { FWindow.AppendRow(ReaderRow(row, decoder, base)); });
     // An empty feed, an empty body or a page that is no feed is no error: the status says so.
     const std::string_view status = DocumentStatusText(kind);
     if (!status.empty())

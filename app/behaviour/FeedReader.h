@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/behaviour/ReaderWindow.h"
+#include "feed/DocumentSource.h"
 #include "feed/WorkFile.h"
 #include "xml/LumXMLParser.h"
 
@@ -74,8 +75,9 @@ private:
     void Guarded(const std::function<void()>& body);
     // Downloads url into the work file, the progress in the status bar and the window's events
     // handled between steps; false when the user cancelled.
-    bool Fetch(const std::string& url, const TWorkFile& workFile);
-    void ListWorkFileRows(const TWorkFile& workFile);
+    bool Fetch(const std::string& url, const TWorkFile& workFile, TDocumentSource& source);
+    // The rows as a reader sees them: decoded in the document's charset, links absolute.
+    void ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source);
 
     IReaderWindow& FWindow;
     std::string FWorkFolder;

@@ -1,6 +1,8 @@
 #include "feed/CharsetConverter.h"
 
+#include <cctype>
 #include <cerrno>
+#include <string_view>
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -14,9 +16,30 @@ struct TCharsetConverter::TState {
     iconv_t Descriptor;
 };
 
+namespace {
+
+// glibc's UHC decoder (2.36) reads out of bounds on some ill-formed input and crashes; its
+// subset EUC-KR decodes the same Korean text otherwise, and the rest as U+FFFD.
+std::string SafeIconvName(const std::string& charset)
+{
+    static constexpr std::string_view kUhcNames[] = {"UHC", "CP949", "MSCP949", "OSF100203B5"};
+    std::string key;
+    for (const char c : std::string_view(charset).substr(0, charset.find('/'))) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            key += char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (const std::string_view uhc : kUhcNames) {
+        if (key == uhc)
+            return "EUC-KR";
+    }
+    return charset;
+}
+
+} // namespace
+
 std::unique_ptr<TCharsetConverter> TCharsetConverter::Open(const std::string& charset)
 {
-    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    iconv_t cd = iconv_open("UTF-8", SafeIconvName(charset).c_str());
     if (cd == iconv_t(-1))
         return nullptr;
     return std::unique_ptr<TCharsetConverter>(

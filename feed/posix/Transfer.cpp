@@ -1,5 +1,6 @@
 #include "feed/TransferCore.h"
 
+#include "feed/AsciiText.h"
 #include "feed/RateWindow.h"
 
 #include "platform/Exceptions.h"
@@ -132,6 +133,35 @@ int NoteProgress(void* userData, curl_off_t, curl_off_t downloaded, curl_off_t, 
     return 0; // a cancel is Cancel's work, never an abort from in here
 }
 
+// The final answer's Content-Location. curl hands over the headers of every answer, redirects
+// included, each answer's beginning with its status line.
+struct THeaderSink {
+    std::string ContentLocation;
+};
+
+size_t NoteHeader(char* data, size_t size, size_t count, void* userData)
+{
+    auto* sink = static_cast<THeaderSink*>(userData);
+    const size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    constexpr std::string_view kName = "content-location:";
+    try {
+        if (line.starts_with("HTTP/")) {
+            sink->ContentLocation.clear();
+        } else if (SameAsciiText(line.substr(0, kName.size()), kName)) {
+            const std::string_view value = line.substr(kName.size());
+            const size_t first = value.find_first_not_of(" \t");
+            const size_t last = value.find_last_not_of(" \t\r\n");
+            sink->ContentLocation = first == std::string_view::npos
+                                        ? std::string()
+                                        : std::string(value.substr(first, last + 1 - first));
+        }
+    } catch (...) {
+        return 0; // out of memory: the transfer fails rather than the callback throwing
+    }
+    return bytes;
+}
+
 template <class T>
 void SetOption(CURL* curl, CURLoption option, T value)
 {
@@ -164,8 +194,10 @@ void ConfigureRules(CURL* curl, const std::string& url, const TTransferLimits& l
 }
 
 void ConfigureCallbacks(CURL* curl, TBodySink& sink, TWireProgress& progress,
-                        char* errorBuffer)
+                        THeaderSink& headers, char* errorBuffer)
 {
+    SetOption(curl, CURLOPT_HEADERFUNCTION, &NoteHeader);
+    SetOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&headers));
     SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     SetOption(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
     SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
@@ -266,6 +298,7 @@ struct TCurlTransfer final : TTransferCore {
     bool Attached = false;
     TBodySink Sink;
     TWireProgress Wire;
+    THeaderSink Headers;
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
     TClock::time_point Started;
     std::optional<TRateWindow> Rate;
@@ -278,6 +311,7 @@ struct TCurlTransfer final : TTransferCore {
     void Step(int timeoutMs) override;
     void Complete(CURLcode code);
     void CommitBody();
+    void NoteSource();
     void CheckLimits();
     void NoteHttpStatus();
     void Fail(TTransferFailure kind, std::string why) override;
@@ -307,7 +341,7 @@ void TCurlTransfer::Begin()
     Sink.Handle = Body->Handle();
     Sink.MaxBytes = Limits.MaxBodyBytes;
     Wire.Curl = Easy.get();
-    ConfigureCallbacks(Easy.get(), Sink, Wire, ErrorBuffer);
+    ConfigureCallbacks(Easy.get(), Sink, Wire, Headers, ErrorBuffer);
     ConfigureRules(Easy.get(), Url, Limits);
     CURLMcode added = curl_multi_add_handle(Multi.get(), Easy.get());
     if (added != CURLM_OK)
@@ -385,7 +419,20 @@ void TCurlTransfer::Complete(CURLcode code)
         Fail(TTransferFailure::HttpStatus, "HTTP status " + std::to_string(HttpStatus));
         return;
     }
+    NoteSource();
     CommitBody();
+}
+
+void TCurlTransfer::NoteSource()
+{
+    char* effective = nullptr;
+    const bool known = curl_easy_getinfo(Easy.get(), CURLINFO_EFFECTIVE_URL, &effective)
+                       == CURLE_OK && effective;
+    FinalUrl = known ? std::string(effective) : Url;
+    char* type = nullptr;
+    if (curl_easy_getinfo(Easy.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        ContentType = type;
+    ContentLocation = Headers.ContentLocation;
 }
 
 void TCurlTransfer::CommitBody()

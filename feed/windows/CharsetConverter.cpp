@@ -73,6 +73,7 @@ constexpr TCharsetName kCharsetNames[] = {
     {"windows-1254", {1254}}, {"cp1254", {1254}}, {"windows-1255", {1255}}, {"cp1255", {1255}},
     {"windows-1256", {1256}}, {"cp1256", {1256}}, {"windows-1257", {1257}}, {"cp1257", {1257}},
     {"windows-1258", {1258}}, {"cp1258", {1258}}, {"windows-874", {874}}, {"cp874", {874}},
+    {"macintosh", {10000}}, {"mac-cyrillic", {10007}},
     {"koi8-r", {20866}}, {"koi8-u", {0, kKoi8UUpper}}, {"cp866", {866}}, {"ibm866", {866}},
     {"shift_jis", {932}}, {"shift-jis", {932}}, {"sjis", {932}}, {"cp932", {932}},
     {"euc-jp", {20932}}, {"eucjp", {20932}},

@@ -1,6 +1,7 @@
 #include "feed/TransferCore.h"
 
 #include "feed/RateWindow.h"
+#include "feed/Url.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
 #include "platform/Streams.h"
@@ -20,7 +21,6 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include <windows.h>
 #include <winhttp.h>
@@ -177,76 +177,6 @@ std::optional<TAddress> CrackAddress(const std::wstring& url)
     if (const size_t hash = address.PathAndQuery.find(L'#'); hash != std::wstring::npos)
         address.PathAndQuery.resize(hash);
     return address;
-}
-
-// The scheme of an address, lower case; empty when it has none.
-std::string SchemeOf(const std::string& url)
-{
-    const size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0)
-        return {};
-    std::string scheme;
-    for (size_t i = 0; i < colon; ++i) {
-        const char c = url[i];
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        const bool fits = letter || (i > 0 && other);
-        if (!fits)
-            return {};
-        scheme.push_back(char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    }
-    return scheme;
-}
-
-// The address a Location header points to, taken from the address it was answered for.
-std::string ResolveLocation(const std::string& base, const std::string& location)
-{
-    if (!SchemeOf(location).empty())
-        return location;
-    const size_t schemeEnd = base.find("://");
-    const size_t authorityEnd = base.find_first_of("/?#", schemeEnd + 3);
-    const std::string origin = base.substr(0, authorityEnd);
-    if (location.starts_with("//"))
-        return base.substr(0, schemeEnd + 1) + location;
-    if (location.starts_with("/"))
-        return origin + location;
-    std::string path = authorityEnd == std::string::npos ? "/" : base.substr(authorityEnd);
-    path.resize(std::min(path.find_first_of("?#"), path.size()));
-    if (location.starts_with("?"))
-        return origin + path + location;
-    path.resize(path.rfind('/') + 1);
-    // Dot segments of a relative reference, as a browser resolves them.
-    std::string joined = path + location;
-    std::string tail;
-    if (const size_t query = joined.find_first_of("?#"); query != std::string::npos) {
-        tail = joined.substr(query);
-        joined.resize(query);
-    }
-    std::vector<std::string> segments;
-    size_t start = 1;
-    while (start <= joined.size()) {
-        size_t end = joined.find('/', start);
-        if (end == std::string::npos)
-            end = joined.size();
-        const std::string segment = joined.substr(start, end - start);
-        const bool last = end == joined.size();
-        if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
-            if (last)
-                segments.emplace_back();
-        } else if (segment == ".") {
-            if (last)
-                segments.emplace_back();
-        } else {
-            segments.push_back(segment);
-        }
-        start = end + 1;
-    }
-    std::string resolved;
-    for (const std::string& segment : segments)
-        resolved += "/" + segment;
-    return origin + (resolved.empty() ? "/" : resolved) + tail;
 }
 
 // A file: address as a path: "file:///C:/x" and "file://localhost/x" as C:/x and /x.
@@ -481,7 +411,7 @@ struct TWinHttpTransfer final : TTransferCore {
 
 void TWinHttpTransfer::Begin()
 {
-    const std::string scheme = SchemeOf(Url);
+    const std::string scheme = UrlScheme(Url);
     if (scheme != "http" && scheme != "https" && scheme != "file")
         throw TStartFailure(TTransferFailure::UnsupportedAddress,
                             "the scheme of " + Url + " is not fetched");
@@ -657,8 +587,8 @@ void TWinHttpTransfer::OnHeaders()
     }
     const std::string location = QueryHeader(Request, WINHTTP_QUERY_LOCATION);
     if (IsRedirect(HttpStatus) && !location.empty()) {
-        const std::string next = ResolveLocation(Current, location);
-        const std::string scheme = SchemeOf(next);
+        const std::string next = ResolveUrl(Current, location);
+        const std::string scheme = UrlScheme(next);
         // A redirect must never reach a local file or another scheme.
         if (scheme != "http" && scheme != "https") {
             Fail(TTransferFailure::RedirectRefused, "a redirect to " + next + " is refused");
@@ -690,6 +620,8 @@ void TWinHttpTransfer::OnHeaders()
              "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
         return;
     }
+    ContentType = QueryHeader(Request, WINHTTP_QUERY_CONTENT_TYPE);
+    ContentLocation = QueryHeader(Request, WINHTTP_QUERY_CONTENT_LOCATION);
     Decoder.emplace(LowerTrimmed(QueryHeader(Request, WINHTTP_QUERY_CONTENT_ENCODING)));
     ReadNext();
 }
@@ -807,6 +739,7 @@ void TWinHttpTransfer::CheckLimits()
 
 void TWinHttpTransfer::CommitBody()
 {
+    FinalUrl = Current.empty() ? Url : Current; // no Current for file:
     try {
         Body->Commit();
     } catch (const EStreamError& error) {

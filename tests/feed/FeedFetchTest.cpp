@@ -1,6 +1,8 @@
 // The fetch sequence of the window and the tool against the local server: the rows it lists,
 // the work file it leaves or removes, and the message for each way it can end early.
+#include "feed/DocumentCharset.h"
 #include "feed/FeedFetch.h"
+#include "feed/FeedLinks.h"
 #include "feed/FeedListing.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -149,6 +151,61 @@ TEST_F(FeedFetchRuns, SecondFetchReplacesTheFirstFeed)
     ASSERT_EQ(FetchAndList(Parser, WorkFile, Server.Url("/one.xml")), testsupport::kRss1Rows);
 
     EXPECT_EQ(FetchAndList(Parser, WorkFile, Server.Url("/two.xml")), testsupport::kRss2Rows);
+}
+
+// The rows as the window and the tool show them: decoded in the document's charset, links
+// resolved against its base.
+std::vector<TFeedRow> ReaderRows(TLumXMLParser& parser, const TWorkFile& workFile,
+                                 const std::string& url)
+{
+    const TDocumentSource source = FetchWorkFile(url, workFile, nullptr);
+    const TFeedTextDecoder decoder(ReadDocumentCharset(workFile.Path(), source.ContentType));
+    std::vector<TFeedRow> rows;
+    for (const TFeedRow& row : ListWorkFile(parser, workFile))
+        rows.push_back(ReaderRow(row, decoder, DocumentBase(source)));
+    return rows;
+}
+
+testsupport::THttpResponse FeedAnswer(testsupport::THeaders headers, std::string body)
+{
+    testsupport::THttpResponse response;
+    response.Headers = std::move(headers);
+    response.Body = std::move(body);
+    return response;
+}
+
+TEST_F(FeedFetchRuns, RelativeLinksResolveAgainstTheAddressAfterRedirects)
+{
+    Server.ServeRedirect("/old.xml", "/feeds/new.xml", 301);
+    // No declaration: the charset is the header's alone.
+    Server.Serve("/feeds/new.xml",
+                 FeedAnswer({{"Content-Type", "text/xml; charset=windows-1250"}},
+                            "<rss><channel><title>\x9Elu\x9Do\x75\xE8k\xFD</title>"
+                            "<link>../site/</link><item><link>item.html</link></item>"
+                            "<item><link xml:base=\"/other/\">x?a=1&amp;b=2</link></item>"
+                            "<item><link>https://example.org/abs</link></item>"
+                            "</channel></rss>"));
+
+    const std::vector<TFeedRow> rows = ReaderRows(Parser, WorkFile, Server.Url("/old.xml"));
+
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].Title, "žluťoučký");
+    EXPECT_EQ(rows[0].Link, Server.Url("/site/"));
+    EXPECT_EQ(rows[1].Link, Server.Url("/feeds/item.html"));
+    EXPECT_EQ(rows[2].Link, Server.Url("/other/x?a=1&b=2"));
+    EXPECT_EQ(rows[3].Link, "https://example.org/abs");
+}
+
+TEST_F(FeedFetchRuns, ContentLocationIsTheBaseBeforeTheAddress)
+{
+    Server.Serve("/feed", FeedAnswer({{"Content-Type", "application/rss+xml"},
+                                      {"Content-Location", "archive/2027/feed.xml"}},
+                                     "<rss><channel><link>item.html</link></channel></rss>"));
+
+    const std::vector<TFeedRow> rows = ReaderRows(Parser, WorkFile, Server.Url("/feed"));
+
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Link, Server.Url("/archive/2027/item.html"));
 }
 
 TEST_F(FeedFetchRuns, PumpSeesTheProgressAndCancelsWithoutAnError)

@@ -126,7 +126,9 @@ const TDecodeCase kDecodeCases[] = {
     {"CutUtf8Sequence", "", "ab\xC5", "ab" + kBad},
     // 0x81 and 0x98 have no character in windows-1250.
     {"UndefinedWindows1250Bytes", "windows-1250", "\x81" "a\x98\x9E", kBad + "a" + kBad + "ž"},
-    {"BytesNotAscii", "US-ASCII", "a\xE8z", "a" + kBad + "z"},
+    // The standard's labels: a text labelled ASCII or ISO-8859-1 is read as windows-1252.
+    {"BytesNotAsciiAsWindows1252", "US-ASCII", "a\xE8z", "aèz"},
+    {"Iso88591CurlyQuotesAsWindows1252", "ISO-8859-1", "\x93" "a\x94", "“a”"},
     // iconv holds a letter back in case a combining mark follows; the text's end lets it go.
     {"ComposingCharsetsLastLetter", "windows-1258", "abc", "abc"},
     {"LongText", "windows-1250", std::string(3000, '\x9E'), Repeated("ž", 3000)},
@@ -134,6 +136,19 @@ const TDecodeCase kDecodeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, FeedTextDecoderTest, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+#ifndef _WIN32
+// glibc's UHC decoder reads past the end of "\xA2\xE8" and crashes; every name of it decodes
+// as EUC-KR instead, which reads these bytes as a character.
+TEST(FeedTextDecoder, UhcNamesDecodeWithoutCrashing)
+{
+    for (const char* name : {"cp949", "UHC", "MSCP949", "CP949//TRANSLIT"}) {
+        SCOPED_TRACE(name);
+        const std::string text = TFeedTextDecoder(name).Decode("\xA2\xE8" "a\xB0\xA1");
+        EXPECT_TRUE(text.ends_with("a가")) << text;
+    }
+}
+#endif
 
 #ifdef _WIN32
 // Windows' fallback is the ANSI code page, whatever the C library's locale says.

@@ -267,10 +267,10 @@ const TToolCase kToolCases[] = {
     {"DisplayTextIsEscapedToo",
      [](auto& s) {
          s.ServeBody("/feed", "<rss><channel><title>a\\b&#9;c</title><description>one<!-- -->"
-                              "two</description><link>l&#1;m</link></channel></rss>");
+                              "two</description><link>x:l&#1;m</link></channel></rss>");
          return s.Url("/feed");
      },
-     0, "a\\\\b c\tone two\tl\\x01m\t\n", ""},
+     0, "a\\\\b c\tone two\tx:l\\x01m\t\n", ""},
     {"ReferencesAndMarkupAsAReaderSeesThem",
      [](auto& s) {
          s.ServeBody("/feed",
@@ -464,6 +464,50 @@ TEST_F(PelmoraFeedRun, TimeoutLongerThanTheFetchChangesNothing)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out, Lines(testsupport::kRss2Rows));
+}
+
+TEST_F(PelmoraFeedRun, LinksResolveAgainstTheAddressAfterRedirectsUnlessRaw)
+{
+    Server.ServeRedirect("/old", "/feeds/new.xml", 301);
+    Server.ServeBody("/feeds/new.xml", "<rss><channel><title>t</title><link>../</link>"
+                                       "<item><link>item.html</link></item></channel></rss>");
+
+    TProcessResult shown = Tool.Run({Server.Url("/old")});
+    TProcessResult raw = Tool.Run({"--raw", Server.Url("/old")});
+
+    EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
+    EXPECT_EQ(shown.Out, "t\t\t" + Server.Url("/") + "\t\n\t\t"
+                             + Server.Url("/feeds/item.html") + "\t\n");
+    EXPECT_EQ(raw.ExitCode, 0) << raw.Err;
+    EXPECT_EQ(raw.Out, "t\t\t../\t\n\t\titem.html\t\n");
+}
+
+TEST_F(PelmoraFeedRun, CharsetOfTheContentTypeWinsOverTheDeclaration)
+{
+    testsupport::THttpResponse response;
+    response.Headers = {{"Content-Type", "application/rss+xml; charset=windows-1250"}};
+    response.Body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                    "<rss><channel><title>\x9Elu\x9Do\x75\xE8k\xFD</title></channel></rss>";
+    Server.Serve("/feed", response);
+
+    TProcessResult result = Tool.Run({Server.Url("/feed")});
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, "žluťoučký\t\t\t\n");
+}
+
+TEST_F(PelmoraFeedRun, LocalFileLinksResolveAgainstItsFileAddress)
+{
+    std::filesystem::create_directory(Dir.File("feeds"));
+    testsupport::WriteAll(Dir.File("feeds/rss.xml"),
+                          "<rss><channel><link>../site/a.html</link></channel></rss>");
+
+    TProcessResult result = Tool.Run({Dir.File("feeds/rss.xml")});
+
+    // Windows gives the path the drive its working folder is on, which Wine maps to "/".
+    const std::string drive = ToolUnderTest().IsWindows() ? "/Z:" : "";
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, "\t\tfile://" + drive + Dir.File("site/a.html") + "\t\n");
 }
 
 class PelmoraFeedInterrupt : public PelmoraFeedRun, public ::testing::WithParamInterface<int> {};

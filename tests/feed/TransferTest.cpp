@@ -241,3 +241,97 @@ TEST_F(TransferTest, MissingFolderIsAWriteFailureAndSendsNoRequest)
 
 } // namespace
 } // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+// --- Where the body came from: the address after redirects and the final answer's headers. ---
+
+struct TSourceCase {
+    const char* Name;
+    // Serves the case and gives the address to fetch.
+    std::function<std::string(TTestHttpServer&)> Prepare;
+    std::string FinalPath;
+    std::string ContentType;
+    std::string ContentLocation;
+};
+
+void PrintTo(const TSourceCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name;
+}
+
+class TransferSource : public TransferTest, public ::testing::WithParamInterface<TSourceCase> {};
+
+TEST_P(TransferSource, ReportsTheFinalAddressAndHeaders)
+{
+    TTransfer transfer(GetParam().Prepare(Server), Target);
+
+    ASSERT_EQ(RunToEnd(transfer), TTransferState::Done) << transfer.Error();
+
+    EXPECT_EQ(transfer.FinalUrl(), Server.Url(GetParam().FinalPath));
+    EXPECT_EQ(transfer.ContentType(), GetParam().ContentType);
+    EXPECT_EQ(transfer.ContentLocation(), GetParam().ContentLocation);
+    EXPECT_EQ(ReadAll(Target), "<rss/>");
+}
+
+testsupport::THttpResponse Answer(int status, testsupport::THeaders headers,
+                                  std::string body = {})
+{
+    testsupport::THttpResponse response;
+    response.Status = status;
+    response.Headers = std::move(headers);
+    response.Body = std::move(body);
+    return response;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TransferSource,
+    ::testing::Values(
+        TSourceCase{"Direct",
+                    [](TTestHttpServer& s) {
+                        s.Serve("/feed.xml",
+                                Answer(200,
+                                       {{"Content-Type", "text/xml; charset=windows-1250"},
+                                        {"Content-Location", "feed.rss"}},
+                                       "<rss/>"));
+                        return s.Url("/feed.xml");
+                    },
+                    "/feed.xml", "text/xml; charset=windows-1250", "feed.rss"},
+        TSourceCase{"NoSuchHeaders",
+                    [](TTestHttpServer& s) {
+                        s.Serve("/feed.xml", Answer(200, {}, "<rss/>"));
+                        return s.Url("/feed.xml");
+                    },
+                    "/feed.xml", "", ""},
+        // Each redirect's Location is resolved against the address it answered, and only the
+        // last answer's headers count.
+        TSourceCase{"RedirectsRelativeAndWithDotSegments",
+                    [](TTestHttpServer& s) {
+                        s.Serve("/a/old.xml",
+                                Answer(301, {{"Location", "../b/./next.xml"},
+                                             {"Content-Type", "text/html"},
+                                             {"Content-Location", "/moved.html"}}));
+                        s.Serve("/b/next.xml", Answer(302, {{"Location", "/c/../new.xml"}}));
+                        s.Serve("/new.xml",
+                                Answer(200, {{"Content-Type", "application/rss+xml"}},
+                                       "<rss/>"));
+                        return s.Url("/a/old.xml");
+                    },
+                    "/new.xml", "application/rss+xml", ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(TransferTest, FileAddressIsItsOwnFinalAddressWithoutHeaders)
+{
+    const std::string address = "file://" + testsupport::SamplePath("rss1.xml");
+    TTransfer transfer(address, Target);
+
+    ASSERT_EQ(RunToEnd(transfer), TTransferState::Done) << transfer.Error();
+
+    EXPECT_EQ(transfer.FinalUrl(), address);
+    EXPECT_EQ(transfer.ContentType(), "");
+    EXPECT_EQ(transfer.ContentLocation(), "");
+}
+
+} // namespace
+} // namespace pelmora

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Lists every file of a folder of real feeds with pelmora-feed and checks its rows against an
 independent reading of the same file with Python's ElementTree: one row per item or entry (plus
-the channel or feed rows), each entry's link in the link column, and the title, description and
-date a reader sees (Python's HTML parser and html.unescape give them), so no markup or raw
-character references in any cell. Each cell is read from the first of its fallbacks that is
-present and not empty (dc:title, content:encoded, a permalink guid and so on), the vocabularies
-told by their namespaces, not by the prefixes the tool goes by.
+the channel or feed rows), each entry's link in the link column (made absolute against the
+xml:base values in scope and the file's own address, as urljoin resolves them), and the title,
+description and date a reader sees (Python's HTML parser and html.unescape give them), so no
+markup or raw character references in any cell. Each cell is read from the first of its
+fallbacks that is present and not empty (dc:title, content:encoded, a permalink guid and so on),
+the vocabularies told by their namespaces, not by the prefixes the tool goes by.
 
 usage: check_realfeeds.py PELMORA_FEED FOLDER [--list]
 A document that is no feed must be refused with its own exit code and message.
@@ -20,6 +21,7 @@ import os
 import re
 import subprocess
 import sys
+import urllib.parse
 import xml.etree.ElementTree as ET
 
 SKIPPED = 77
@@ -34,6 +36,7 @@ RAW_REFERENCE = re.compile(r"&(#[0-9]+|#[xX][0-9A-Fa-f]+|[A-Za-z][A-Za-z0-9]*);"
 # An XML declaration that stands after other bytes, which ElementTree refuses.
 LATE_DECLARATION = re.compile(rb"\A(.*?)(<\?xml[^>]*\?>)", re.S)
 BLANKS_AND_COMMENTS = re.compile(rb"(\s|<!--.*?-->)*", re.S)
+XML_BASE = "{http://www.w3.org/XML/1998/namespace}base"
 
 
 def split_name(tag):
@@ -113,6 +116,25 @@ def normal_blanks(text):
     return " ".join(text.split())
 
 
+def file_address(path):
+    """The file: address pelmora-feed gives a local path."""
+    quoted = urllib.parse.quote(os.path.abspath(path), safe="/-._~!$&'()*+,;=:@")
+    return "file://" + quoted
+
+
+def resolved(link, chain, document):
+    """link made absolute: each xml:base of chain (outermost first) resolved against the one
+    before, the first against the document's address; an empty link stays empty."""
+    if not link:
+        return link
+    base = document
+    for element in chain:
+        value = element.get(XML_BASE)
+        if value is not None:
+            base = urllib.parse.urljoin(base, normal_blanks(value))
+    return urllib.parse.urljoin(base, link)
+
+
 class TextOfHtml(html.parser.HTMLParser):
     """The words a browser shows of an HTML text."""
 
@@ -170,13 +192,15 @@ def parse(path):
         return None
 
 
-def rss_link(entry, namespace):
-    """The link, else a guid that is a permalink (unless isPermaLink says "false")."""
+def rss_link(entry, namespace, chain, document):
+    """The link, else a guid that is a permalink (unless isPermaLink says "false"), made
+    absolute against the xml:base values in scope where it was written."""
+    links = children_named(entry, "link", namespace, exact_case=False)
     link = normal_blanks(first_text(entry, "link", namespace))
     guid = first_in(entry, "guid", (namespace,))
     if link or guid is None or guid.get("isPermaLink", "true").lower() != "true":
-        return link
-    return normal_blanks("".join(guid.itertext()))
+        return resolved(link, chain + [entry] + links[:1], document)
+    return resolved(normal_blanks("".join(guid.itertext())), chain + [entry, guid], document)
 
 
 def rss_date(entry, namespace):
@@ -193,16 +217,17 @@ def rss_date(entry, namespace):
     return ""
 
 
-def rss_row(entry, namespace):
+def rss_row(entry, namespace, chain, document):
     """The expected cells of an RSS entry: (kind, text) pairs, compared without blanks."""
     title = first_cell(entry, [("title", (namespace,), "plain"), ("title", DC, "plain")])
     description = first_cell(entry, [("description", (namespace,), "html")] + HTML_BODIES
                              + SUMMARIES)
-    return (title or ("plain", ""), description or ("plain", ""), rss_link(entry, namespace),
+    return (title or ("plain", ""), description or ("plain", ""),
+            rss_link(entry, namespace, chain, document),
             ("plain", rss_date(entry, namespace)))
 
 
-def rss_rows(root):
+def rss_rows(root, document):
     """Rows of an RSS document: one per child of the document element, then one per item of its
     channel. Each row holds its expected cells, or is None where nothing is known of it."""
     elements = [c for c in root if isinstance(c.tag, str)]
@@ -216,20 +241,21 @@ def rss_rows(root):
             continue
         child_ns, _ = split_name(child.tag)
         # Entries of the document's own vocabulary have a link we know; others say nothing.
-        rows.append(rss_row(child, namespace) if child_ns == namespace else None)
+        rows.append(rss_row(child, namespace, [root], document) if child_ns == namespace
+                    else None)
     if channel is not None:
         channel_ns, _ = split_name(channel.tag)
         for item in children_named(channel, "item", channel_ns):
-            rows.append(rss_row(item, channel_ns))
+            rows.append(rss_row(item, channel_ns, [root, channel], document))
     return rows
 
 
-def atom_link(entry, namespace):
+def atom_link(entry, namespace, chain, document):
     links = children_named(entry, "link", namespace)
-    for link in links:
-        if link.get("rel", "alternate") == "alternate":
-            return normal_blanks(link.get("href", ""))
-    return normal_blanks(links[0].get("href", "")) if links else ""
+    alternates = [link for link in links if link.get("rel", "alternate") == "alternate"]
+    chosen = (alternates or links)[:1]
+    href = normal_blanks(chosen[0].get("href", "")) if chosen else ""
+    return resolved(href, chain + [entry] + chosen, document)
 
 
 def is_base64_type(kind):
@@ -265,7 +291,7 @@ def atom_text(element, namespace, names):
     return None
 
 
-def atom_row(entry, namespace, text_names):
+def atom_row(entry, namespace, text_names, chain, document):
     date = ""
     for name in ("updated", "published", "modified", "issued", "created"):
         date = first_text(entry, name, namespace)
@@ -277,14 +303,14 @@ def atom_row(entry, namespace, text_names):
         description = atom_text(entry, namespace, ["content"])
     description = description or first_cell(entry, SUMMARIES) or ("plain", "")
     return (atom_text_of(title[0]) if title else ("plain", ""), description,
-            atom_link(entry, namespace), ("plain", date))
+            atom_link(entry, namespace, chain, document), ("plain", date))
 
 
-def atom_rows(root):
+def atom_rows(root, document):
     namespace, _ = split_name(root.tag)
-    rows = [atom_row(root, namespace, ["subtitle", "tagline"])]
+    rows = [atom_row(root, namespace, ["subtitle", "tagline"], [], document)]
     for entry in children_named(root, "entry", namespace):
-        rows.append(atom_row(entry, namespace, ["summary"]))
+        rows.append(atom_row(entry, namespace, ["summary"], [root], document))
     return rows
 
 
@@ -305,13 +331,14 @@ def other_rows(root):
     return [None] * (len(elements) + first_items)
 
 
-def expected(root):
-    """(kind, rows) the file must list as; rows None when it must be refused as no feed."""
+def expected(root, document):
+    """(kind, rows) the file must list as; rows None when it must be refused as no feed. Links
+    resolve against the address document."""
     namespace, name = split_name(root.tag)
     if name == "feed" and (namespace in ATOM_NAMESPACES or namespace == ""):
-        return "atom", atom_rows(root)
+        return "atom", atom_rows(root, document)
     if name == "rss" or name == "RDF":
-        return "rss", rss_rows(root)
+        return "rss", rss_rows(root, document)
     return "other", other_rows(root)
 
 
@@ -357,7 +384,7 @@ def check(tool, path):
         # Not XML: the tool lists what its engine makes of it, or says why it cannot.
         refused = error.startswith("pelmora-feed: ") or error == "no feed: " + NO_FEED_MESSAGE
         return None if rows is not None or refused else error
-    kind, links = expected(root)
+    kind, links = expected(root, file_address(path))
     if links is None:
         return None if error == "no feed: " + NO_FEED_MESSAGE else "not refused as no feed"
     if rows is None:

@@ -52,6 +52,8 @@ compare_file() {
         "$run/linux/pelmora-feed" "${args[@]}" >"$run/lo" 2>"$run/le" || linux_rc=$?
         "$wine_run" "$run/windows/pelmora-feed.exe" "${args[@]}" >"$run/wo" 2>"$run/we" ||
             windows_rc=$?
+        # A path's file: address takes the drive Wine maps "/" to; an address is kept as given.
+        [[ $way != path ]] || sed -i 's|file:///Z:/|file:///|g' "$run/wo"
         if [[ $linux_rc != "$windows_rc" ]] || ! cmp -s "$run/lo" "$run/wo" ||
             ! cmp -s "$run/le" "$run/we"; then
             echo "DIFFERS: pelmora-feed ${args[*]} (exit $linux_rc on Linux, $windows_rc on" \

@@ -68,6 +68,10 @@ TTestHttpServer& Server()
         s->ServeBody("/gone.xml", "<rss/>", 404);
         // Never ends, at 640 bytes a second: a cancel that failed ends in an error after 30 s.
         s->ServeEndless("/endless.xml", "<rss><channel>", 64, 100);
+        s->ServeRedirect("/moved.xml", "/feeds/relative.xml", 301);
+        s->ServeBody("/feeds/relative.xml",
+                     "<rss><channel><link>./</link><item><link>item.html</link></item>"
+                     "</channel></rss>");
         return s;
     }();
     return *server;
@@ -367,6 +371,19 @@ INSTANTIATE_TEST_SUITE_P(
                       // Right after a listing: the last row selected, none focused.
                       TLinkRowCase{"SelectedWithoutFocus", 3, 2, -1, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FeedReaderFixture, RelativeLinksAreListedAndOpenedAbsolute)
+{
+    PressOk(Server().Url("/moved.xml"));
+    ASSERT_TRUE(Window.Errors.empty()) << Window.Errors.front().Text;
+    ASSERT_EQ(Window.Rows.size(), 2u);
+    EXPECT_EQ(Window.Rows[0].Link, Server().Url("/feeds/"));
+    EXPECT_EQ(Window.Rows[1].Link, Server().Url("/feeds/item.html"));
+
+    Reader.OpenChosenLink();
+
+    EXPECT_EQ(Window.Opened, std::vector<std::string>{Server().Url("/feeds/item.html")});
+}
 
 TEST_F(FeedReaderFixture, AuthorRowsMailLinkIsShownAndOpened)
 {
