@@ -5,6 +5,7 @@
 #include "feed/FeedFetch.h"
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
+#include "feed/LocalSource.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgramStart.h"
 #include "platform/Streams.h"
@@ -108,13 +109,14 @@ std::vector<TFeedRow> DisplayRows(std::vector<TFeedRow> rows, const std::string&
     return rows;
 }
 
-std::vector<TFeedRow> ListFile(const std::string& path, bool raw)
+// Reads the file directly: only a regular one within the download cap, a UTF-16 one as UTF-8.
+std::vector<TFeedRow> ListFile(const std::string& path, const TTransferLimits& limits, bool raw)
 {
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
-    parser.LoadFromFile(path);
+    const std::string charset = LoadLocalFile(parser, path, limits.MaxBodyBytes);
     std::vector<TFeedRow> rows = ListFeed(*parser.Root());
-    return raw ? rows : DisplayRows(std::move(rows), ReadDeclaredCharset(path));
+    return raw ? rows : DisplayRows(std::move(rows), charset);
 }
 
 // Fetches the address as the window does, with the window's work file and messages.
@@ -160,7 +162,7 @@ int Run(const TArguments& arguments)
         const std::string& source = arguments.Source;
         std::vector<TFeedRow> rows = IsAddress(source)
                                          ? ListAddress(source, arguments.Limits, arguments.Raw)
-                                         : ListFile(source, arguments.Raw);
+                                         : ListFile(source, arguments.Limits, arguments.Raw);
         // Printed only once the whole listing has succeeded, so no partial output appears.
         THandleStream stdoutStream(1);
         stdoutStream.WriteBuffer(FormatRows(rows));
