@@ -123,7 +123,7 @@ std::vector<TFeedRow> ListFile(const std::string& path, const TTransferLimits& l
 std::vector<TFeedRow> ListAddress(const std::string& address, const TTransferLimits& limits,
                                   bool raw)
 {
-    const TWorkFile workFile = TWorkFile::Claim(ExecutableFolder());
+    const TWorkFile workFile = TWorkFile::Claim(BesideProgram(ExecutableFolder()));
     FetchWorkFile(address, workFile,
                   [](const TTransferProgress&) { return !Interrupted(); }, limits);
     // Read before the listing deletes the work file.

@@ -111,7 +111,8 @@ struct TToolCase {
     int ExitCode;
     std::string Out;
     std::string Err;
-    // What stays beside the tool: a failed load leaves the work file, as in the window.
+    // What stays in the tool's work folder: a failed load leaves the work file, as in the
+    // window.
     std::set<std::string> LeftBeside = {};
     // Given before the source.
     std::vector<std::string> Options = {};
@@ -123,7 +124,7 @@ void PrintTo(const TToolCase& testCase, std::ostream* out)
     *out << testCase.Name;
 }
 
-// A copy of the tool in a folder of its own, so that what it leaves beside itself is seen,
+// A copy of the tool in a folder of its own, so that what it leaves in its work folder is seen,
 // with a cache folder of its own.
 class TToolCopy {
 public:
@@ -143,6 +144,19 @@ public:
     {
         return ToolUnderTest().IsWindows() ? ToolUnderTest().WindowsCache : FCache;
     }
+    // Where the tool puts its work file: beside itself, in a folder its user owns, but in the
+    // cache folder when run by root, who owns the system's folders as well.
+    std::string WorkFolder() const
+    {
+        return !ToolUnderTest().IsWindows() && geteuid() == 0 ? FCache + "/pelmora" : FFolder;
+    }
+    // Whether the tool left anything outside its work folder.
+    bool LeftElsewhere() const
+    {
+        if (WorkFolder() == FFolder)
+            return std::filesystem::exists(CacheInUse());
+        return !EntriesBut(FFolder, ToolUnderTest().Name).empty();
+    }
 
     TProcessResult Run(const std::vector<std::string>& args) const
     {
@@ -156,8 +170,15 @@ public:
         return std::make_unique<TChildProcess>(command, all, Environment());
     }
 
-    // What the tool left beside itself.
-    std::set<std::string> Left() const { return EntriesBut(FFolder, ToolUnderTest().Name); }
+    // What the tool left in its work folder; nothing when it made none.
+    std::set<std::string> Left() const
+    {
+        if (!std::filesystem::exists(WorkFolder()))
+            return {};
+        return EntriesBut(WorkFolder(), WorkFolder() == FFolder ? ToolUnderTest().Name : "");
+    }
+    // What the tool left beside itself, whoever ran it.
+    std::set<std::string> LeftBeside() const { return EntriesBut(FFolder, ToolUnderTest().Name); }
 
 private:
     std::string FFolder;
@@ -181,7 +202,7 @@ TEST_P(PelmoraFeed, PrintsRowsOrOneMessage)
     EXPECT_EQ(result.Out, GetParam().Out);
     EXPECT_EQ(result.Err, GetParam().Err);
     EXPECT_EQ(Tool.Left(), GetParam().LeftBeside);
-    EXPECT_FALSE(std::filesystem::exists(Tool.CacheInUse()));
+    EXPECT_FALSE(Tool.LeftElsewhere());
 }
 
 std::string ServeSample(TTestHttpServer& server, const std::string& name)
@@ -512,8 +533,9 @@ TEST_F(PelmoraFeedRun, StartRemovesAKilledRunsFileButNotOneBeingWritten)
 {
     SKIP_ON_WINDOWS("a file being written there is one a Windows program holds open, which no "
                     "Linux lock stands for; the Windows work file tests hold one");
-    testsupport::WriteAll(Tool.Folder() + "/.local.xml.K1lled", "partial");
-    const THeldFileLock writing(Tool.Folder() + "/.local.xml.Wr1t3s");
+    std::filesystem::create_directories(Tool.WorkFolder());
+    testsupport::WriteAll(Tool.WorkFolder() + "/.local.xml.K1lled", "partial");
+    const THeldFileLock writing(Tool.WorkFolder() + "/.local.xml.Wr1t3s");
     const std::string url = ServeSample(Server, "rss1.xml");
 
     TProcessResult result = Tool.Run({url});
@@ -549,12 +571,14 @@ TEST_F(PelmoraFeedRun, FullDiskSaysSoInsteadOfAConnectionError)
     if (probe.ExitCode != 0) {
         GTEST_SKIP() << "no mount namespace for a small file system: " << probe.Err;
     }
-    // Room for the tool and its lock file, not for the body.
+    // Room for the tool and its lock file, not for the body. Root inside the namespace, the
+    // tool keeps its work file in the cache folder, here on the small file system too.
     const auto room = std::filesystem::file_size(Tool.Program()) + 256 * 1024;
     Server.ServeBody("/feed", std::string(4 * 1024 * 1024, 'x'));
     const std::string script =
         "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && cp \"$3\" \"$2\" &&"
-        " { \"$2/pelmora-feed\" \"$4\"; code=$?; ls -A \"$2\"; exit $code; }";
+        " { XDG_CACHE_HOME=\"$2/cache\" \"$2/pelmora-feed\" \"$4\"; code=$?;"
+        " ls -A \"$2\"; ls -A \"$2/cache/pelmora\"; exit $code; }";
 
     TProcessResult result = RunProgram(
         unshare,
@@ -564,8 +588,9 @@ TEST_F(PelmoraFeedRun, FullDiskSaysSoInsteadOfAConnectionError)
 
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Err, "pelmora-feed: Na disku nen\xC3\xAD dost m\xC3\xADsta!\n");
-    // Only the tool is left on the full file system: no partial file, no lock.
-    EXPECT_EQ(result.Out, "pelmora-feed\n");
+    // Only the tool and the cache folder are left on the full file system: no partial file, no
+    // lock.
+    EXPECT_EQ(result.Out, "cache\npelmora-feed\n");
 }
 
 // --- A folder the tool cannot write: run as a user who really cannot, not as root. ---
@@ -634,7 +659,7 @@ TEST_F(PelmoraFeedReadOnly, WorkFileGoesToTheCacheFolder)
 
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Err, "pelmora-feed: List index out of bounds (0)\n");
-    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+    EXPECT_EQ(Tool.LeftBeside(), std::set<std::string>{});
     EXPECT_EQ(EntriesBut(Tool.Cache() + "/pelmora"), std::set<std::string>{"local.xml"});
     struct stat status {};
     ASSERT_EQ(stat((Tool.Cache() + "/pelmora").c_str(), &status), 0);
@@ -650,7 +675,7 @@ TEST_F(PelmoraFeedReadOnly, FeedIsListedFromTheCacheFolder)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out, Lines(testsupport::kRss2Rows));
-    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+    EXPECT_EQ(Tool.LeftBeside(), std::set<std::string>{});
     EXPECT_EQ(EntriesBut(Tool.Cache() + "/pelmora"), std::set<std::string>{});
 }
 

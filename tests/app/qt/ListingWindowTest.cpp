@@ -74,7 +74,7 @@ const QString kNoFeed = QStringLiteral("Dokument není kanál RSS ani Atom.");
 
 QString WorkFile()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath("local.xml");
+    return QDir(pelmora::testapp::WorkFolder()).filePath("local.xml");
 }
 
 TRows ListedRows(const TForm1& form)
