@@ -116,6 +116,8 @@ struct TToolCase {
     std::set<std::string> LeftBeside = {};
     // Given before the source.
     std::vector<std::string> Options = {};
+    // A source that only Linux has (a FIFO, a device): no case for the Windows program.
+    bool LinuxOnly = false;
 };
 
 // Names the case when an expectation fails, instead of dumping its bytes.
@@ -194,6 +196,9 @@ protected:
 
 TEST_P(PelmoraFeed, PrintsRowsOrOneMessage)
 {
+    if (GetParam().LinuxOnly) {
+        SKIP_ON_WINDOWS("the source is one that only Linux has");
+    }
     std::vector<std::string> args = GetParam().Options;
     args.push_back(GetParam().Source(Server));
     TProcessResult result = Tool.Run(args);
@@ -226,6 +231,62 @@ std::string ConnectionError(const std::string& reason)
 {
     return "pelmora-feed: Chyba připojení!! (" + reason + ")\n";
 }
+
+// Where the odd local sources are made, once for every case.
+const TScratchDirectory& OddSources()
+{
+    static const TScratchDirectory folder;
+    return folder;
+}
+
+// An odd local source named name, made by make(path) the first time it is asked for.
+std::string OddSource(const std::string& name, const std::function<void(const std::string&)>& make)
+{
+    const std::string path = OddSources().File(name);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path)))
+        make(path);
+    return path;
+}
+
+std::string Fifo()
+{
+    return OddSource("fifo",
+                     [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); });
+}
+
+std::string Folder()
+{
+    return OddSource("folder",
+                     [](const std::string& path) { std::filesystem::create_directory(path); });
+}
+
+// 3 GB that take no room: refused by the size, never read.
+std::string Sparse()
+{
+    return OddSource("sparse.xml", [](const std::string& path) {
+        testsupport::WriteAll(path, "<");
+        std::filesystem::resize_file(path, uintmax_t(3) << 30);
+    });
+}
+
+// The wide feed in one form of UTF-16, in a file.
+std::string WideFile(const std::string& name, const std::u16string& declaration, bool little,
+                     bool mark)
+{
+    return OddSource(name, [&](const std::string& path) {
+        testsupport::WriteAll(path, testsupport::Utf16Bytes(declaration + testsupport::kWideFeed,
+                                                            little, mark));
+    });
+}
+
+const std::string kUtf32Feed = [] {
+    std::string bytes("\xFF\xFE\0\0", 4);
+    for (const char c : std::string("<rss><channel><title>x</title></channel></rss>"))
+        bytes += std::string(1, c) + std::string(3, '\0');
+    return bytes;
+}();
+
+const std::string kNotRegular = "Zdroj není obyčejný soubor";
 
 const TToolCase kToolCases[] = {
     {"Rss2", [](auto& s) { return ServeSample(s, "rss2-utf8.xml"); }, 0,
@@ -347,6 +408,50 @@ const TToolCase kToolCases[] = {
      "pelmora-feed: Cannot open file " + SamplePath("absent.xml") + "\n"},
     {"SourceBeginningWithDashAfterDoubleDash", [](auto&) { return std::string("-feed.xml"); },
      1, "", "pelmora-feed: Cannot open file -feed.xml\n", {}, {"--"}},
+    // Odd local sources: refused at once, before the time limit, whatever they are.
+    {"FifoPath", [](auto&) { return Fifo(); }, 1, "", "pelmora-feed: " + kNotRegular + "\n", {},
+     {"--timeout", "5"}, true},
+    {"FifoAddress", [](auto&) { return "file://" + Fifo(); }, 1, "",
+     ConnectionError(kNotRegular), {}, {"--timeout", "5"}, true},
+    {"DevicePath", [](auto&) { return std::string("/dev/urandom"); }, 1, "",
+     "pelmora-feed: " + kNotRegular + "\n", {}, {}, true},
+    {"DeviceAddress", [](auto&) { return std::string("file:///dev/urandom"); }, 1, "",
+     ConnectionError(kNotRegular), {}, {}, true},
+    {"FolderPath", [](auto&) { return Folder(); }, 1, "", "pelmora-feed: " + kNotRegular + "\n"},
+    {"FolderAddress", [](auto&) { return "file://" + Folder(); }, 1, "",
+     ConnectionError(kNotRegular)},
+    {"SparsePath", [](auto&) { return Sparse(); }, 1, "",
+     "pelmora-feed: Soubor je příliš velký\n"},
+    {"SparseAddress", [](auto&) { return "file://" + Sparse(); }, 1, "",
+     ConnectionError("Soubor je příliš velký")},
+    // UTF-16, read as UTF-8 from a path, a file: address and over HTTP.
+    {"Utf16BigEndianPath",
+     [](auto&) {
+         return WideFile("be.xml", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", false, true);
+     },
+     0, Lines(testsupport::kWideRows), ""},
+    {"Utf16LittleEndianAddress",
+     [](auto&) {
+         return "file://"
+                + WideFile("le.xml", u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>", true,
+                           false);
+     },
+     0, Lines(testsupport::kWideRows), ""},
+    {"Utf16OverHttpRaw",
+     [](auto& s) {
+         s.ServeBody("/feed", testsupport::Utf16Bytes(testsupport::kWideFeed, true, true));
+         return s.Url("/feed");
+     },
+     0, Lines(testsupport::kWideRows), "", {}, {"--raw"}},
+    {"Utf32Path",
+     [](auto&) {
+         return OddSource("utf32.xml", [](const std::string& path) {
+             testsupport::WriteAll(path, kUtf32Feed);
+         });
+     },
+     1, "", "pelmora-feed: Dokument v kódování UTF-32 nelze načíst\n"},
+    {"Utf32OverHttp", [](auto& s) { s.ServeBody("/feed", kUtf32Feed); return s.Url("/feed"); }, 1,
+     "", "pelmora-feed: Dokument v kódování UTF-32 nelze načíst\n", {"local.xml"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, PelmoraFeed, ::testing::ValuesIn(kToolCases),
