@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,10 +108,14 @@ TEST_P(LocalSourceKinds, OpensOnlyARegularFileWithinTheCap)
 TEST_P(LocalSourceKinds, TransferOfItsAddressEndsAsTheCheckSays)
 {
     const std::string path = GetParam().Make(Dir);
-    if (path.rfind("/", 0) != 0) {
+    std::string address = "file://" + path;
+    if (path.size() > 2 && path[1] == ':') {
+        address = "file:///" + path; // a drive's path, as file:///C:/x
+        std::replace(address.begin(), address.end(), '\\', '/');
+    } else if (!path.starts_with("/")) {
         GTEST_SKIP() << "no file: address for " << path;
     }
-    TTransfer transfer("file://" + path, Dir.File("local.xml"));
+    TTransfer transfer(address, Dir.File("local.xml"));
     transfer.Start();
     while (transfer.Advance(20) == TTransferState::Running) {
     }

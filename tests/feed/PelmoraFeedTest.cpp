@@ -755,6 +755,114 @@ protected:
     bool FAsRoot = false;
 };
 
+// --- Where the work file goes for whom: never a system folder, though root may write there. ---
+
+enum class TWorkPlace { Beside, CacheHome, HomeCache };
+
+struct TWorkFolderCase {
+    const char* Name;
+    // The tool run by nobody (through setpriv), else by root.
+    bool AsNobody;
+    // The owner and mode of the tool's folder.
+    uid_t FolderOwner;
+    mode_t FolderMode;
+    // XDG_CACHE_HOME set, else empty, which leaves HOME's .cache.
+    bool CacheHome;
+    TWorkPlace Expected;
+};
+
+void PrintTo(const TWorkFolderCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name;
+}
+
+// Run as root only: root stands for the installed program in /usr/bin, and drops to nobody for
+// a folder a user owns.
+class PelmoraFeedWorkFolder : public PelmoraFeedRun,
+                              public ::testing::WithParamInterface<TWorkFolderCase> {
+protected:
+    void SetUp() override
+    {
+        SKIP_ON_WINDOWS("Windows has no folder owners of this kind; the installer test keeps "
+                        "Program Files clean");
+        if (geteuid() != 0 || SetprivPath().empty()) {
+            GTEST_SKIP() << "needs root and setpriv: the cases run as root and as nobody";
+        }
+        const uid_t user = GetParam().AsNobody ? kNobody : 0;
+        ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
+        ASSERT_EQ(chown(Tool.Folder().c_str(), GetParam().FolderOwner, 0), 0);
+        ASSERT_EQ(chmod(Tool.Folder().c_str(), GetParam().FolderMode), 0);
+        for (const std::string& folder : {Tool.Cache(), Home()}) {
+            std::filesystem::create_directory(folder);
+            ASSERT_EQ(chown(folder.c_str(), user, 0), 0);
+        }
+    }
+
+    std::string Home() const { return Dir.File("home"); }
+
+    std::string Place(TWorkPlace place) const
+    {
+        switch (place) {
+        case TWorkPlace::Beside:
+            return Tool.Folder();
+        case TWorkPlace::CacheHome:
+            return Tool.Cache() + "/pelmora";
+        case TWorkPlace::HomeCache:
+            break;
+        }
+        return Home() + "/.cache/pelmora";
+    }
+
+    TProcessResult Run(const std::string& url) const
+    {
+        const TEnvironment env = {{"HOME", Home()},
+                                  {"XDG_CACHE_HOME", GetParam().CacheHome ? Tool.Cache() : ""}};
+        if (!GetParam().AsNobody)
+            return RunProgram(Tool.Program(), {url}, env);
+        return RunProgram(SetprivPath(),
+                          {"--reuid=" + std::to_string(kNobody),
+                           "--regid=" + std::to_string(kNobody), "--clear-groups", "--",
+                           Tool.Program(), url},
+                          env);
+    }
+};
+
+TEST_P(PelmoraFeedWorkFolder, GoesBesideOnlyInAFolderTheUserOwns)
+{
+    // A body refused after the download leaves the work file where it was written.
+    Server.ServeBody("/feed", kUtf32Feed);
+
+    TProcessResult result = Run(Server.Url("/feed"));
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Err, "pelmora-feed: Dokument v kódování UTF-32 nelze načíst\n");
+    for (const TWorkPlace place : {TWorkPlace::Beside, TWorkPlace::CacheHome,
+                                   TWorkPlace::HomeCache}) {
+        const std::string folder = Place(place);
+        const std::set<std::string> left =
+            std::filesystem::exists(folder)
+                ? EntriesBut(folder, place == TWorkPlace::Beside ? "pelmora-feed" : "")
+                : std::set<std::string>{};
+        EXPECT_EQ(left, place == GetParam().Expected ? std::set<std::string>{"local.xml"}
+                                                     : std::set<std::string>{})
+            << folder;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, PelmoraFeedWorkFolder,
+    ::testing::Values(
+        // As the program installed in /usr/bin, which root owns and may write.
+        TWorkFolderCase{"RootsOwnFolderIsNotUsed", false, 0, 0755, true, TWorkPlace::CacheHome},
+        TWorkFolderCase{"RootWithoutCacheHomeUsesHomesCache", false, 0, 0755, false,
+                        TWorkPlace::HomeCache},
+        // A build tree or an unpacked archive of the user's own.
+        TWorkFolderCase{"UsersOwnFolderIsUsed", true, kNobody, 0755, true, TWorkPlace::Beside},
+        // Writable, but another user's.
+        TWorkFolderCase{"AnotherUsersWritableFolderIsNot", true, 0, 0777, true,
+                        TWorkPlace::CacheHome}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(PelmoraFeedReadOnly, WorkFileGoesToTheCacheFolder)
 {
     LetTheCacheBeWritten(true);
