@@ -225,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Nepodporovaná adresa", false, false},
         TFailureCase{"NoSuchFile", FileAddress("no-such-feed.xml"), "Chyba připojení!!",
                      "Soubor nenalezen", false, false},
+        TFailureCase{"FolderAsSource", FileAddress(""), "Chyba připojení!!",
+                     "Zdroj není obyčejný soubor", false, false},
         // The load's error: the list is cleared and the work file stays for the next run.
         TFailureCase{"EmptyBody", Server().Url("/empty.xml"), "List index out of bounds (0)",
                      "", true, true}),
