@@ -49,7 +49,8 @@ inline constexpr int kFetchStepMs = 50;
 // "Soubor chybně uložen!" when no file exists afterwards, and EFetchCancelled when the pump
 // cancelled. The partial
 // file is removed on every path but success. A UTF-16 document is then turned into UTF-8 in
-// place (PrepareDocumentFile); a UTF-32 one raises Exception(kUtf32Message).
+// place (PrepareDocumentFile); a UTF-32 one raises Exception(kUtf32Message) and stays, as the
+// work file of a failed load does.
 void FetchWorkFile(const std::string& url, const TWorkFile& workFile, const TFetchPump& pump,
                    const TTransferLimits& limits, int stepMs = kFetchStepMs);
 // The same with DefaultTransferLimits().

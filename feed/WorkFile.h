@@ -36,8 +36,8 @@ void RemoveLeftoverDownloads(const std::string& executableDir) noexcept;
 class TWorkFile {
 public:
     // "local.xml" in executableDir when a file can be made there, else (and when executableDir
-    // is empty) in CacheFolder() (made 0700 when missing on Linux). A name another copy holds is passed over for "local.2.xml",
-    // "local.3.xml", ... in the same folder. Removes the temporary download files that a killed
+    // is empty) in CacheFolder() (made 0700 when missing on Linux). A name another copy holds
+    // is passed over for "local.2.xml", "local.3.xml", ... in the same folder. Removes the temporary download files that a killed
     // run left in that folder, never those a running copy still writes. Raises Exception with
     // CannotWriteFolderMessage, or kDiskFullMessage, when neither folder takes a file.
     static TWorkFile Claim(const std::string& executableDir);
