@@ -1,5 +1,7 @@
 #include "feed/FeedFetch.h"
 
+#include "feed/Utf16Document.h"
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -49,6 +51,8 @@ TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
     std::error_code error;
     if (!std::filesystem::exists(workFile.Path(), error))
         throw Exception("Soubor chybně uložen!");
+    // The engine reads bytes: a UTF-16 feed is loaded as UTF-8, a UTF-32 one refused.
+    PrepareDocumentFile(workFile.Path());
     return {transfer.FinalUrl(), transfer.ContentType(), transfer.ContentLocation()};
 }
 

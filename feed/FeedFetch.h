@@ -49,7 +49,9 @@ inline constexpr int kFetchStepMs = 50;
 // the file cannot be written there and kDiskFullMessage on a full disk; Exception with
 // "Soubor chybně uložen!" when no file exists afterwards, and EFetchCancelled when the pump
 // cancelled. The partial
-// file is removed on every path but success. Returns where the document came from.
+// file is removed on every path but success. A UTF-16 document is then turned into UTF-8 in
+// place (PrepareDocumentFile); a UTF-32 one raises Exception(kUtf32Message) and stays, as the
+// work file of a failed load does. Returns where the document came from.
 TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
                               const TFetchPump& pump, const TTransferLimits& limits,
                               int stepMs = kFetchStepMs);

@@ -124,9 +124,21 @@ std::string ValidUtf8(std::string_view bytes)
     return out;
 }
 
+// A 16-bit or 32-bit form: what the engine holds is bytes, so a document that names one was
+// either turned into UTF-8 before its load or never was in that form.
+bool IsWideFormName(std::string_view charset)
+{
+    for (const std::string_view prefix : {"UTF-16", "UTF16", "UTF-32", "UTF32", "UCS-2", "UCS2",
+                                          "UCS-4", "UCS4"})
+        if (charset.size() >= prefix.size()
+            && SameAsciiText(charset.substr(0, prefix.size()), prefix))
+            return true;
+    return false;
+}
+
 std::string UsableCharset(std::string_view declared)
 {
-    if (declared.empty() || IsUtf8Name(declared))
+    if (declared.empty() || IsUtf8Name(declared) || IsWideFormName(declared))
         return "UTF-8";
     // The standard's meaning of a label first: an "iso-8859-1" text is windows-1252 in practice.
     std::string charset = EncodingOfLabel(declared);

@@ -17,7 +17,8 @@ std::string ReadDeclaredCharset(const std::string& fileName);
 
 class TCharsetConverter;
 
-// Decodes byte strings of one document into UTF-8. UTF-8 when no charset is named, the
+// Decodes byte strings of one document into UTF-8. UTF-8 when no charset is named or a 16-bit or
+// 32-bit form is (the engine's bytes are never in one: PrepareDocumentFile), the
 // locale's character set (on Windows the ANSI code page's) when the named one is unknown; an
 // undecodable byte becomes U+FFFD.
 class TFeedTextDecoder {

@@ -95,6 +95,8 @@ const char* FixedText(TTransferFailure failure)
         return "Nepodporovaná adresa";
     case TTransferFailure::FileNotFound:
         return "Soubor nenalezen";
+    case TTransferFailure::NotRegularFile:
+        return "Zdroj není obyčejný soubor";
     case TTransferFailure::CannotWrite:
         return "Soubor nelze zapsat";
     case TTransferFailure::DiskFull:

@@ -26,6 +26,7 @@ enum class TTransferFailure {
     RedirectRefused,      // a redirect to a scheme other than http or https
     UnsupportedAddress,   // a scheme never fetched, or an address that is no valid URL
     FileNotFound,         // a file: address names no readable file
+    NotRegularFile,       // a local source that is a folder, a FIFO, a socket or a device
     CannotWrite,          // the temporary file could not be made or written
     DiskFull,             // no room left while writing (ENOSPC, EDQUOT)
     Other,                // anything else

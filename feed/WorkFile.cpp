@@ -128,11 +128,18 @@ std::string CannotWriteFolderMessage(const std::string& folder)
     return "Do složky " + folder + " nelze zapisovat!";
 }
 
+std::string BesideProgram(const std::string& executableDir)
+{
+    return !executableDir.empty() && IsOwnProgramFolder(executableDir) ? executableDir
+                                                                        : std::string();
+}
+
 TWorkFile TWorkFile::Claim(const std::string& executableDir)
 {
-    const std::string beside =
-        WithoutClosingSeparator(executableDir.empty() ? "." : executableDir);
-    TClaimAttempt claim = ClaimIn(beside);
+    const std::string beside = WithoutClosingSeparator(executableDir);
+    TClaimAttempt claim;
+    if (!beside.empty())
+        claim = ClaimIn(beside);
     std::string folder = beside;
     if (claim.Handle < 0) {
         folder = CacheFolder();

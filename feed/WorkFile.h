@@ -15,6 +15,14 @@ std::string CacheFolder();
 // empty when it cannot be read.
 std::string ExecutableFolder();
 
+// Whether the work file may go into folder, the program's own: never a system folder. On Linux
+// the folder must belong to the effective user, and that user must not be root, whose are all
+// the system's folders; on Windows it must lie outside Program Files and the Windows folder.
+bool IsOwnProgramFolder(const std::string& folder);
+// executableDir when it is the program's own folder (IsOwnProgramFolder), else empty, which
+// Claim and RemoveLeftoverDownloads take for the cache folder.
+std::string BesideProgram(const std::string& executableDir);
+
 // The message for a folder that takes no files, and the one for a full disk.
 std::string CannotWriteFolderMessage(const std::string& folder);
 extern const char* const kDiskFullMessage;
@@ -27,9 +35,9 @@ void RemoveLeftoverDownloads(const std::string& executableDir) noexcept;
 // (the work file itself stays wherever the fetch sequence left it).
 class TWorkFile {
 public:
-    // "local.xml" in executableDir when a file can be made there, else in CacheFolder() (made
-    // 0700 when missing on Linux). A name another copy holds is passed over for "local.2.xml",
-    // "local.3.xml", ... in the same folder. Removes the temporary download files that a killed
+    // "local.xml" in executableDir when a file can be made there, else (and when executableDir
+    // is empty) in CacheFolder() (made 0700 when missing on Linux). A name another copy holds
+    // is passed over for "local.2.xml", "local.3.xml", ... in the same folder. Removes the temporary download files that a killed
     // run left in that folder, never those a running copy still writes. Raises Exception with
     // CannotWriteFolderMessage, or kDiskFullMessage, when neither folder takes a file.
     static TWorkFile Claim(const std::string& executableDir);

@@ -6,6 +6,7 @@
 #include "feed/FeedLinks.h"
 #include "feed/FeedListing.h"
 #include "feed/FeedText.h"
+#include "feed/LocalSource.h"
 #include "feed/StartLink.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgramStart.h"
@@ -166,14 +167,14 @@ std::string LocalAddress(const std::string& path)
     return AddressFromLink(path, std::string(folder.begin(), folder.end()));
 }
 
-TListing ListFile(const std::string& path, bool raw)
+// Reads the file directly: only a regular one within the download cap, a UTF-16 one as UTF-8.
+TListing ListFile(const std::string& path, const TTransferLimits& limits, bool raw)
 {
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
-    parser.LoadFromFile(path);
+    const std::string charset = LoadLocalFile(parser, path, limits.MaxBodyBytes);
     TListing listing;
-    const TRowPrinter printer(raw, ReadDocumentCharset(path, {}), LocalAddress(path),
-                              listing.Output);
+    const TRowPrinter printer(raw, charset, LocalAddress(path), listing.Output);
     listing.Kind = ListFeed(*parser.Root(), printer.Cells(),
                             [&printer](const TFeedRow& row) { printer(row); });
     return listing;
@@ -182,7 +183,7 @@ TListing ListFile(const std::string& path, bool raw)
 // Fetches the address as the window does, with the window's work file and messages.
 TListing ListAddress(const std::string& address, const TTransferLimits& limits, bool raw)
 {
-    const TWorkFile workFile = TWorkFile::Claim(ExecutableFolder());
+    const TWorkFile workFile = TWorkFile::Claim(BesideProgram(ExecutableFolder()));
     const TDocumentSource source = FetchWorkFile(
         address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
     TListing listing;
@@ -208,7 +209,7 @@ int Run(const TArguments& arguments)
         const std::string& source = arguments.Source;
         const TListing listing = IsAddress(source)
                                      ? ListAddress(source, arguments.Limits, arguments.Raw)
-                                     : ListFile(source, arguments.Raw);
+                                     : ListFile(source, arguments.Limits, arguments.Raw);
         // Printed only once the whole listing has succeeded, so no partial output appears.
         THandleStream stdoutStream(1);
         stdoutStream.WriteBuffer(listing.Output);

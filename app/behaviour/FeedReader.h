@@ -39,7 +39,8 @@ public:
     using TClock = std::function<std::chrono::system_clock::time_point()>;
 
     // The work file goes to workFolder (else the user's cache folder) as TWorkFile says.
-    explicit TFeedReader(IReaderWindow& window, std::string workFolder = ExecutableFolder());
+    explicit TFeedReader(IReaderWindow& window,
+                         std::string workFolder = BesideProgram(ExecutableFolder()));
     ~TFeedReader();
     TFeedReader(const TFeedReader&) = delete;
     TFeedReader& operator=(const TFeedReader&) = delete;

@@ -67,7 +67,8 @@ std::string ExecutableDir()
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), FUi(std::make_unique<Ui::TForm1>()), FReader(*this, ExecutableDir())
+    : QMainWindow(parent), FUi(std::make_unique<Ui::TForm1>()),
+      FReader(*this, pelmora::BesideProgram(ExecutableDir()))
 {
     SubstituteFormFont();
     FUi->setupUi(this);

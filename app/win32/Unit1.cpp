@@ -76,7 +76,8 @@ std::wstring WindowText(HWND window)
 
 } // namespace
 
-TForm1::TForm1() : FReader(*this, pelmora::ExecutableFolder())
+TForm1::TForm1()
+    : FReader(*this, pelmora::BesideProgram(pelmora::ExecutableFolder()))
 {
     static const bool registered = [] {
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES |

@@ -32,7 +32,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
 {
     const std::optional<std::string> address =
         pelmora::StartAddress(Arguments(), pelmora::WorkingFolder());
-    pelmora::RemoveLeftoverDownloads(pelmora::ExecutableFolder());
+    pelmora::RemoveLeftoverDownloads(
+        pelmora::BesideProgram(pelmora::ExecutableFolder()));
     TForm1 window;
     window.Show(show);
     if (address)

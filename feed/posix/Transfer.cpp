@@ -1,6 +1,7 @@
 #include "feed/TransferCore.h"
 
 #include "feed/AsciiText.h"
+#include "feed/LocalSource.h"
 #include "feed/RateWindow.h"
 
 #include "platform/Exceptions.h"
@@ -175,7 +176,8 @@ void SetOption(CURL* curl, CURLoption option, T value)
 void ConfigureRules(CURL* curl, const std::string& url, const TTransferLimits& limits)
 {
     SetOption(curl, CURLOPT_URL, url.c_str());
-    SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // A file: address is read by the transfer itself (BeginFile), never by curl.
+    SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect must never reach a local file or another scheme.
     SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -302,6 +304,8 @@ struct TCurlTransfer final : TTransferCore {
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
     TClock::time_point Started;
     std::optional<TRateWindow> Rate;
+    // A file: address read directly, a piece each step.
+    int Source = -1;
 
     ~TCurlTransfer() override { Release(); }
 
@@ -309,6 +313,8 @@ struct TCurlTransfer final : TTransferCore {
 
     void Begin() override;
     void Step(int timeoutMs) override;
+    void BeginFile();
+    void StepFile();
     void Complete(CURLcode code);
     void CommitBody();
     void NoteSource();
@@ -334,6 +340,10 @@ void TCurlTransfer::Begin()
         throw TStartFailure(TTransferFailure::CannotWrite,
                             "cannot lock " + Body->TemporaryPath() + ": "
                                 + std::strerror(errno));
+    if (IsFileAddress(Url)) {
+        BeginFile();
+        return;
+    }
     Easy.reset(curl_easy_init());
     Multi.reset(curl_multi_init());
     if (!Easy || !Multi)
@@ -353,8 +363,65 @@ void TCurlTransfer::Begin()
     State = TTransferState::Running;
 }
 
+// Only a regular file is read, and its size is checked before a byte of it is.
+void TCurlTransfer::BeginFile()
+{
+    const std::optional<std::string> path = FileAddressPath(Url);
+    if (!path)
+        throw TStartFailure(TTransferFailure::UnsupportedAddress, "no local file: " + Url);
+    TLocalSource source = OpenLocalSource(*path, Limits.MaxBodyBytes);
+    if (source.Handle < 0)
+        throw TStartFailure(source.Failure, source.Why);
+    Source = source.Handle;
+    Sink.Handle = Body->Handle();
+    Sink.MaxBytes = Limits.MaxBodyBytes;
+    Wire.Now.Total = source.Size;
+    Started = TClock::now();
+    Rate.emplace(Started, std::chrono::seconds(Limits.AverageWindowSeconds));
+    State = TTransferState::Running;
+}
+
+void TCurlTransfer::StepFile()
+{
+    char buffer[64 * 1024];
+    // A piece a step, so that a large file still lets the caller's window paint.
+    for (int piece = 0; piece < 16; ++piece) {
+        const ssize_t got = ::read(Source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            Fail(TTransferFailure::FileNotFound,
+                 std::string("cannot read the file: ") + std::strerror(errno));
+            return;
+        }
+        if (got == 0) {
+            FinalUrl = Url; // a local file is its own address, without headers
+            CommitBody();
+            return;
+        }
+        Wire.Now.Received += got;
+        // A file that grows while it is read is held to the cap all the same.
+        if (WriteBody(buffer, 1, size_t(got), &Sink) != size_t(got)) {
+            if (Sink.TooLarge)
+                Fail(TTransferFailure::TooLarge,
+                     "the file exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
+            else
+                Fail(WriteFailure(Sink.WriteErrno),
+                     std::string("cannot write the body: ") + std::strerror(Sink.WriteErrno));
+            return;
+        }
+    }
+    if (TClock::now() - Started >= std::chrono::seconds(Limits.TotalSeconds))
+        Fail(TTransferFailure::TimedOut,
+             "still running after " + std::to_string(Limits.TotalSeconds) + " s");
+}
+
 void TCurlTransfer::Step(int timeoutMs)
 {
+    if (Source >= 0) {
+        StepFile();
+        return;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         Started + std::chrono::seconds(Limits.TotalSeconds) - TClock::now());
     // Never sleep past the total limit; curl shortens the wait further for its own timers.
@@ -480,6 +547,7 @@ void TCurlTransfer::Release()
     Attached = false;
     Easy.reset();
     Multi.reset();
+    CloseLocalSource(std::exchange(Source, -1));
     Body.reset(); // removes the temporary file unless committed
 }
 

@@ -132,6 +132,14 @@ std::string CacheFolder()
     return workfile::WithoutClosingSeparator(workfile::HomeFolder()) + "/.cache/pelmora";
 }
 
+bool IsOwnProgramFolder(const std::string& folder)
+{
+    struct stat status {};
+    const uid_t user = ::geteuid();
+    return user != 0 && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
+           && status.st_uid == user;
+}
+
 std::string ExecutableFolder()
 {
     std::string path(PATH_MAX, '\0');

@@ -1,5 +1,6 @@
 #include "feed/TransferCore.h"
 
+#include "feed/LocalSource.h"
 #include "feed/RateWindow.h"
 #include "feed/Url.h"
 #include "platform/Exceptions.h"
@@ -434,23 +435,12 @@ void TWinHttpTransfer::Begin()
     Rate.emplace(Started, std::chrono::seconds(Limits.AverageWindowSeconds));
     State = TTransferState::Running;
     if (path) {
-        const std::optional<std::wstring> wide = windows::WideFromUtf8(*path);
-        const HANDLE file = wide ? ::CreateFileW(wide->c_str(), GENERIC_READ,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                                 : INVALID_HANDLE_VALUE;
-        if (file != INVALID_HANDLE_VALUE && ::GetFileType(file) == FILE_TYPE_DISK) {
-            LARGE_INTEGER size{};
-            if (::GetFileSizeEx(file, &size))
-                Progress.Total = int64_t(size.QuadPart);
-            Source = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-        } else if (file != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(file);
-        }
-        if (Source < 0)
-            throw TStartFailure(TTransferFailure::FileNotFound, "cannot read " + *path);
-        if (Progress.Total > Limits.MaxBodyBytes)
-            throw TStartFailure(TTransferFailure::TooLarge, "the file exceeds the size cap");
+        // Only a regular file is read, and its size is checked before a byte of it is.
+        const TLocalSource source = OpenLocalSource(*path, Limits.MaxBodyBytes);
+        if (source.Handle < 0)
+            throw TStartFailure(source.Failure, source.Why);
+        Source = source.Handle;
+        Progress.Total = source.Size;
         return;
     }
     const std::wstring agent = windows::WideFromUtf8("Pelmora/" PELMORA_VERSION).value_or(L"");

@@ -28,6 +28,55 @@ bool Exists(const std::wstring& path)
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// path in one spelling: full, long names, lower case, "\\" between its parts and at its end.
+std::wstring Comparable(const std::wstring& path)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(),
+                                                nullptr);
+        if (length == 0)
+            return {};
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    std::wstring spelled(full.size() + MAX_PATH, L'\0');
+    const DWORD length = ::GetLongPathNameW(full.c_str(), spelled.data(), DWORD(spelled.size()));
+    if (length > 0 && length < spelled.size()) {
+        spelled.resize(length);
+        full = spelled;
+    }
+    for (wchar_t& c : full)
+        if (c == L'/')
+            c = L'\\';
+    if (!full.empty())
+        ::CharLowerBuffW(full.data(), DWORD(full.size()));
+    if (full.empty() || full.back() != L'\\')
+        full += L'\\';
+    return full;
+}
+
+// The system's folders that a program is installed into or comes with.
+std::vector<std::wstring> SystemFolders()
+{
+    std::vector<std::wstring> folders;
+    for (const KNOWNFOLDERID& id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86,
+                                    FOLDERID_ProgramFilesX64, FOLDERID_Windows}) {
+        PWSTR known = nullptr;
+        if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &known)))
+            folders.push_back(Comparable(known));
+        ::CoTaskMemFree(known);
+    }
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432",
+                                L"SystemRoot", L"windir"})
+        if (const wchar_t* value = ::_wgetenv(name); value && *value)
+            folders.push_back(Comparable(value));
+    return folders;
+}
+
 } // namespace
 
 // The lock is the open file itself: opened for nobody else to share and removed when closed, by
@@ -150,6 +199,20 @@ std::string CacheFolder()
         ::CoTaskMemFree(known);
     }
     return workfile::Join(workfile::WithoutClosingSeparator(local), "Pelmora");
+}
+
+bool IsOwnProgramFolder(const std::string& folder)
+{
+    const std::optional<std::wstring> wide = windows::WideFromUtf8(folder);
+    if (!wide)
+        return false;
+    const std::wstring spelled = workfile::Comparable(*wide);
+    if (spelled.empty())
+        return false;
+    for (const std::wstring& system : workfile::SystemFolders())
+        if (system.size() > 1 && spelled.starts_with(system))
+            return false;
+    return true;
 }
 
 std::string ExecutableFolder()

@@ -4,6 +4,7 @@
 #include "feed/FeedFetch.h"
 #include "feed/FeedLinks.h"
 #include "feed/FeedListing.h"
+#include "feed/FeedText.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "tests/support/SampleFeeds.h"
@@ -29,6 +30,9 @@ using testsupport::SamplePath;
 using testsupport::TScratchDirectory;
 using testsupport::TContentCoding;
 using testsupport::TTestHttpServer;
+using testsupport::kWideFeed;
+using testsupport::kWideRows;
+using testsupport::Utf16Bytes;
 
 // The sequence as its users run it: claim, fetch, load and list.
 std::vector<TFeedRow> FetchAndList(TLumXMLParser& parser, const TWorkFile& workFile,
@@ -432,6 +436,12 @@ const TReasonCase kReasonCases[] = {
      TTransferFailure::UnsupportedAddress, 0, "Nepodporovaná adresa"},
     {"MissingFile", [](auto&) { return "file://" + SamplePath("absent.xml"); },
      TTransferFailure::FileNotFound, 0, "Soubor nenalezen"},
+    {"FileAddressOfAFolder", [](auto&) { return "file://" + SamplePath(""); },
+     TTransferFailure::NotRegularFile, 0, "Zdroj není obyčejný soubor"},
+#if !defined(_WIN32)
+    {"FileAddressOfADevice", [](auto&) { return std::string("file:///dev/urandom"); },
+     TTransferFailure::NotRegularFile, 0, "Zdroj není obyčejný soubor"},
+#endif
     {"HangUpUnanswered", [](auto&) { return PortUrl<testsupport::THangUpPort>("http"); },
      TTransferFailure::NoResponse, 0, "Server neposlal žádnou odpověď"},
     // TLS spoken to a port that hangs up on it: a failed handshake, no certificate seen.
@@ -441,6 +451,91 @@ const TReasonCase kReasonCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ends, FeedFetchReason, ::testing::ValuesIn(kReasonCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// --- Feeds in UTF-16: turned into UTF-8 before the load, whichever way they come. ---
+
+struct TWideCase {
+    const char* Name;
+    bool Little;
+    bool Mark;
+    // The declaration before the feed, UTF-16 too; none when empty.
+    std::u16string Declaration;
+    // What the work file declares once converted.
+    std::string Declared;
+};
+
+void PrintTo(const TWideCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name;
+}
+
+class FeedFetchUtf16 : public FeedFetchRuns, public ::testing::WithParamInterface<TWideCase> {
+protected:
+    std::string Bytes() const
+    {
+        return Utf16Bytes(GetParam().Declaration + kWideFeed, GetParam().Little,
+                          GetParam().Mark);
+    }
+
+    // Fetches url, checks the work file's declaration and charset, lists it.
+    void ExpectListed(const std::string& url)
+    {
+        FetchWorkFile(url, WorkFile, nullptr);
+        const std::string charset = ReadDeclaredCharset(WorkFile.Path());
+        EXPECT_EQ(charset, GetParam().Declared);
+        EXPECT_EQ(TFeedTextDecoder(charset).Charset(), "UTF-8");
+        EXPECT_EQ(ListWorkFile(Parser, WorkFile), kWideRows);
+        EXPECT_EQ(Dir.Entries(), std::set<std::string>{".local.xml.lock"});
+    }
+};
+
+TEST_P(FeedFetchUtf16, OverHttpIsListedAsUtf8)
+{
+    Server.ServeBody("/feed.xml", Bytes());
+    ExpectListed(Server.Url("/feed.xml"));
+}
+
+TEST_P(FeedFetchUtf16, FromAFileAddressIsListedAsUtf8)
+{
+    const TScratchDirectory source;
+    const std::string path = source.Write("wide.xml", Bytes());
+    ExpectListed(path.starts_with("/") ? "file://" + path : "file:///" + path);
+}
+
+const std::u16string kDeclaredUtf16 = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n";
+
+const TWideCase kWideCases[] = {
+    {"LittleEndianWithMark", true, true, kDeclaredUtf16, "UTF-8"},
+    {"BigEndianWithMark", false, true, kDeclaredUtf16, "UTF-8"},
+    {"LittleEndianDeclared", true, false,
+     u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>\n", "UTF-8"},
+    {"BigEndianDeclared", false, false, u"<?xml version='1.0' encoding='UTF-16BE'?>\n",
+     "UTF-8"},
+    {"LittleEndianMarkWithoutDeclaration", true, true, u"", ""},
+    {"BigEndianNeitherMarkNorDeclaration", false, false, u"", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, FeedFetchUtf16, ::testing::ValuesIn(kWideCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FeedFetchRuns, Utf32IsRefusedAndTheWorkFileKept)
+{
+    std::string bytes = "\xFF\xFE";
+    bytes += std::string("\0\0", 2);
+    for (const char c : std::string("<rss/>"))
+        bytes += std::string(1, c) + std::string(3, '\0');
+    Server.ServeBody("/feed.xml", bytes);
+
+    try {
+        FetchAndList(Parser, WorkFile, Server.Url("/feed.xml"));
+        FAIL() << "no error raised";
+    } catch (const EFetchFailed&) {
+        FAIL() << "a transfer failure";
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "Dokument v kódování UTF-32 nelze načíst");
+    }
+    EXPECT_EQ(Dir.Entries(), (std::set<std::string>{".local.xml.lock", "local.xml"}));
+}
 
 TEST_F(FeedFetchReason, SelfSignedCertificateIsNotTrusted)
 {

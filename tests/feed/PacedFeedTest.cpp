@@ -124,8 +124,11 @@ TEST(PacedFeed, BothBuildsEndEachPacedAnswerAlike)
             if (windows)
                 command.insert(command.begin(), program);
             runs.push_back({&paced, windows, nullptr, std::chrono::steady_clock::now(), {}});
+            // Run by root, the Linux tool keeps its work file in the cache folder: one of the
+            // run's own.
+            const testsupport::TEnvironment env = {{"XDG_CACHE_HOME", folder + "/cache"}};
             runs.back().Child = std::make_unique<TChildProcess>(windows ? launcher : program,
-                                                                command);
+                                                                command, env);
         }
     }
     std::vector<std::thread> waiters;

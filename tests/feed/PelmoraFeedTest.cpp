@@ -111,10 +111,13 @@ struct TToolCase {
     int ExitCode;
     std::string Out;
     std::string Err;
-    // What stays beside the tool: a failed load leaves the work file, as in the window.
+    // What stays in the tool's work folder: a failed load leaves the work file, as in the
+    // window.
     std::set<std::string> LeftBeside = {};
     // Given before the source.
     std::vector<std::string> Options = {};
+    // A source that only Linux has (a FIFO, a device): no case for the Windows program.
+    bool LinuxOnly = false;
 };
 
 // Names the case when an expectation fails, instead of dumping its bytes.
@@ -123,7 +126,7 @@ void PrintTo(const TToolCase& testCase, std::ostream* out)
     *out << testCase.Name;
 }
 
-// A copy of the tool in a folder of its own, so that what it leaves beside itself is seen,
+// A copy of the tool in a folder of its own, so that what it leaves in its work folder is seen,
 // with a cache folder of its own.
 class TToolCopy {
 public:
@@ -143,6 +146,19 @@ public:
     {
         return ToolUnderTest().IsWindows() ? ToolUnderTest().WindowsCache : FCache;
     }
+    // Where the tool puts its work file: beside itself, in a folder its user owns, but in the
+    // cache folder when run by root, who owns the system's folders as well.
+    std::string WorkFolder() const
+    {
+        return !ToolUnderTest().IsWindows() && geteuid() == 0 ? FCache + "/pelmora" : FFolder;
+    }
+    // Whether the tool left anything outside its work folder.
+    bool LeftElsewhere() const
+    {
+        if (WorkFolder() == FFolder)
+            return std::filesystem::exists(CacheInUse());
+        return !EntriesBut(FFolder, ToolUnderTest().Name).empty();
+    }
 
     TProcessResult Run(const std::vector<std::string>& args) const
     {
@@ -156,8 +172,15 @@ public:
         return std::make_unique<TChildProcess>(command, all, Environment());
     }
 
-    // What the tool left beside itself.
-    std::set<std::string> Left() const { return EntriesBut(FFolder, ToolUnderTest().Name); }
+    // What the tool left in its work folder; nothing when it made none.
+    std::set<std::string> Left() const
+    {
+        if (!std::filesystem::exists(WorkFolder()))
+            return {};
+        return EntriesBut(WorkFolder(), WorkFolder() == FFolder ? ToolUnderTest().Name : "");
+    }
+    // What the tool left beside itself, whoever ran it.
+    std::set<std::string> LeftBeside() const { return EntriesBut(FFolder, ToolUnderTest().Name); }
 
 private:
     std::string FFolder;
@@ -173,6 +196,9 @@ protected:
 
 TEST_P(PelmoraFeed, PrintsRowsOrOneMessage)
 {
+    if (GetParam().LinuxOnly) {
+        SKIP_ON_WINDOWS("the source is one that only Linux has");
+    }
     std::vector<std::string> args = GetParam().Options;
     args.push_back(GetParam().Source(Server));
     TProcessResult result = Tool.Run(args);
@@ -181,7 +207,7 @@ TEST_P(PelmoraFeed, PrintsRowsOrOneMessage)
     EXPECT_EQ(result.Out, GetParam().Out);
     EXPECT_EQ(result.Err, GetParam().Err);
     EXPECT_EQ(Tool.Left(), GetParam().LeftBeside);
-    EXPECT_FALSE(std::filesystem::exists(Tool.CacheInUse()));
+    EXPECT_FALSE(Tool.LeftElsewhere());
 }
 
 std::string ServeSample(TTestHttpServer& server, const std::string& name)
@@ -205,6 +231,62 @@ std::string ConnectionError(const std::string& reason)
 {
     return "pelmora-feed: Chyba připojení!! (" + reason + ")\n";
 }
+
+// Where the odd local sources are made, once for every case.
+const TScratchDirectory& OddSources()
+{
+    static const TScratchDirectory folder;
+    return folder;
+}
+
+// An odd local source named name, made by make(path) the first time it is asked for.
+std::string OddSource(const std::string& name, const std::function<void(const std::string&)>& make)
+{
+    const std::string path = OddSources().File(name);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path)))
+        make(path);
+    return path;
+}
+
+std::string Fifo()
+{
+    return OddSource("fifo",
+                     [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); });
+}
+
+std::string Folder()
+{
+    return OddSource("folder",
+                     [](const std::string& path) { std::filesystem::create_directory(path); });
+}
+
+// 3 GB that take no room: refused by the size, never read.
+std::string Sparse()
+{
+    return OddSource("sparse.xml", [](const std::string& path) {
+        testsupport::WriteAll(path, "<");
+        std::filesystem::resize_file(path, uintmax_t(3) << 30);
+    });
+}
+
+// The wide feed in one form of UTF-16, in a file.
+std::string WideFile(const std::string& name, const std::u16string& declaration, bool little,
+                     bool mark)
+{
+    return OddSource(name, [&](const std::string& path) {
+        testsupport::WriteAll(path, testsupport::Utf16Bytes(declaration + testsupport::kWideFeed,
+                                                            little, mark));
+    });
+}
+
+const std::string kUtf32Feed = [] {
+    std::string bytes("\xFF\xFE\0\0", 4);
+    for (const char c : std::string("<rss><channel><title>x</title></channel></rss>"))
+        bytes += std::string(1, c) + std::string(3, '\0');
+    return bytes;
+}();
+
+const std::string kNotRegular = "Zdroj není obyčejný soubor";
 
 const TToolCase kToolCases[] = {
     {"Rss2", [](auto& s) { return ServeSample(s, "rss2-utf8.xml"); }, 0,
@@ -354,6 +436,50 @@ const TToolCase kToolCases[] = {
      "pelmora-feed: Cannot open file " + SamplePath("absent.xml") + "\n"},
     {"SourceBeginningWithDashAfterDoubleDash", [](auto&) { return std::string("-feed.xml"); },
      1, "", "pelmora-feed: Cannot open file -feed.xml\n", {}, {"--"}},
+    // Odd local sources: refused at once, before the time limit, whatever they are.
+    {"FifoPath", [](auto&) { return Fifo(); }, 1, "", "pelmora-feed: " + kNotRegular + "\n", {},
+     {"--timeout", "5"}, true},
+    {"FifoAddress", [](auto&) { return "file://" + Fifo(); }, 1, "",
+     ConnectionError(kNotRegular), {}, {"--timeout", "5"}, true},
+    {"DevicePath", [](auto&) { return std::string("/dev/urandom"); }, 1, "",
+     "pelmora-feed: " + kNotRegular + "\n", {}, {}, true},
+    {"DeviceAddress", [](auto&) { return std::string("file:///dev/urandom"); }, 1, "",
+     ConnectionError(kNotRegular), {}, {}, true},
+    {"FolderPath", [](auto&) { return Folder(); }, 1, "", "pelmora-feed: " + kNotRegular + "\n"},
+    {"FolderAddress", [](auto&) { return "file://" + Folder(); }, 1, "",
+     ConnectionError(kNotRegular)},
+    {"SparsePath", [](auto&) { return Sparse(); }, 1, "",
+     "pelmora-feed: Soubor je příliš velký\n"},
+    {"SparseAddress", [](auto&) { return "file://" + Sparse(); }, 1, "",
+     ConnectionError("Soubor je příliš velký")},
+    // UTF-16, read as UTF-8 from a path, a file: address and over HTTP.
+    {"Utf16BigEndianPath",
+     [](auto&) {
+         return WideFile("be.xml", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", false, true);
+     },
+     0, Lines(testsupport::kWideRows), ""},
+    {"Utf16LittleEndianAddress",
+     [](auto&) {
+         return "file://"
+                + WideFile("le.xml", u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>", true,
+                           false);
+     },
+     0, Lines(testsupport::kWideRows), ""},
+    {"Utf16OverHttpRaw",
+     [](auto& s) {
+         s.ServeBody("/feed", testsupport::Utf16Bytes(testsupport::kWideFeed, true, true));
+         return s.Url("/feed");
+     },
+     0, Lines(testsupport::kWideRows), "", {}, {"--raw"}},
+    {"Utf32Path",
+     [](auto&) {
+         return OddSource("utf32.xml", [](const std::string& path) {
+             testsupport::WriteAll(path, kUtf32Feed);
+         });
+     },
+     1, "", "pelmora-feed: Dokument v kódování UTF-32 nelze načíst\n"},
+    {"Utf32OverHttp", [](auto& s) { s.ServeBody("/feed", kUtf32Feed); return s.Url("/feed"); }, 1,
+     "", "pelmora-feed: Dokument v kódování UTF-32 nelze načíst\n", {"local.xml"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, PelmoraFeed, ::testing::ValuesIn(kToolCases),
@@ -584,8 +710,9 @@ TEST_F(PelmoraFeedRun, StartRemovesAKilledRunsFileButNotOneBeingWritten)
 {
     SKIP_ON_WINDOWS("a file being written there is one a Windows program holds open, which no "
                     "Linux lock stands for; the Windows work file tests hold one");
-    testsupport::WriteAll(Tool.Folder() + "/.local.xml.K1lled", "partial");
-    const THeldFileLock writing(Tool.Folder() + "/.local.xml.Wr1t3s");
+    std::filesystem::create_directories(Tool.WorkFolder());
+    testsupport::WriteAll(Tool.WorkFolder() + "/.local.xml.K1lled", "partial");
+    const THeldFileLock writing(Tool.WorkFolder() + "/.local.xml.Wr1t3s");
     const std::string url = ServeSample(Server, "rss1.xml");
 
     TProcessResult result = Tool.Run({url});
@@ -621,12 +748,14 @@ TEST_F(PelmoraFeedRun, FullDiskSaysSoInsteadOfAConnectionError)
     if (probe.ExitCode != 0) {
         GTEST_SKIP() << "no mount namespace for a small file system: " << probe.Err;
     }
-    // Room for the tool and its lock file, not for the body.
+    // Room for the tool and its lock file, not for the body. Root inside the namespace, the
+    // tool keeps its work file in the cache folder, here on the small file system too.
     const auto room = std::filesystem::file_size(Tool.Program()) + 256 * 1024;
     Server.ServeBody("/feed", std::string(4 * 1024 * 1024, 'x'));
     const std::string script =
         "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && cp \"$3\" \"$2\" &&"
-        " { \"$2/pelmora-feed\" \"$4\"; code=$?; ls -A \"$2\"; exit $code; }";
+        " { XDG_CACHE_HOME=\"$2/cache\" \"$2/pelmora-feed\" \"$4\"; code=$?;"
+        " ls -A \"$2\"; ls -A \"$2/cache/pelmora\"; exit $code; }";
 
     TProcessResult result = RunProgram(
         unshare,
@@ -636,8 +765,9 @@ TEST_F(PelmoraFeedRun, FullDiskSaysSoInsteadOfAConnectionError)
 
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Err, "pelmora-feed: Na disku nen\xC3\xAD dost m\xC3\xADsta!\n");
-    // Only the tool is left on the full file system: no partial file, no lock.
-    EXPECT_EQ(result.Out, "pelmora-feed\n");
+    // Only the tool and the cache folder are left on the full file system: no partial file, no
+    // lock.
+    EXPECT_EQ(result.Out, "cache\npelmora-feed\n");
 }
 
 // --- A folder the tool cannot write: run as a user who really cannot, not as root. ---
@@ -697,6 +827,114 @@ protected:
     bool FAsRoot = false;
 };
 
+// --- Where the work file goes for whom: never a system folder, though root may write there. ---
+
+enum class TWorkPlace { Beside, CacheHome, HomeCache };
+
+struct TWorkFolderCase {
+    const char* Name;
+    // The tool run by nobody (through setpriv), else by root.
+    bool AsNobody;
+    // The owner and mode of the tool's folder.
+    uid_t FolderOwner;
+    mode_t FolderMode;
+    // XDG_CACHE_HOME set, else empty, which leaves HOME's .cache.
+    bool CacheHome;
+    TWorkPlace Expected;
+};
+
+void PrintTo(const TWorkFolderCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name;
+}
+
+// Run as root only: root stands for the installed program in /usr/bin, and drops to nobody for
+// a folder a user owns.
+class PelmoraFeedWorkFolder : public PelmoraFeedRun,
+                              public ::testing::WithParamInterface<TWorkFolderCase> {
+protected:
+    void SetUp() override
+    {
+        SKIP_ON_WINDOWS("Windows has no folder owners of this kind; the installer test keeps "
+                        "Program Files clean");
+        if (geteuid() != 0 || SetprivPath().empty()) {
+            GTEST_SKIP() << "needs root and setpriv: the cases run as root and as nobody";
+        }
+        const uid_t user = GetParam().AsNobody ? kNobody : 0;
+        ASSERT_EQ(chmod(Dir.Path().c_str(), 0755), 0);
+        ASSERT_EQ(chown(Tool.Folder().c_str(), GetParam().FolderOwner, 0), 0);
+        ASSERT_EQ(chmod(Tool.Folder().c_str(), GetParam().FolderMode), 0);
+        for (const std::string& folder : {Tool.Cache(), Home()}) {
+            std::filesystem::create_directory(folder);
+            ASSERT_EQ(chown(folder.c_str(), user, 0), 0);
+        }
+    }
+
+    std::string Home() const { return Dir.File("home"); }
+
+    std::string Place(TWorkPlace place) const
+    {
+        switch (place) {
+        case TWorkPlace::Beside:
+            return Tool.Folder();
+        case TWorkPlace::CacheHome:
+            return Tool.Cache() + "/pelmora";
+        case TWorkPlace::HomeCache:
+            break;
+        }
+        return Home() + "/.cache/pelmora";
+    }
+
+    TProcessResult Run(const std::string& url) const
+    {
+        const TEnvironment env = {{"HOME", Home()},
+                                  {"XDG_CACHE_HOME", GetParam().CacheHome ? Tool.Cache() : ""}};
+        if (!GetParam().AsNobody)
+            return RunProgram(Tool.Program(), {url}, env);
+        return RunProgram(SetprivPath(),
+                          {"--reuid=" + std::to_string(kNobody),
+                           "--regid=" + std::to_string(kNobody), "--clear-groups", "--",
+                           Tool.Program(), url},
+                          env);
+    }
+};
+
+TEST_P(PelmoraFeedWorkFolder, GoesBesideOnlyInAFolderTheUserOwns)
+{
+    // A body refused after the download leaves the work file where it was written.
+    Server.ServeBody("/feed", kUtf32Feed);
+
+    TProcessResult result = Run(Server.Url("/feed"));
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Err, "pelmora-feed: Dokument v kódování UTF-32 nelze načíst\n");
+    for (const TWorkPlace place : {TWorkPlace::Beside, TWorkPlace::CacheHome,
+                                   TWorkPlace::HomeCache}) {
+        const std::string folder = Place(place);
+        const std::set<std::string> left =
+            std::filesystem::exists(folder)
+                ? EntriesBut(folder, place == TWorkPlace::Beside ? "pelmora-feed" : "")
+                : std::set<std::string>{};
+        EXPECT_EQ(left, place == GetParam().Expected ? std::set<std::string>{"local.xml"}
+                                                     : std::set<std::string>{})
+            << folder;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, PelmoraFeedWorkFolder,
+    ::testing::Values(
+        // As the program installed in /usr/bin, which root owns and may write.
+        TWorkFolderCase{"RootsOwnFolderIsNotUsed", false, 0, 0755, true, TWorkPlace::CacheHome},
+        TWorkFolderCase{"RootWithoutCacheHomeUsesHomesCache", false, 0, 0755, false,
+                        TWorkPlace::HomeCache},
+        // A build tree or an unpacked archive of the user's own.
+        TWorkFolderCase{"UsersOwnFolderIsUsed", true, kNobody, 0755, true, TWorkPlace::Beside},
+        // Writable, but another user's.
+        TWorkFolderCase{"AnotherUsersWritableFolderIsNot", true, 0, 0777, true,
+                        TWorkPlace::CacheHome}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(PelmoraFeedReadOnly, WorkFileGoesToTheCacheFolder)
 {
     LetTheCacheBeWritten(true);
@@ -706,7 +944,7 @@ TEST_F(PelmoraFeedReadOnly, WorkFileGoesToTheCacheFolder)
 
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Err, "pelmora-feed: Unterminated CDATA section on line 1\n");
-    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+    EXPECT_EQ(Tool.LeftBeside(), std::set<std::string>{});
     EXPECT_EQ(EntriesBut(Tool.Cache() + "/pelmora"), std::set<std::string>{"local.xml"});
     struct stat status {};
     ASSERT_EQ(stat((Tool.Cache() + "/pelmora").c_str(), &status), 0);
@@ -722,7 +960,7 @@ TEST_F(PelmoraFeedReadOnly, FeedIsListedFromTheCacheFolder)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out, Lines(testsupport::kRss2Rows));
-    EXPECT_EQ(Tool.Left(), std::set<std::string>{});
+    EXPECT_EQ(Tool.LeftBeside(), std::set<std::string>{});
     EXPECT_EQ(EntriesBut(Tool.Cache() + "/pelmora"), std::set<std::string>{});
 }
 

@@ -3,10 +3,12 @@
 // being written stays, and %LOCALAPPDATA%\Pelmora where the folder takes no file.
 #include "feed/WorkFile.h"
 #include "platform/Exceptions.h"
+#include "platform/windows/WideText.h"
 #include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -127,6 +129,52 @@ TEST_F(WorkFileTest, NoFolderToWriteGivesTheFolderMessage)
         EXPECT_EQ(std::string(error.what()),
                   "Do složky " + Dir.File("plain-file/local") + "\\Pelmora nelze zapisovat!");
     }
+}
+
+// A system folder as the environment names it; empty when it does not.
+std::string KnownFolder(const wchar_t* variable)
+{
+    const wchar_t* value = ::_wgetenv(variable);
+    return value ? windows::Utf8FromWide(value) : std::string();
+}
+
+TEST(ProgramFolder, ProgramFilesAndTheWindowsFolderAreNeverTheProgramsOwn)
+{
+    const std::string programFiles = KnownFolder(L"ProgramFiles");
+    const std::string windowsFolder = KnownFolder(L"SystemRoot");
+    ASSERT_FALSE(programFiles.empty());
+    ASSERT_FALSE(windowsFolder.empty());
+    std::string upper = programFiles + "\\Pelmora";
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string slashed = programFiles + "/Pelmora/";
+    for (char& c : slashed)
+        if (c == '\\')
+            c = '/';
+    for (const std::string& folder :
+         {programFiles, programFiles + "\\Pelmora", upper, slashed, windowsFolder,
+          windowsFolder + "\\system32", programFiles + "\\Pelmora\\..\\Other"})
+        EXPECT_FALSE(IsOwnProgramFolder(folder)) << folder;
+    EXPECT_EQ(BesideProgram(programFiles + "\\Pelmora"), "");
+}
+
+TEST(ProgramFolder, ShortNameOfProgramFilesIsRefusedToo)
+{
+    const std::string programFiles = KnownFolder(L"ProgramFiles");
+    const std::wstring wide = windows::WideFromUtf8(programFiles).value();
+    std::wstring shortName(MAX_PATH, L'\0');
+    const DWORD length = ::GetShortPathNameW(wide.c_str(), shortName.data(), MAX_PATH);
+    shortName.resize(length < MAX_PATH ? length : 0);
+    if (shortName.empty() || shortName == wide) {
+        GTEST_SKIP() << "no short name for " << programFiles;
+    }
+    EXPECT_FALSE(IsOwnProgramFolder(windows::Utf8FromWide(shortName)));
+}
+
+TEST_F(WorkFileTest, AnUnpackedFolderIsTheProgramsOwn)
+{
+    EXPECT_TRUE(IsOwnProgramFolder(Beside));
+    EXPECT_EQ(BesideProgram(Beside), Beside);
 }
 
 TEST(ExecutableFolder, IsTheFolderOfThisProgram)

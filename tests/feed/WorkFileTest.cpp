@@ -162,6 +162,30 @@ TEST_F(WorkFileTest, AFolderThatTakesNoFileSendsItToTheCacheFolder)
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+TEST_F(WorkFileTest, NoProgramFolderSendsItToTheCacheFolder)
+{
+    const TWorkFile workFile = TWorkFile::Claim("");
+
+    EXPECT_EQ(workFile.Path(), Cache + "/pelmora/local.xml");
+}
+
+// Root owns the system's folders: no folder is the program's own for root.
+TEST_F(WorkFileTest, AFolderIsTheProgramsOwnOnlyForTheUserWhoOwnsIt)
+{
+    const bool own = geteuid() != 0;
+
+    EXPECT_EQ(IsOwnProgramFolder(Beside), own);
+    EXPECT_EQ(BesideProgram(Beside), own ? Beside : "");
+}
+
+TEST(ProgramFolder, SystemFoldersAreNeverTheProgramsOwn)
+{
+    for (const char* folder : {"/", "/usr/bin", "/usr/local/bin", "/no/such/folder"})
+        EXPECT_FALSE(IsOwnProgramFolder(folder)) << folder;
+    EXPECT_EQ(BesideProgram("/usr/bin"), "");
+    EXPECT_EQ(BesideProgram(""), "");
+}
+
 TEST_F(WorkFileTest, NoFolderToWriteGivesTheFolderMessage)
 {
     WriteAll(Dir.File("plain-file"), "");

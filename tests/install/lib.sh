@@ -47,8 +47,13 @@ check_programs_run() {
             fail "installed $command differs from the build's on $sample"
     done
     [[ "$PELMORA_GUI" == ON ]] || return 0
-    local status=0
-    QT_QPA_PLATFORM=offscreen timeout 2 "$bindir/pelmora" >/dev/null 2>&1 || status=$?
+    local status=0 cache
+    # A cache folder of its own: the window's start clears the work folder, which for root (who
+    # owns the installed folder too) is the cache folder, not the user's real one here.
+    cache=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-cache.XXXXXX")
+    QT_QPA_PLATFORM=offscreen XDG_CACHE_HOME="$cache" timeout 2 "$bindir/pelmora" >/dev/null 2>&1 ||
+        status=$?
+    rm -rf "$cache"
     [[ $status -eq 124 ]] || fail "the installed window did not stay up (exit $status)"
 }
 

@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmora::testsupport {
@@ -23,6 +24,29 @@ inline std::string SampleBytes(const std::string& name)
 
 // A feed of one row: the channel titled "served".
 inline const std::string kOneRowFeed = "<rss><channel><title>served</title></channel></rss>\n";
+
+// The UTF-16 bytes of text in one byte order, with a byte-order mark when asked.
+inline std::string Utf16Bytes(std::u16string_view text, bool little, bool mark)
+{
+    std::u16string units = mark ? u"\uFEFF" : u"";
+    units += text;
+    std::string bytes;
+    for (const char16_t unit : units) {
+        bytes += char(little ? unit & 0xFF : unit >> 8);
+        bytes += char(little ? unit >> 8 : unit & 0xFF);
+    }
+    return bytes;
+}
+
+// A feed of two rows in UTF-16 (with a character beyond the 16-bit range) and its rows.
+inline const std::u16string kWideFeed =
+    u"<rss><channel><title>Zprávy</title><item><title>Žluťoučký kůň \U0001F600</title>"
+    u"<link>https://example.org/1</link><pubDate>Čt, 05 Bře 2026</pubDate></item>"
+    u"</channel></rss>";
+inline const std::vector<TFeedRow> kWideRows = {
+    {"Zprávy", "", "", ""},
+    {"Žluťoučký kůň \xF0\x9F\x98\x80", "", "https://example.org/1", "Čt, 05 Bře 2026"},
+};
 
 // A feed whose one row is titled title: two feeds told apart by their rows.
 inline std::string NamedFeed(const std::string& title)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installer package under Wine: installed with msiexec /qn, its three programs in Program
 # Files with a Start-menu shortcut and an uninstall entry, the installed pelmora-feed.exe listing
-# a sample feed as the build's own does, also where its folder cannot be written; then removed with /x, leaving none of it behind.
+# a sample feed as the build's own does, never keeping its work file in Program Files, also where
+# its folder cannot be written; then removed with /x, leaving none of it behind.
 # Usage: msi-test.sh WINDOWS_BUILD SOURCE_DIR VERSION
 set -euo pipefail
 build=$(realpath "$1")
@@ -63,6 +64,14 @@ if unshare -m true 2>/dev/null; then
             "$2" "$1/pelmora-feed.exe" "$3"; status=$?; wineserver -k 2>/dev/null; exit $status' \
             _ "$folder" "$wine_run" "$1"
     }
+    # Writable as well, Program Files never takes the work file: a UTF-32 body, refused once
+    # downloaded, leaves it in the user's local application data.
+    printf '\xff\xfe\0\0<\0\0\0/\0\0\0>\0\0\0' >"$served/utf32.xml"
+    rm -rf "$cache"
+    ! "$wine_run" "$folder/pelmora-feed.exe" "http://127.0.0.1:$port/utf32.xml" >/dev/null 2>&1 ||
+        fail "a UTF-32 body was listed"
+    [[ -n "$(find "$cache" -type f 2>/dev/null)" ]] || fail "no work file in $cache"
+    [[ -z "$(ls -A "$folder" | grep -v '\.exe$')" ]] || fail "files written into Program Files"
     rm -rf "$cache"
     listing=$(read_only "http://127.0.0.1:$port/feed.xml") ||
         fail "the tool failed where its folder is read-only"

@@ -241,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Nepodporovaná adresa", false, false},
         TFailureCase{"NoSuchFile", FileAddress("no-such-feed.xml"), "Chyba připojení!!",
                      "Soubor nenalezen", false, false},
+        TFailureCase{"FolderAsSource", FileAddress(""), "Chyba připojení!!",
+                     "Zdroj není obyčejný soubor", false, false},
         // The load's error: the list is cleared and the work file stays for the next run.
         TFailureCase{"UnterminatedCdata", Server().Url("/broken.xml"),
                      "Unterminated CDATA section on line 1.", "", true, true}),

@@ -58,10 +58,10 @@ QStringList RowCells(const TForm1& form, int row)
     return {item->text(0), item->text(1), item->text(2), item->text(3)};
 }
 
-// The download's partial files in the work file's folder, the executable's; not the locks.
+// The download's partial files in the work file's folder; not the locks.
 QStringList PartialFiles()
 {
-    QStringList partial = QDir(QCoreApplication::applicationDirPath())
+    QStringList partial = QDir(pelmora::testapp::WorkFolder())
                               .entryList({".local*.xml.*"}, QDir::Files | QDir::Hidden);
     partial.removeIf([](const QString& name) { return name.endsWith(".lock"); });
     return partial;
@@ -156,7 +156,7 @@ void BusyWindowTest::cleanup()
 {
     FForm.reset();
     FErrors.reset();
-    QFile::remove(QDir(QCoreApplication::applicationDirPath()).filePath("local.xml"));
+    QFile::remove(QDir(pelmora::testapp::WorkFolder()).filePath("local.xml"));
 }
 
 void BusyWindowTest::PressOk(const std::string& path)
@@ -308,7 +308,8 @@ void BusyWindowTest::escapeOrCloseCancels()
     QCOMPARE(FForm->ListView1->topLevelItemCount(), 1);
     QCOMPARE(RowCells(*FForm, 0), kAuthorRow);
     QCOMPARE(PartialFiles(), QStringList());
-    QVERIFY(!QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath("local.xml")));
+    QVERIFY(!QFile::exists(
+        QDir(pelmora::testapp::WorkFolder()).filePath("local.xml")));
     QVERIFY(!QApplication::overrideCursor());
     // The handler has unwound; a close asked for meanwhile happens now.
     QVERIFY(FForm->isVisible());

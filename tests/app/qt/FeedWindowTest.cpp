@@ -128,7 +128,7 @@ const TRows kCzechRows = {
 
 QString WorkFile()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath("local.xml");
+    return QDir(pelmora::testapp::WorkFolder()).filePath("local.xml");
 }
 
 TRows ListedRows(const TForm1& form)

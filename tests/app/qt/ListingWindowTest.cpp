@@ -76,7 +76,7 @@ constexpr int kNoFeedExit = 3;
 
 QString WorkFile()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath("local.xml");
+    return QDir(pelmora::testapp::WorkFolder()).filePath("local.xml");
 }
 
 TRows ListedRows(const TForm1& form)

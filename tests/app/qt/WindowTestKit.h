@@ -5,6 +5,8 @@
 #include "app/qt/ShellOpen.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QList>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -13,7 +15,18 @@
 
 #include <utility>
 
+#include <unistd.h>
+
 namespace pelmora::testapp {
+
+// Where the window keeps its work file: beside the executable in the user's build tree, but in
+// the cache folder for root, who owns every system folder as well.
+inline QString WorkFolder()
+{
+    if (::geteuid() != 0)
+        return QCoreApplication::applicationDirPath();
+    return QDir(qEnvironmentVariable("XDG_CACHE_HOME")).filePath("pelmora");
+}
 
 // Takes the error display's place for its lifetime and keeps what would have been shown.
 class TShownErrors {

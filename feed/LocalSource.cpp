@@ -1,0 +1,124 @@
+#include "feed/LocalSource.h"
+
+#include "feed/FeedText.h"
+#include "feed/Utf16Document.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "xml/LumXMLParser.h"
+
+namespace pelmora {
+
+namespace {
+
+// How much of a document is read to find its form and its declaration.
+constexpr int64_t kHeadBytes = 1024;
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// As LoadFromFile does: a line too long for the window loads again with the whole stream.
+void LoadWithRetry(TLumXMLParser& parser, TStream& stream)
+{
+    try {
+        parser.LoadFromStream(stream);
+    } catch (const EParserError&) {
+        stream.SetPosition(0);
+        parser.Root()->LoadWholeStream(stream);
+    }
+}
+
+// The first bytes of stream, which is then back at its start.
+std::string HeadOf(TStream& stream)
+{
+    std::string head(size_t(kHeadBytes), '\0');
+    int64_t got = 0;
+    while (got < kHeadBytes) {
+        const int64_t read = stream.Read(head.data() + got, kHeadBytes - got);
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    head.resize(size_t(got));
+    stream.SetPosition(0);
+    return head;
+}
+
+} // namespace
+
+bool IsFileAddress(std::string_view url)
+{
+    constexpr std::string_view scheme = "file:";
+    if (url.size() < scheme.size())
+        return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != scheme[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> FileAddressPath(std::string_view url)
+{
+    if (!IsFileAddress(url))
+        return std::nullopt;
+    std::string_view rest = url.substr(5);
+    // The query and the fragment are no part of a file's name; an escaped "?" or "#" is.
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const size_t slash = rest.find('/');
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && host != "localhost")
+            return std::nullopt;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    }
+    std::string path;
+    path.reserve(rest.size());
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0
+            && HexValue(rest[i + 2]) >= 0) {
+            path += char(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    if (!path.starts_with('/') || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    return path;
+}
+
+std::string LoadLocalFile(TLumXMLParser& parser, const std::string& path, int64_t maxBytes)
+{
+    const TLocalSource source = OpenLocalSource(path, maxBytes);
+    if (source.Handle < 0) {
+        if (source.Failure == TTransferFailure::FileNotFound)
+            throw EFOpenError(path);
+        throw Exception(FailureStatusText(source.Failure));
+    }
+    THandleStream file(source.Handle, true);
+    const std::string head = HeadOf(file);
+    const TDocumentForm form = DocumentFormOf(head);
+    if (form == TDocumentForm::Utf32)
+        throw Exception(kUtf32Message);
+    if (form == TDocumentForm::Bytes) {
+        LoadWithRetry(parser, file);
+        return DeclaredCharset(head);
+    }
+    TMemoryStream converted;
+    WriteUtf16AsUtf8(file, converted, form);
+    converted.SetPosition(0);
+    LoadWithRetry(parser, converted);
+    return DeclaredCharset(std::string_view(converted.Bytes()).substr(0, size_t(kHeadBytes)));
+}
+
+} // namespace pelmora

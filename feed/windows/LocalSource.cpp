@@ -1,0 +1,123 @@
+#include "feed/LocalSource.h"
+
+#include "platform/windows/WideText.h"
+
+#include <cstdint>
+#include <fcntl.h>
+#include <io.h>
+#include <optional>
+
+#include <windows.h>
+
+namespace pelmora {
+
+namespace {
+
+TLocalSource Refused(TTransferFailure failure, const std::string& why)
+{
+    TLocalSource source;
+    source.Failure = failure;
+    source.Why = why;
+    return source;
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// A name in the device namespace ("\\.\pipe\x", "\\.\COM1"), or whose last part is a reserved
+// device name ("NUL", "com1.xml"): opening one may wait or talk to the device, so it is refused
+// by its name before anything opens it.
+bool NamesADevice(const std::string& path)
+{
+    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.'
+        && IsSeparator(path[3]))
+        return true;
+    // "\\?\" before a drive or a share is a long path; before anything else, an object's name.
+    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '?'
+        && IsSeparator(path[3])) {
+        const std::string rest = path.substr(4);
+        const bool drive = rest.size() >= 2 && rest[1] == ':';
+        const bool share = rest.size() >= 4 && Lower(rest[0]) == 'u' && Lower(rest[1]) == 'n'
+                           && Lower(rest[2]) == 'c' && IsSeparator(rest[3]);
+        if (!drive && !share)
+            return true;
+    }
+    const size_t start = path.find_last_of("\\/:") == std::string::npos
+                             ? 0
+                             : path.find_last_of("\\/:") + 1;
+    std::string base = path.substr(start, path.find('.', start) - start);
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base)
+        c = Lower(c);
+    for (const char* name : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+        if (base == name)
+            return true;
+    return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt"))
+           && base[3] >= '0' && base[3] <= '9';
+}
+
+} // namespace
+
+TLocalSource OpenLocalSource(const std::string& path, int64_t maxBytes) noexcept
+{
+    try {
+        const std::optional<std::wstring> wide = windows::WideFromUtf8(path);
+        if (!wide)
+            return Refused(TTransferFailure::FileNotFound, "no such file: " + path);
+        if (NamesADevice(path))
+            return Refused(TTransferFailure::NotRegularFile, path + " names a device");
+        const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return Refused(TTransferFailure::FileNotFound, "cannot read " + path);
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+            return Refused(TTransferFailure::NotRegularFile, path + " is not a regular file");
+        const HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return Refused(TTransferFailure::FileNotFound, "cannot read " + path);
+        // What was opened is checked again: the name may stand for something else by now.
+        BY_HANDLE_FILE_INFORMATION information{};
+        LARGE_INTEGER size{};
+        if (::GetFileType(file) != FILE_TYPE_DISK
+            || !::GetFileInformationByHandle(file, &information)
+            || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            || !::GetFileSizeEx(file, &size)) {
+            ::CloseHandle(file);
+            return Refused(TTransferFailure::NotRegularFile, path + " is not a regular file");
+        }
+        if (int64_t(size.QuadPart) > maxBytes) {
+            ::CloseHandle(file);
+            return Refused(TTransferFailure::TooLarge,
+                           path + " exceeds " + std::to_string(maxBytes) + " bytes");
+        }
+        const int handle =
+            ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+        if (handle < 0) {
+            ::CloseHandle(file);
+            return Refused(TTransferFailure::Other, "no descriptor for " + path);
+        }
+        TLocalSource source;
+        source.Handle = handle;
+        source.Size = int64_t(size.QuadPart);
+        return source;
+    } catch (...) { // no memory for a message
+        return Refused(TTransferFailure::Other, {});
+    }
+}
+
+void CloseLocalSource(int handle) noexcept
+{
+    if (handle >= 0)
+        ::_close(handle);
+}
+
+} // namespace pelmora
