@@ -9,6 +9,7 @@
 #include "feed/FeedText.h"
 #include "feed/StartLink.h"
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -79,9 +80,23 @@ std::string WorkingFolder()
     return std::filesystem::current_path(unknown).string();
 }
 
+std::string HomeFolder()
+{
+#ifdef _WIN32
+    const wchar_t* const home = ::_wgetenv(L"USERPROFILE");
+    if (!home)
+        return {};
+    const std::u8string utf8 = std::filesystem::path(home).u8string();
+    return std::string(utf8.begin(), utf8.end());
+#else
+    const char* const home = std::getenv("HOME");
+    return home ? std::string(home) : std::string();
+#endif
+}
+
 TFeedReader::TFeedReader(IReaderWindow& window, std::string workFolder)
     : FWindow(window), FWorkFolder(std::move(workFolder)),
-      FParser(std::make_unique<TLumXMLParser>(nullptr)), FClock(SystemNow)
+      FParser(std::make_unique<TLumXMLParser>(nullptr)), FClock(SystemNow), FColumns(window)
 {
     FParser->SetCrLfInAsString(true);
 }
@@ -97,12 +112,19 @@ void TFeedReader::Guarded(const std::function<void()>& body)
     }
 }
 
-void TFeedReader::Start()
+void TFeedReader::Start(int dpi)
 {
-    Guarded([this] {
+    Guarded([this, dpi] {
         FWindow.SetAddresses(kDefaultAddresses, 0);
-        FWindow.AppendRow(kAuthorRow);
+        FWindow.AppendRow(kAuthorRow, CellToolTips(kAuthorRow));
+        FColumns.Start(dpi);
+        FWindow.FocusAddressBox();
     });
+}
+
+void TFeedReader::FocusAddress()
+{
+    Guarded([this] { FWindow.FocusAddressBox(); });
 }
 
 void TFeedReader::FetchAndList()
@@ -114,7 +136,10 @@ void TFeedReader::FetchAndList()
         const TFlagGuard running(FHandlerRunning);
         FCancelAsked = false;
         Guarded([this] {
-            const std::string url = FWindow.AddressText();
+            const std::string typed = FWindow.AddressText();
+            const std::string url = AddressFromTyped(typed, HomeFolder());
+            if (url != typed)
+                FWindow.SetAddressText(url);
             const TWorkFile workFile = TWorkFile::Claim(FWorkFolder);
             {
                 // Released in reverse: the input queued meanwhile is dropped while the
@@ -160,8 +185,10 @@ void TFeedReader::ListWorkFileRows(const TWorkFile& workFile)
 {
     FWindow.ClearRows();
     const TFeedTextDecoder decoder(ReadDeclaredCharset(workFile.Path()));
-    for (const TFeedRow& row : ListWorkFile(*FParser, workFile))
-        FWindow.AppendRow(DisplayRow(row, decoder));
+    for (const TFeedRow& row : ListWorkFile(*FParser, workFile)) {
+        const TFeedRow shown = DisplayRow(row, decoder);
+        FWindow.AppendRow(shown, CellToolTips(shown));
+    }
     // The rows stay: they are what the document holds, only not a feed's entries.
     if (!IsFeedDocument(*FParser->Root()))
         FWindow.SetStatus(std::string(kNoFeedText));
