@@ -33,14 +33,28 @@ void TColumnLayout::Start(int dpi)
     for (int column = 0; column < kColumnCount; ++column)
         FWidths[size_t(column)] = ScaledForDpi(kFormColumnWidths[size_t(column)], dpi);
     FDescriptionAtFormWidth = FWidths[kDescriptionColumn];
-    FListWidth = FormListWidth();
+    FStarted = true;
+    // A list already laid out at another width than the form's.
+    if (FListWidth <= 0)
+        FListWidth = FormListWidth();
+    FWidths[kDescriptionColumn] = DescriptionWidth();
     Show();
+}
+
+int TColumnLayout::DescriptionWidth() const
+{
+    return std::max(ScaledForDpi(kMinimumDescriptionWidth, FDpi),
+                    FDescriptionAtFormWidth + (FListWidth - FormListWidth()));
 }
 
 void TColumnLayout::SetDpi(int dpi)
 {
-    if (dpi == FDpi || dpi <= 0)
+    if (dpi <= 0 || dpi == FDpi)
         return;
+    if (!FStarted) {
+        FDpi = dpi;
+        return;
+    }
     const auto rescaled = [&](int pixels) {
         return int((int64_t(pixels) * dpi + FDpi / 2) / FDpi);
     };
@@ -55,9 +69,9 @@ void TColumnLayout::SetDpi(int dpi)
 void TColumnLayout::ListResized(int width)
 {
     FListWidth = width;
-    const int description =
-        std::max(ScaledForDpi(kMinimumDescriptionWidth, FDpi),
-                 FDescriptionAtFormWidth + (width - FormListWidth()));
+    if (!FStarted)
+        return;
+    const int description = DescriptionWidth();
     if (description == FWidths[kDescriptionColumn])
         return;
     FWidths[kDescriptionColumn] = description;
@@ -66,7 +80,7 @@ void TColumnLayout::ListResized(int width)
 
 void TColumnLayout::ColumnResized(int column, int width)
 {
-    if (FShowing || column < 0 || column >= kColumnCount || width < 0)
+    if (!FStarted || FShowing || column < 0 || column >= kColumnCount || width < 0)
         return;
     FWidths[size_t(column)] = width;
     if (column == kDescriptionColumn)
@@ -75,7 +89,7 @@ void TColumnLayout::ColumnResized(int column, int width)
 
 void TColumnLayout::FitColumn(int column, int contentWidth)
 {
-    if (column < 0 || column >= kColumnCount || contentWidth < 0)
+    if (!FStarted || column < 0 || column >= kColumnCount || contentWidth < 0)
         return;
     // A long description fitted whole would push the link and the date out of sight.
     const int width = FListWidth > 0 ? std::min(contentWidth, FListWidth) : contentWidth;

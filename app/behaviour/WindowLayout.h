@@ -49,7 +49,8 @@ class TColumnLayout {
 public:
     explicit TColumnLayout(IReaderWindow& window);
 
-    // The form's widths for a window at dpi, shown.
+    // The form's widths for a window at dpi, shown (the description's for the list's width
+    // when it was told before). Until then the layout shows nothing.
     void Start(int dpi = 96);
     // The window moved to a monitor of another dpi: every width scaled to it, shown.
     void SetDpi(int dpi);
@@ -65,14 +66,17 @@ public:
 
 private:
     int FormListWidth() const;
+    int DescriptionWidth() const;
     void Show();
 
     IReaderWindow& FWindow;
     int FDpi = 96;
     TColumnWidths FWidths{};
+    // The list's width as last told; 0 before.
     int FListWidth = 0;
     // The description's width when the list is as wide as the form's.
     int FDescriptionAtFormWidth = 0;
+    bool FStarted = false;
     // Set while the window takes the widths, whose echo is no user's resize.
     bool FShowing = false;
 };

@@ -89,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         TColumnCase{"FittedDescriptionMovesWithTheList",
                     {{S::Start, 96}, {S::Fit, 1, 120}, {S::List, 784}},
                     {250, 220, 50, 150}},
+        // A window laid out before its creation handler ran: the list's width counts.
+        TColumnCase{"ListToldBeforeTheStart", {{S::List, 884}, {S::Start, 96}},
+                    {250, 400, 50, 150}},
+        TColumnCase{"NothingBeforeTheStartButTheList",
+                    {{S::Column, 1, 20}, {S::Fit, 2, 500}, {S::List, 784}, {S::Start, 96}},
+                    {250, 300, 50, 150}},
         TColumnCase{"MovedTo144Dpi",
                     {{S::Start, 96}, {S::List, 884}, {S::Dpi, 144}, {S::List, 1326}},
                     {375, 600, 75, 225}},
