@@ -52,6 +52,8 @@ constexpr const wchar_t* kFontFaces[] = {L"MS Sans Serif", L"Microsoft Sans Seri
 constexpr int kLabel1FormWidth = 121;
 // Long tooltips wrap at this width (96 dpi).
 constexpr int kToolTipWidth = 600;
+// The tooltip control's text buffer (INFOTIPSIZE), its terminating NUL included.
+constexpr int kToolTipCharacters = 1024;
 constexpr int kLinkColumn = 2;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
@@ -229,6 +231,11 @@ std::pair<int, int> TForm1::CellAt(POINT point) const
         !(hit.flags & LVHT_ONITEM) || hit.iItem < 0 || hit.iItem >= int(FTips.size()))
         return {-1, -1};
     return {hit.iItem, hit.iSubItem};
+}
+
+std::string TForm1::ShownToolTip() const
+{
+    return Utf8(FTipText);
 }
 
 std::string TForm1::CellToolTipAt(POINT point) const
@@ -449,8 +456,14 @@ LRESULT TForm1::Notify(NMHDR& header)
         POINT cursor{};
         GetCursorPos(&cursor);
         ScreenToClient(ListView1, &cursor);
-        FShownTip = CellToolTipAt(cursor);
-        FTipText = Wide(FShownTip);
+        FTipText = Wide(CellToolTipAt(cursor));
+        // The control shows at most its buffer's worth; a longer text ends in an ellipsis.
+        if (FTipText.size() >= size_t(kToolTipCharacters)) {
+            FTipText.resize(size_t(kToolTipCharacters) - 2);
+            if (IS_HIGH_SURROGATE(FTipText.back()))
+                FTipText.pop_back();
+            FTipText += L'\u2026';
+        }
         auto& info = reinterpret_cast<NMTTDISPINFOW&>(header);
         info.lpszText = FTipText.data();
         return 0;

@@ -73,9 +73,10 @@ public:
     std::string StatusText() const;
     // The tooltip of the cell under a point of the list's client area; empty off the cells.
     std::string CellToolTipAt(POINT point) const;
-    // The tooltip control the cells' tips show in, and the last text it was given.
+    // The tooltip control the cells' tips show in, and the last text it was given (a text too
+    // long for it cut short with an ellipsis).
     HWND ToolTip() const { return FToolTip; }
-    const std::string& ShownToolTip() const { return FShownTip; }
+    std::string ShownToolTip() const;
     // The face of the font the controls are drawn in.
     std::string FontFace() const;
 
@@ -117,7 +118,6 @@ private:
     std::vector<pelmora::TRowToolTips> FTips;
     std::pair<int, int> FTipCell{-1, -1};
     std::wstring FTipText;
-    std::string FShownTip;
     UINT FDpi = 96;
     bool FBusy = false;
     bool FInputBlocked = false;

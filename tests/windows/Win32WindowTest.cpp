@@ -461,18 +461,41 @@ TEST(Win32WindowTest, EveryCellsTooltipIsItsWholeText)
         const POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
         EXPECT_EQ(form.CellToolTipAt(centre), form.CellText(1, column)) << "column " << column;
     }
-    RECT cell{};
-    ListView_GetSubItemRect(form.ListView1, 1, 2, LVIR_LABEL, &cell);
-    POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
-    EXPECT_EQ(form.CellToolTipAt(centre), link);
-    ClientToScreen(form.ListView1, &centre);
-    SetCursorPos(centre.x, centre.y);
-    EXPECT_TRUE(PumpUntil(form, [&] { return IsWindowVisible(form.ToolTip()) != FALSE; }, 5s));
-    EXPECT_EQ(form.ShownToolTip(), link);
     // Below the rows there is no tip.
     RECT list{};
     GetClientRect(form.ListView1, &list);
     EXPECT_EQ(form.CellToolTipAt({10, list.bottom - 5}), "");
+}
+
+// The mouse resting on a cell shows its tip; a text longer than the control holds (1,023
+// characters) is cut short with an ellipsis.
+TEST(Win32WindowTest, HoveringACellShowsItsTooltip)
+{
+    const TScratchDirectory folder;
+    const std::string link = "https://example.org/a/link/much/longer/than/its/column";
+    const std::string longTitle = "Dlouh\xC3\xBD" + std::string(2000, 'x');
+    TForm1 form;
+    form.Show();
+    ASSERT_TRUE(ListRows(form, folder, {{"a title", link, ""}, {longTitle, "", ""}}));
+    struct TCase {
+        int Row;
+        int Column;
+        std::string Shown;
+    };
+    // 1,022 characters and the ellipsis: 1,023 bytes, as "ý" takes two.
+    const TCase cases[] = {{1, 2, link},
+                           {2, 0, longTitle.substr(0, 1023) + "\xE2\x80\xA6"}};
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Row);
+        RECT cell{};
+        ListView_GetSubItemRect(form.ListView1, test.Row, test.Column, LVIR_LABEL, &cell);
+        POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        ClientToScreen(form.ListView1, &centre);
+        SetCursorPos(centre.x, centre.y);
+        EXPECT_TRUE(PumpUntil(form, [&] {
+            return IsWindowVisible(form.ToolTip()) && form.ShownToolTip() == test.Shown;
+        }, 5s)) << form.ShownToolTip().substr(0, 80);
+    }
 }
 
 // Enter in the address field fetches what it names; the rows are those the Linux window shows.

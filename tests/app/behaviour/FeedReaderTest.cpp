@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -206,6 +207,12 @@ TEST_P(FeedReaderTyped, TheTypedAddressIsReadAsTheCommandLineReadsIt)
     EXPECT_EQ(Window.Address, typed.Address);
 }
 
+// The sample's path as a user types it: absolute, on Windows with its drive.
+std::string TypedPath(const std::string& sample)
+{
+    return std::filesystem::absolute(SamplePath(sample)).string();
+}
+
 // The server's address without its "http://".
 std::string HostAndPath(const std::string& path)
 {
@@ -223,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                    testsupport::kRss2Rows},
         TTypedCase{"FeedThenHost", "feed:" + HostAndPath("/rss2.xml"),
                    Server().Url("/rss2.xml"), testsupport::kRss2Rows},
-        TTypedCase{"LocalPath", SamplePath("rss1.xml"), FileAddress("rss1.xml"),
+        TTypedCase{"LocalPath", TypedPath("rss1.xml"), FileAddress("rss1.xml"),
                    testsupport::kRss1Rows},
-        TTypedCase{"LocalPathWithBlanksAround", "  " + SamplePath("atom.xml") + " ",
+        TTypedCase{"LocalPathWithBlanksAround", "  " + TypedPath("atom.xml") + " ",
                    FileAddress("atom.xml"), testsupport::kAtomShownRows}),
     [](const auto& info) { return std::string(info.param.Name); });
 
