@@ -113,6 +113,10 @@ TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
+    // The list goes after the behaviour it reports to: nothing it does then reaches it.
+    ListView1->removeEventFilter(this);
+    ListView1->header()->disconnect(this);
+    ListView1->disconnect(this);
 }
 
 void TForm1::SetClock(TClock clock)
