@@ -1,5 +1,6 @@
 #include "feed/StartLink.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace pelmora {
@@ -26,6 +27,11 @@ bool IsAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":".
 bool HasScheme(std::string_view link)
 {
@@ -36,10 +42,43 @@ bool HasScheme(std::string_view link)
         // One letter before the colon is a Windows drive ("C:\feeds"), never a scheme.
         if (c == ':')
             return i > 1;
-        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
             return false;
     }
     return false;
+}
+
+// What follows "feed:" when it is a host, as in "feed:example.org/rss": it starts as a host
+// name or an IPv6 literal does, and it has no scheme of its own, unless what looks like one is
+// a host followed by a port ("example.org:8080/rss").
+bool StartsWithHost(std::string_view rest)
+{
+    if (rest.empty() || !(IsAsciiLetter(rest[0]) || IsAsciiDigit(rest[0]) || rest[0] == '['))
+        return false;
+    if (!HasScheme(rest))
+        return true;
+    const size_t colon = rest.find(':');
+    const size_t end = std::min(rest.find('/', colon), rest.size());
+    if (end == colon + 1)
+        return false;
+    for (size_t i = colon + 1; i < end; ++i)
+        if (!IsAsciiDigit(rest[i]))
+            return false;
+    return true;
+}
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view WithoutBlanksAround(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 // The bytes a file:// path keeps as they are: unreserved ones, "/" and the sub-delimiters.
@@ -50,13 +89,17 @@ bool KeptInPath(unsigned char c)
     return std::string_view("-._~/!$&'()*+,;=:@").find(char(c)) != std::string_view::npos;
 }
 
+// A path from UTF-8 bytes, on every system.
+std::filesystem::path Utf8Path(std::string_view text)
+{
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
 std::string FileAddress(std::string_view path, const std::string& workingFolder)
 {
     // UTF-8 on every system, and "/" between the parts, as an address has them.
-    const auto utf8 = [](std::string_view text) {
-        return std::filesystem::path(
-            std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-    };
+    const auto utf8 = Utf8Path;
     std::filesystem::path full = utf8(path);
     if (full.is_relative())
         full = utf8(workingFolder) / full;
@@ -99,11 +142,26 @@ std::string AddressFromLink(std::string_view link, const std::string& workingFol
             return "http:" + std::string(rest);
         if (StartsWithIgnoringCase(rest, "http://") || StartsWithIgnoringCase(rest, "https://"))
             return std::string(rest);
+        if (StartsWithHost(rest))
+            return "http://" + std::string(rest);
         return std::string(link);
     }
     if (!HasScheme(link) && !link.empty())
         return FileAddress(link, workingFolder);
     return std::string(link);
+}
+
+std::string AddressFromTyped(std::string_view typed, const std::string& homeFolder)
+{
+    const std::string_view address = WithoutBlanksAround(typed);
+    if (address.substr(0, 2) == "~/") {
+        if (homeFolder.empty())
+            return std::string(address);
+        return FileAddress(address.substr(2), homeFolder);
+    }
+    if (Utf8Path(address).is_absolute() || StartsWithIgnoringCase(address, "feed:"))
+        return AddressFromLink(address, homeFolder);
+    return std::string(address);
 }
 
 } // namespace pelmora

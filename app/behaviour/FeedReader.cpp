@@ -10,6 +10,7 @@
 #include "feed/FeedText.h"
 #include "feed/StartLink.h"
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -80,9 +81,23 @@ std::string WorkingFolder()
     return std::filesystem::current_path(unknown).string();
 }
 
+std::string HomeFolder()
+{
+#ifdef _WIN32
+    const wchar_t* const home = ::_wgetenv(L"USERPROFILE");
+    if (!home)
+        return {};
+    const std::u8string utf8 = std::filesystem::path(home).u8string();
+    return std::string(utf8.begin(), utf8.end());
+#else
+    const char* const home = std::getenv("HOME");
+    return home ? std::string(home) : std::string();
+#endif
+}
+
 TFeedReader::TFeedReader(IReaderWindow& window, std::string workFolder)
     : FWindow(window), FWorkFolder(std::move(workFolder)),
-      FParser(std::make_unique<TLumXMLParser>(nullptr)), FClock(SystemNow)
+      FParser(std::make_unique<TLumXMLParser>(nullptr)), FClock(SystemNow), FColumns(window)
 {
     FParser->SetCrLfInAsString(true);
 }
@@ -98,12 +113,19 @@ void TFeedReader::Guarded(const std::function<void()>& body)
     }
 }
 
-void TFeedReader::Start()
+void TFeedReader::Start(int dpi)
 {
-    Guarded([this] {
+    Guarded([this, dpi] {
         FWindow.SetAddresses(kDefaultAddresses, 0);
-        FWindow.AppendRow(kAuthorRow);
+        FWindow.AppendRow(kAuthorRow, CellToolTips(kAuthorRow));
+        FColumns.Start(dpi);
+        FWindow.FocusAddressBox();
     });
+}
+
+void TFeedReader::FocusAddress()
+{
+    Guarded([this] { FWindow.FocusAddressBox(); });
 }
 
 void TFeedReader::FetchAndList()
@@ -115,7 +137,10 @@ void TFeedReader::FetchAndList()
         const TFlagGuard running(FHandlerRunning);
         FCancelAsked = false;
         Guarded([this] {
-            const std::string url = FWindow.AddressText();
+            const std::string typed = FWindow.AddressText();
+            const std::string url = AddressFromTyped(typed, HomeFolder());
+            if (url != typed)
+                FWindow.SetAddressText(url);
             const TWorkFile workFile = TWorkFile::Claim(FWorkFolder);
             {
                 // Released in reverse: the input queued meanwhile is dropped while the
@@ -166,8 +191,10 @@ void TFeedReader::ListWorkFileRows(const TWorkFile& workFile, const TDocumentSou
     const std::string base = DocumentBase(source);
     // Each row goes to the list as it is read, so the rows are never held twice.
     const TDocumentKind kind =
-        ListWorkFile(*FParser, workFile, TRowCells::Read,
-                     [&](TFeedRow& row) { FWindow.AppendRow(ReaderRow(row, decoder, base)); });
+        ListWorkFile(*FParser, workFile, TRowCells::Read, [&](TFeedRow& row) {
+            const TFeedRow shown = ReaderRow(row, decoder, base);
+            FWindow.AppendRow(shown, CellToolTips(shown));
+        });
     // An empty feed, an empty body or a page that is no feed is no error: the status says so.
     const std::string_view status = DocumentStatusText(kind);
     if (!status.empty())

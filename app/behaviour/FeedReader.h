@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/behaviour/ReaderWindow.h"
+#include "app/behaviour/WindowLayout.h"
 #include "feed/DocumentSource.h"
 #include "feed/WorkFile.h"
 #include "xml/LumXMLParser.h"
@@ -32,6 +33,8 @@ std::optional<std::string> StartAddress(const std::vector<std::string>& argument
                                         const std::string& workingFolder);
 // The process's working folder; empty when it is gone.
 std::string WorkingFolder();
+// The user's home folder, where a typed "~/" points; empty when none is known.
+std::string HomeFolder();
 
 class TFeedReader {
 public:
@@ -45,11 +48,15 @@ public:
     TFeedReader(const TFeedReader&) = delete;
     TFeedReader& operator=(const TFeedReader&) = delete;
 
-    // The window's creation: the default addresses, the first one shown, and the author's row.
-    void Start();
-    // OK: fetches the address in the box, lists it and selects the last row; reached again
-    // while it runs, it starts nothing.
+    // The window's creation: the default addresses, the first one shown, and the author's row;
+    // the form's column widths for a window at dpi, and the focus in the address box.
+    void Start(int dpi = 96);
+    // OK: fetches the address in the box (read as AddressFromTyped reads it, and put back
+    // into the box so read), lists it and selects the last row; reached again while it runs,
+    // it starts nothing.
     void FetchAndList();
+    // Ctrl+L or F6: the focus to the address box, its text selected.
+    void FocusAddress();
     // The list's double-click: shows the chosen row's link and opens it when the rule allows,
     // else shows why it does not.
     void OpenChosenLink();
@@ -69,6 +76,8 @@ public:
 
     // The window's parser component: it holds the last feed loaded.
     TLumXMLParser& Parser() { return *FParser; }
+    // The list's column widths, which the window tells of its resizes.
+    TColumnLayout& Columns() { return FColumns; }
 
 private:
     // Runs a handler's body; an exception leaving it goes to the error box, and the program
@@ -84,6 +93,7 @@ private:
     std::string FWorkFolder;
     std::unique_ptr<TLumXMLParser> FParser;
     TClock FClock;
+    TColumnLayout FColumns;
     // OK's handler is running (its fetch may be running the event loop).
     bool FHandlerRunning = false;
     bool FCancelAsked = false;

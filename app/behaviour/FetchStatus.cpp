@@ -4,10 +4,15 @@ namespace pelmora {
 
 namespace {
 
-std::string Megabytes(int64_t bytes)
+constexpr int64_t kBytesPerKilobyte = 1024;
+constexpr int64_t kBytesPerMegabyte = kBytesPerKilobyte * 1024;
+
+// Whole numbers only, so that no locale and no float rounding has a say.
+std::string Size(int64_t bytes)
 {
-    constexpr int64_t kBytesPerMegabyte = int64_t(1) << 20;
-    // Whole tenths in integers, so that no locale and no float rounding has a say.
+    const int64_t kilobytes = (bytes + kBytesPerKilobyte - 1) / kBytesPerKilobyte;
+    if (kilobytes < 1024)
+        return std::to_string(kilobytes) + " kB";
     const int64_t tenths = (bytes * 10 + kBytesPerMegabyte / 2) / kBytesPerMegabyte;
     return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " MB";
 }
@@ -16,9 +21,9 @@ std::string Megabytes(int64_t bytes)
 
 std::string FetchProgressText(int64_t received, int64_t total)
 {
-    std::string text = "Stahuji: " + Megabytes(received);
+    std::string text = "Stahuji: " + Size(received);
     if (total > 0)
-        text += " z " + Megabytes(total);
+        text += " z " + Size(total);
     return text;
 }
 

@@ -6,9 +6,10 @@
 
 namespace pelmora {
 
-// "Stahuji: 1,2 MB", or with the announced size "Stahuji: 1,2 MB z 3,4 MB" (total < 0 or 0:
-// none announced); megabytes of 1,048,576 bytes with one decimal, a half rounded up, a decimal
-// comma and no digit grouping.
+// "Stahuji: 12 kB", or with the announced size "Stahuji: 12 kB z 30 kB" (total < 0 or 0: none
+// announced). Each size on its own: below a megabyte in whole kilobytes of 1,024 bytes, a part
+// rounded up (so that a byte that came shows); from 1,024 kB on in megabytes of 1,048,576 bytes
+// with one decimal, a half rounded up ("1,2 MB"); a decimal comma and no digit grouping.
 std::string FetchProgressText(int64_t received, int64_t total);
 
 } // namespace pelmora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/behaviour/ClockLine.h"
+#include "app/behaviour/WindowLayout.h"
 #include "feed/FeedListing.h"
 
 #include <functional>
@@ -19,17 +20,21 @@ public:
     virtual std::string AddressText() const = 0;
     virtual void SetAddressText(const std::string& text) = 0;
     virtual void SetAddresses(const std::vector<std::string>& addresses, int selected) = 0;
+    // Gives the address box the keyboard focus, its whole text selected.
+    virtual void FocusAddressBox() = 0;
 
     // The list: its rows' cells (the row's kinds are not the window's business), and its
     // selection and focus as the user left them.
     virtual void ClearRows() = 0;
-    virtual void AppendRow(const TFeedRow& cells) = 0;
+    virtual void AppendRow(const TFeedRow& cells, const TRowToolTips& tips) = 0;
     virtual int RowCount() const = 0;
     virtual int SelectedRow() const = 0;
     virtual int FocusedRow() const = 0;
     virtual std::string RowLink(int row) const = 0;
     // Selects the last row without giving any row the focus.
     virtual void SelectLastRowOnly() = 0;
+    // The columns' widths, in the window's pixels.
+    virtual void SetColumnWidths(const TColumnWidths& widths) = 0;
 
     // The status bar's one text; empty clears it.
     virtual void SetStatus(const std::string& text) = 0;

@@ -1,10 +1,19 @@
 #include "app/qt/ListView.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 namespace pelmora {
 
-TListView::TListView(QWidget* parent) : QTreeWidget(parent) {}
+TListView::TListView(QWidget* parent) : QTreeWidget(parent)
+{
+    // The tree fits the column itself; the window's behaviour decides instead.
+    header()->disconnect(SIGNAL(sectionHandleDoubleClicked(int)), this, nullptr);
+    connect(header(), &QHeaderView::sectionHandleDoubleClicked, this,
+            &TListView::DividerDblClick);
+}
 
 int TListView::SelectedRow() const
 {
@@ -27,6 +36,12 @@ void TListView::SelectLastRowOnly()
     const QModelIndex last = model()->index(count - 1, 0);
     selectionModel()->select(last, QItemSelectionModel::ClearAndSelect
                                        | QItemSelectionModel::Rows);
+}
+
+int TListView::ContentWidth(int column) const
+{
+    // As the tree's own fit measures it.
+    return std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
 }
 
 void TListView::mouseDoubleClickEvent(QMouseEvent* event)

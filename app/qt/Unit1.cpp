@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 
 #include <utility>
 
@@ -21,10 +23,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int kDescriptionColumn = 1;
 constexpr int kLinkColumn = 2;
 constexpr int kTimerIntervalMs = 1000;
-constexpr int kColumnWidths[] = {250, 200, 50, 150};
 constexpr int kLeft = 249;
 constexpr int kTop = 178;
 
@@ -83,17 +83,28 @@ TForm1::TForm1(QWidget* parent)
     Timer1 = new QTimer(this);
     Button1 = FUi->Button1;
     move(kLeft, kTop);
+    setMinimumSize(pelmora::kMinimumClientWidth, pelmora::kMinimumClientHeight);
     setWindowIcon(WindowIcon());
-    for (int column = 0; column < int(std::size(kColumnWidths)); ++column)
-        ListView1->setColumnWidth(column, kColumnWidths[column]);
     connect(ListView1, &pelmora::TListView::DblClick, this, &TForm1::ListView1DblClick);
+    connect(ListView1, &pelmora::TListView::DividerDblClick, this, [this](int column) {
+        FReader.Columns().FitColumn(column, ListView1->ContentWidth(column));
+    });
+    connect(ListView1->header(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                FReader.Columns().ColumnResized(column, width);
+            });
     ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
+    ListView1->installEventFilter(this);
+    // Ctrl+L and F6 take the focus back to the address, as a browser's do.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this,
+                [this] { FReader.FocusAddress(); });
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(kTimerIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
-    ListView1->setFocus();
     if (!Form1)
         Form1 = this;
     FormCreate();
@@ -103,6 +114,10 @@ TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
+    // The list goes after the behaviour it reports to: nothing it does then reaches it.
+    ListView1->removeEventFilter(this);
+    ListView1->header()->disconnect(this);
+    ListView1->disconnect(this);
 }
 
 void TForm1::SetClock(TClock clock)
@@ -142,6 +157,16 @@ void TForm1::Button1Click()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListView1 && event->type() == QEvent::Resize)
+        FReader.Columns().ListResized(ListView1->width());
+    // Enter on the list opens the row as a double-click does.
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ListView1DblClick();
+            return true;
+        }
+    }
     // The window system gives the key to the focused combo box, which passes it to its line
     // edit without the line edit's filters; a key sent to the line edit itself comes here too.
     // Taken in either place, so the box's own handling never sees it.
@@ -182,20 +207,26 @@ void TForm1::SetAddresses(const std::vector<std::string>& addresses, int selecte
     ComboBox1->setCurrentIndex(selected);
 }
 
+void TForm1::FocusAddressBox()
+{
+    ComboBox1->setFocus(Qt::ShortcutFocusReason);
+    ComboBox1->lineEdit()->selectAll();
+}
+
 void TForm1::ClearRows()
 {
     ListView1->clear();
 }
 
-void TForm1::AppendRow(const pelmora::TFeedRow& cells)
+void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
 {
     const QStringList texts = {QString::fromStdString(cells.Title),
                                QString::fromStdString(cells.Description),
                                QString::fromStdString(cells.Link),
                                QString::fromStdString(cells.Date)};
     auto* item = new QTreeWidgetItem(ListView1, texts);
-    // The column shows the start of a long description; the tooltip gives all of it.
-    item->setToolTip(kDescriptionColumn, texts[kDescriptionColumn]);
+    for (int column = 0; column < pelmora::kColumnCount; ++column)
+        item->setToolTip(column, QString::fromStdString(tips[size_t(column)]));
 }
 
 int TForm1::RowCount() const
@@ -221,6 +252,12 @@ std::string TForm1::RowLink(int row) const
 void TForm1::SelectLastRowOnly()
 {
     ListView1->SelectLastRowOnly();
+}
+
+void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
+{
+    for (int column = 0; column < pelmora::kColumnCount; ++column)
+        ListView1->setColumnWidth(column, widths[size_t(column)]);
 }
 
 void TForm1::SetStatus(const std::string& text)

@@ -58,20 +58,23 @@ public slots:
 protected:
     // While OK's handler runs, a close cancels its fetch and waits for the handler to unwind.
     void closeEvent(QCloseEvent* event) override;
-    // Enter in the address box presses OK, once per key press.
+    // Enter in the address box presses OK, once per key press; Enter on the list opens the
+    // row; the list's resizes reach the column layout.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::string AddressText() const override;
     void SetAddressText(const std::string& text) override;
     void SetAddresses(const std::vector<std::string>& addresses, int selected) override;
+    void FocusAddressBox() override;
     void ClearRows() override;
-    void AppendRow(const pelmora::TFeedRow& cells) override;
+    void AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips) override;
     int RowCount() const override;
     int SelectedRow() const override;
     int FocusedRow() const override;
     std::string RowLink(int row) const override;
     void SelectLastRowOnly() override;
+    void SetColumnWidths(const pelmora::TColumnWidths& widths) override;
     void SetStatus(const std::string& text) override;
     void SetClockLines(const pelmora::TClockLines& lines) override;
     void SetBusy(bool busy) override;

@@ -7,8 +7,10 @@
 #include "platform/Exceptions.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -32,15 +34,26 @@ constexpr int kStatusBar1Id = 103;
 // The form at 96 dpi.
 constexpr int kLeft = 249;
 constexpr int kTop = 178;
-constexpr int kClientWidth = 684;
-constexpr int kClientHeight = 329;
-constexpr int kBevelHeight = 65;
+constexpr int kClientWidth = pelmora::kFormClientWidth;
+constexpr int kClientHeight = pelmora::kFormClientHeight;
+constexpr int kBevelHeight = pelmora::kBandHeight;
 constexpr int kFontHeight = 11;
 constexpr int kComboRowHeight = 13;
 // How far the combo box's drop-down list reaches below its field.
 constexpr int kComboDropHeight = 200;
-constexpr int kColumnWidths[] = {250, 200, 50, 150};
 constexpr const wchar_t* kColumnCaptions[] = {L"Titulek", L"Popis", L"URL", L"Datum"};
+// The left column of the band ends before the address box and the clock line begin.
+constexpr int kBandLeftColumnWidth = 136 - 8 - 2;
+// The form's font first; where it is missing or drawn wider (under Wine), a face whose
+// caption of the first label fits the form's label, as the Qt window substitutes one.
+constexpr const wchar_t* kFontFaces[] = {L"MS Sans Serif", L"Microsoft Sans Serif",
+                                         L"DejaVu Sans Condensed", L"Liberation Sans Narrow",
+                                         L"Arial"};
+constexpr int kLabel1FormWidth = 121;
+// Long tooltips wrap at this width (96 dpi).
+constexpr int kToolTipWidth = 600;
+// The tooltip control's text buffer (INFOTIPSIZE), its terminating NUL included.
+constexpr int kToolTipCharacters = 1024;
 constexpr int kLinkColumn = 2;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
@@ -108,12 +121,32 @@ TForm1::TForm1()
     AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, FDpi);
     SetWindowPos(FHandle, nullptr, Scaled(kLeft), Scaled(kTop), frame.right - frame.left,
                  frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    KeepInsideWorkArea();
     CreateControls();
     // The timer counts from here: its first tick comes a second after the window's creation.
     SetTimer(FHandle, kTimer1, kTimerIntervalMs, nullptr);
     if (!Form1)
         Form1 = this;
     FormCreate();
+}
+
+void TForm1::KeepInsideWorkArea()
+{
+    RECT frame{};
+    GetWindowRect(FHandle, &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    // As large as the form asks, as long as the work area holds it.
+    const int width = std::min<int>(frame.right - frame.left, work.right - work.left);
+    const int height = std::min<int>(frame.bottom - frame.top, work.bottom - work.top);
+    const int left = std::max<int>(work.left, std::min<int>(frame.left, work.right - width));
+    const int top = std::max<int>(work.top, std::min<int>(frame.top, work.bottom - height));
+    if (left != frame.left || top != frame.top || width != frame.right - frame.left ||
+        height != frame.bottom - frame.top)
+        SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TForm1::~TForm1()
@@ -137,7 +170,7 @@ void TForm1::CreateControls()
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
                                nullptr);
     };
-    // In the form's order, which is also the focus order of those that take it.
+    // In the form's order.
     Bevel1 = child(0, L"STATIC", L"", SS_SUNKEN, 0);
     Label1 = child(0, L"STATIC", L"URL adresa RRS kanálu:", SS_CENTER | SS_NOPREFIX, 0);
     Label2 = child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0);
@@ -148,36 +181,122 @@ void TForm1::CreateControls()
     ComboBox1 = child(0, WC_COMBOBOXW, L"",
                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, kComboBox1Id);
     Button1 = child(0, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
-    // The bevel is drawn under the controls that stand on it.
+    // The z-order is the focus order: address, OK, list, each label just before what it
+    // names; the bevel is drawn under the controls that stand on it.
+    HWND previous = HWND_TOP;
+    for (HWND control : {Label1, ComboBox1, Button1, Label2, Label3, ListView1, StatusBar1}) {
+        SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = control;
+    }
     SetWindowPos(Bevel1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // One part across the whole width, its text read back as it was set.
     const int parts[] = {-1};
     SendMessageW(StatusBar1, SB_SETPARTS, 1, LPARAM(parts));
-    ListView_SetExtendedListViewStyle(ListView1, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
-    for (int column = 0; column < int(std::size(kColumnWidths)); ++column) {
+    // The cells' tooltips are the window's own, for every column.
+    ListView_SetExtendedListViewStyle(ListView1, LVS_EX_FULLROWSELECT);
+    for (int column = 0; column < int(std::size(kColumnCaptions)); ++column) {
         LVCOLUMNW item{};
         item.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         item.pszText = const_cast<wchar_t*>(kColumnCaptions[column]);
-        item.cx = Scaled(kColumnWidths[column]);
+        item.cx = Scaled(pelmora::kFormColumnWidths[size_t(column)]);
         item.iSubItem = column;
         SendMessageW(ListView1, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&item));
     }
+    CreateToolTip();
     ApplyFont();
     Layout();
-    SetFocus(ListView1);
+}
+
+void TForm1::CreateToolTip()
+{
+    FToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    // One tool over the whole list; its text asked for as the mouse comes to each cell.
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = FHandle;
+    tool.uId = reinterpret_cast<UINT_PTR>(ListView1);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(FToolTip, TTM_ADDTOOLW, 0, LPARAM(&tool));
+    SendMessageW(FToolTip, TTM_SETMAXTIPWIDTH, 0, Scaled(kToolTipWidth));
+}
+
+std::pair<int, int> TForm1::CellAt(POINT point) const
+{
+    LVHITTESTINFO hit{};
+    hit.pt = point;
+    if (SendMessageW(ListView1, LVM_SUBITEMHITTEST, 0, LPARAM(&hit)) < 0 ||
+        !(hit.flags & LVHT_ONITEM) || hit.iItem < 0 || hit.iItem >= int(FTips.size()))
+        return {-1, -1};
+    return {hit.iItem, hit.iSubItem};
+}
+
+std::string TForm1::ShownToolTip() const
+{
+    return Utf8(FTipText);
+}
+
+std::string TForm1::CellToolTipAt(POINT point) const
+{
+    const auto [row, column] = CellAt(point);
+    if (row < 0 || column < 0 || column >= pelmora::kColumnCount)
+        return {};
+    return FTips[size_t(row)][size_t(column)];
 }
 
 void TForm1::ApplyFont()
 {
     const HFONT old = FFont;
-    FFont = CreateFontW(-Scaled(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    const std::wstring caption = WindowText(Label1);
+    const HDC context = GetDC(Label1);
+    FFont = nullptr;
+    HFONT narrowest = nullptr;
+    int narrowestWidth = 0;
+    for (const wchar_t* face : kFontFaces) {
+        const HFONT font = CreateFontW(-Scaled(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                       DEFAULT_PITCH | FF_DONTCARE, face);
+        const HGDIOBJ previous = SelectObject(context, font);
+        SIZE size{};
+        GetTextExtentPoint32W(context, caption.data(), int(caption.size()), &size);
+        SelectObject(context, previous);
+        if (size.cx <= Scaled(kLabel1FormWidth)) {
+            FFont = font;
+            break;
+        }
+        if (!narrowest || size.cx < narrowestWidth) {
+            if (narrowest)
+                DeleteObject(narrowest);
+            narrowest = font;
+            narrowestWidth = size.cx;
+        } else {
+            DeleteObject(font);
+        }
+    }
+    ReleaseDC(Label1, context);
+    if (FFont) {
+        if (narrowest)
+            DeleteObject(narrowest);
+    } else {
+        FFont = narrowest;
+    }
     for (HWND control : {Label1, Label2, Label3, ListView1, StatusBar1, ComboBox1, Button1})
         SendMessageW(control, WM_SETFONT, WPARAM(FFont), TRUE);
+    SendMessageW(FToolTip, WM_SETFONT, WPARAM(FFont), TRUE);
     SendMessageW(ComboBox1, CB_SETITEMHEIGHT, 0, Scaled(kComboRowHeight));
     if (old)
         DeleteObject(old);
+}
+
+std::string TForm1::FontFace() const
+{
+    LOGFONTW font{};
+    GetObjectW(FFont, sizeof(font), &font);
+    return Utf8(font.lfFaceName);
 }
 
 int TForm1::Scaled(int pixels) const
@@ -185,7 +304,7 @@ int TForm1::Scaled(int pixels) const
     return MulDiv(pixels, int(FDpi), 96);
 }
 
-void TForm1::SizeLabel(HWND label, int left, int top)
+void TForm1::SizeLabel(HWND label, int left, int top, int maxWidth)
 {
     // Sized to its text, an empty label to one blank's size.
     std::wstring text = WindowText(label);
@@ -197,7 +316,9 @@ void TForm1::SizeLabel(HWND label, int left, int top)
     GetTextExtentPoint32W(context, text.data(), int(text.size()), &size);
     SelectObject(context, previous);
     ReleaseDC(label, context);
-    SetWindowPos(label, nullptr, Scaled(left), Scaled(top), size.cx, size.cy,
+    // Never over the control beside it, whatever the font draws.
+    const int width = maxWidth > 0 ? std::min<int>(size.cx, Scaled(maxWidth)) : size.cx;
+    SetWindowPos(label, nullptr, Scaled(left), Scaled(top), width, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(label, nullptr, TRUE);
 }
@@ -211,8 +332,8 @@ void TForm1::Layout()
     // the rest keep their place from the top left corner.
     SetWindowPos(Bevel1, nullptr, 0, 0, width, Scaled(kBevelHeight),
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    SizeLabel(Label1, 8, 8);
-    SizeLabel(Label2, 8, 40);
+    SizeLabel(Label1, 8, 8, kBandLeftColumnWidth);
+    SizeLabel(Label2, 8, 40, kBandLeftColumnWidth);
     SizeLabel(Label3, 136, 40);
     SetWindowPos(ComboBox1, nullptr, Scaled(136), Scaled(8), Scaled(449),
                  Scaled(21 + kComboDropHeight), SWP_NOZORDER | SWP_NOACTIVATE);
@@ -225,6 +346,7 @@ void TForm1::Layout()
     const int listHeight = client.bottom - listTop - (status.bottom - status.top);
     SetWindowPos(ListView1, nullptr, 0, listTop, width, listHeight > 0 ? listHeight : 0,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    FReader.Columns().ListResized(width);
 }
 
 void TForm1::Show(int command)
@@ -256,11 +378,8 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DPICHANGED: {
         const UINT old = FDpi;
         FDpi = HIWORD(wParam);
-        for (int column = 0; column < int(std::size(kColumnWidths)); ++column) {
-            const int width = int(SendMessageW(ListView1, LVM_GETCOLUMNWIDTH, column, 0));
-            SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, column,
-                         MulDiv(width, int(FDpi), int(old)));
-        }
+        if (FDpi != old)
+            FReader.Columns().SetDpi(int(FDpi));
         ApplyFont();
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(FHandle, nullptr, suggested.left, suggested.top,
@@ -269,16 +388,29 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Layout();
         return 0;
     }
+    case WM_GETMINMAXINFO: {
+        // The smallest window that shows the whole top band.
+        RECT frame{0, 0, Scaled(pelmora::kMinimumClientWidth),
+                   Scaled(pelmora::kMinimumClientHeight)};
+        AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, FDpi);
+        auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+        limits.ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+        return 0;
+    }
+    case WM_ACTIVATE:
+        // Focus comes back where it was when the window is activated again.
+        if (LOWORD(wParam) == WA_INACTIVE && IsOwnWindow(GetFocus()))
+            FFocus = GetFocus();
+        break;
+    case WM_SETFOCUS:
+        SetFocus(FFocus && IsOwnWindow(FFocus) ? FFocus : ComboBox1);
+        return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kButton1Id && HIWORD(wParam) == BN_CLICKED)
             Button1Click();
         return 0;
-    case WM_NOTIFY: {
-        const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
-        if (header.hwndFrom == ListView1 && header.code == NM_DBLCLK)
-            ListView1DblClick();
-        return 0;
-    }
+    case WM_NOTIFY:
+        return Notify(*reinterpret_cast<NMHDR*>(lParam));
     case WM_TIMER:
         if (wParam == kTimer1)
             Timer1Timer();
@@ -315,6 +447,46 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(FHandle, message, wParam, lParam);
 }
 
+LRESULT TForm1::Notify(NMHDR& header)
+{
+    if (header.hwndFrom == ListView1 && header.code == NM_DBLCLK) {
+        ListView1DblClick();
+        return 0;
+    }
+    if (header.hwndFrom == FToolTip && header.code == TTN_GETDISPINFOW) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        ScreenToClient(ListView1, &cursor);
+        FTipText = Wide(CellToolTipAt(cursor));
+        // The control shows at most its buffer's worth; a longer text ends in an ellipsis.
+        if (FTipText.size() >= size_t(kToolTipCharacters)) {
+            FTipText.resize(size_t(kToolTipCharacters) - 2);
+            if (IS_HIGH_SURROGATE(FTipText.back()))
+                FTipText.pop_back();
+            FTipText += L'\u2026';
+        }
+        auto& info = reinterpret_cast<NMTTDISPINFOW&>(header);
+        info.lpszText = FTipText.data();
+        return 0;
+    }
+    const HWND columnHeader = ListView_GetHeader(ListView1);
+    if (header.hwndFrom != columnHeader || !columnHeader)
+        return 0;
+    const auto& item = reinterpret_cast<const NMHEADERW&>(header);
+    const bool changed = header.code == HDN_ITEMCHANGEDW || header.code == HDN_ITEMCHANGEDA;
+    if (changed && item.pitem && (item.pitem->mask & HDI_WIDTH))
+        FReader.Columns().ColumnResized(item.iItem, item.pitem->cxy);
+    if (header.code == HDN_DIVIDERDBLCLICKW || header.code == HDN_DIVIDERDBLCLICKA) {
+        // The list measures its caption and cells; the behaviour decides the width.
+        SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, WPARAM(item.iItem),
+                     LVSCW_AUTOSIZE_USEHEADER);
+        const int content =
+            int(SendMessageW(ListView1, LVM_GETCOLUMNWIDTH, WPARAM(item.iItem), 0));
+        FReader.Columns().FitColumn(item.iItem, content);
+    }
+    return 0;
+}
+
 bool TForm1::IsOwnWindow(HWND window) const
 {
     return FHandle && (window == FHandle || IsChild(FHandle, window));
@@ -331,20 +503,42 @@ bool TForm1::PreTranslate(MSG& message)
         if (verdict != pelmora::TInputVerdict::Deliver)
             return true;
     }
-    // Enter in the address box (its field is the combo box's child) presses OK.
-    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
-        (message.hwnd == ComboBox1 || GetParent(message.hwnd) == ComboBox1)) {
-        if (SendMessageW(ComboBox1, CB_GETDROPPEDSTATE, 0, 0))
-            SendMessageW(ComboBox1, CB_SHOWDROPDOWN, FALSE, 0);
-        SendMessageW(Button1, BM_CLICK, 0, 0);
-        return true;
+    const bool inAddressBox = message.hwnd == ComboBox1 || GetParent(message.hwnd) == ComboBox1;
+    if (message.message == WM_KEYDOWN) {
+        const WPARAM key = message.wParam;
+        // Ctrl+L and F6 take the focus back to the address, as a browser's do.
+        if ((key == 'L' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) ||
+            key == VK_F6) {
+            FReader.FocusAddress();
+            return true;
+        }
+        // Enter in the address box (its field is the combo box's child) presses OK, and the
+        // focus stays in the box for what is typed next.
+        if (key == VK_RETURN && inAddressBox) {
+            if (SendMessageW(ComboBox1, CB_GETDROPPEDSTATE, 0, 0))
+                SendMessageW(ComboBox1, CB_SHOWDROPDOWN, FALSE, 0);
+            Button1Click();
+            return true;
+        }
+        // Enter on the list opens the row as a double-click does.
+        if (key == VK_RETURN && message.hwnd == ListView1) {
+            ListView1DblClick();
+            return true;
+        }
+        // Tab and the arrows move the focus between the controls as in a dialog; Enter and
+        // Esc elsewhere do nothing.
+        if (key == VK_RETURN || key == VK_ESCAPE)
+            return !inAddressBox && message.hwnd != Button1;
     }
-    // Tab and the arrows move the focus between the controls as in a dialog; Enter and Esc
-    // elsewhere do nothing.
-    if (message.message == WM_KEYDOWN &&
-        (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE))
-        return message.hwnd != ComboBox1 && GetParent(message.hwnd) != ComboBox1 &&
-               message.hwnd != Button1;
+    // The cell under the mouse changed: the tooltip asks for its text again.
+    if (message.message == WM_MOUSEMOVE && message.hwnd == ListView1) {
+        const POINT at{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
+        const std::pair<int, int> cell = CellAt(at);
+        if (cell != FTipCell) {
+            FTipCell = cell;
+            SendMessageW(FToolTip, TTM_POP, 0, 0);
+        }
+    }
     return IsDialogMessageW(FHandle, &message) != FALSE;
 }
 
@@ -368,7 +562,7 @@ void TForm1::OpenAtStart(const std::string& address)
 
 void TForm1::FormCreate()
 {
-    FReader.Start();
+    FReader.Start(int(FDpi));
 }
 
 void TForm1::ListView1DblClick()
@@ -409,12 +603,21 @@ void TForm1::SetAddresses(const std::vector<std::string>& addresses, int selecte
     SendMessageW(ComboBox1, CB_SETCURSEL, WPARAM(selected), 0);
 }
 
+void TForm1::FocusAddressBox()
+{
+    FFocus = ComboBox1;
+    SetFocus(ComboBox1);
+    SendMessageW(ComboBox1, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+}
+
 void TForm1::ClearRows()
 {
     SendMessageW(ListView1, LVM_DELETEALLITEMS, 0, 0);
+    FTips.clear();
+    FTipCell = {-1, -1};
 }
 
-void TForm1::AppendRow(const pelmora::TFeedRow& cells)
+void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
 {
     const std::wstring texts[] = {Wide(cells.Title), Wide(cells.Description), Wide(cells.Link),
                                   Wide(cells.Date)};
@@ -429,6 +632,7 @@ void TForm1::AppendRow(const pelmora::TFeedRow& cells)
         cell.pszText = const_cast<wchar_t*>(texts[column].c_str());
         SendMessageW(ListView1, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&cell));
     }
+    FTips.push_back(tips);
 }
 
 int TForm1::RowCount() const
@@ -484,6 +688,12 @@ void TForm1::SelectLastRowOnly()
     SendMessageW(ListView1, LVM_SETITEMSTATE, WPARAM(count - 1), LPARAM(&last));
 }
 
+void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
+{
+    for (int column = 0; column < pelmora::kColumnCount; ++column)
+        SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, WPARAM(column), widths[size_t(column)]);
+}
+
 void TForm1::SetStatus(const std::string& text)
 {
     const std::wstring message = Wide(text);
@@ -504,7 +714,7 @@ std::string TForm1::StatusText() const
 void TForm1::SetClockLines(const pelmora::TClockLines& lines)
 {
     SetWindowTextW(Label2, Wide(lines.Date).c_str());
-    SizeLabel(Label2, 8, 40);
+    SizeLabel(Label2, 8, 40, kBandLeftColumnWidth);
     SetWindowTextW(Label3, Wide(lines.Clock).c_str());
     SizeLabel(Label3, 136, 40);
 }

@@ -10,6 +10,8 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TForm1 final : public pelmora::IReaderWindow {
 public:
@@ -25,7 +27,8 @@ public:
     HWND Handle() const { return FHandle; }
     bool Destroyed() const { return FHandle == nullptr; }
     // Every message the window's thread takes from its queue goes through here first: true when
-    // it was handled (dropped while a fetch runs, Enter in the address box, the focus keys).
+    // it was handled (dropped while a fetch runs, Enter in the address box or on the list,
+    // Ctrl+L and F6, the focus keys).
     bool PreTranslate(MSG& message);
 
     void SetClock(TClock clock);
@@ -46,13 +49,15 @@ public:
     std::string AddressText() const override;
     void SetAddressText(const std::string& text) override;
     void SetAddresses(const std::vector<std::string>& addresses, int selected) override;
+    void FocusAddressBox() override;
     void ClearRows() override;
-    void AppendRow(const pelmora::TFeedRow& cells) override;
+    void AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips) override;
     int RowCount() const override;
     int SelectedRow() const override;
     int FocusedRow() const override;
     std::string RowLink(int row) const override;
     void SelectLastRowOnly() override;
+    void SetColumnWidths(const pelmora::TColumnWidths& widths) override;
     void SetStatus(const std::string& text) override;
     void SetClockLines(const pelmora::TClockLines& lines) override;
     void SetBusy(bool busy) override;
@@ -66,6 +71,14 @@ public:
     // A cell's text as the list holds it.
     std::string CellText(int row, int column) const;
     std::string StatusText() const;
+    // The tooltip of the cell under a point of the list's client area; empty off the cells.
+    std::string CellToolTipAt(POINT point) const;
+    // The tooltip control the cells' tips show in, and the last text it was given (a text too
+    // long for it cut short with an ellipsis).
+    HWND ToolTip() const { return FToolTip; }
+    std::string ShownToolTip() const;
+    // The face of the font the controls are drawn in.
+    std::string FontFace() const;
 
 private:
     void FormCreate();
@@ -76,18 +89,35 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    // The controls' notifications: the list's double-click, its header's resizes and divider
+    // double-clicks, the tooltip's request for a cell's text.
+    LRESULT Notify(NMHDR& header);
     void CreateControls();
+    void CreateToolTip();
+    // Puts the window inside the work area of the monitor it opens on.
+    void KeepInsideWorkArea();
     void ApplyFont();
     // Places the controls for the client area's size at the window's dpi.
     void Layout();
-    void SizeLabel(HWND label, int left, int top);
+    // Sized to its text, at most maxWidth (at 96 dpi) wide when that is above 0.
+    void SizeLabel(HWND label, int left, int top, int maxWidth = 0);
     int Scaled(int pixels) const;
     bool IsOwnWindow(HWND window) const;
     // Handles one message taken from the queue.
     void Dispatch(MSG& message);
 
+    // The cell the mouse was last over, as row and column; -1 off the cells.
+    std::pair<int, int> CellAt(POINT point) const;
+
     HWND FHandle = nullptr;
+    HWND FToolTip = nullptr;
     HFONT FFont = nullptr;
+    // The control that had the focus when the window was last deactivated.
+    HWND FFocus = nullptr;
+    // Each row's cell tooltips, as the rows.
+    std::vector<pelmora::TRowToolTips> FTips;
+    std::pair<int, int> FTipCell{-1, -1};
+    std::wstring FTipText;
     UINT FDpi = 96;
     bool FBusy = false;
     bool FInputBlocked = false;

@@ -1,6 +1,7 @@
 // The program: the main window and its message loop; started with a feed link, the window
-// opens it.
+// opens it. --help and --version print and end before the window is made.
 #include "app/behaviour/FeedReader.h"
+#include "app/behaviour/ProgramInfo.h"
 #include "app/win32/Unit1.h"
 #include "app/win32/Utf.h"
 #include "feed/WorkFile.h"
@@ -26,12 +27,45 @@ std::vector<std::string> Arguments()
     return arguments;
 }
 
+// Writes text where the program's output goes: the standard output it was given (a pipe or a
+// file), else the console of the program that started it. A program of the window subsystem
+// has neither when started from the desktop: then the text goes nowhere.
+void PrintInfo(const std::string& text)
+{
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE console = INVALID_HANDLE_VALUE;
+    if ((!output || output == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+        output = console;
+    }
+    if (!output || output == INVALID_HANDLE_VALUE)
+        return;
+    // A console shows the lines with its own line ends; a pipe or a file gets the bytes.
+    DWORD mode = 0;
+    std::string bytes = text;
+    if (GetConsoleMode(output, &mode)) {
+        bytes.clear();
+        for (const char c : text)
+            bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    DWORD written = 0;
+    WriteFile(output, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    if (console != INVALID_HANDLE_VALUE)
+        CloseHandle(console);
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
 {
+    const std::vector<std::string> arguments = Arguments();
+    if (const std::optional<std::string> info = pelmora::ProgramInfoText(arguments)) {
+        PrintInfo(*info);
+        return 0;
+    }
     const std::optional<std::string> address =
-        pelmora::StartAddress(Arguments(), pelmora::WorkingFolder());
+        pelmora::StartAddress(arguments, pelmora::WorkingFolder());
     pelmora::RemoveLeftoverDownloads(
         pelmora::BesideProgram(pelmora::ExecutableFolder()));
     TForm1 window;

@@ -62,6 +62,12 @@ void DropQuit()
     }
 }
 
+// The program's manifest makes it per-monitor aware of the dpi; this test asks for the same, so
+// that its window is laid out as the program's is (refused where the process already is).
+[[maybe_unused]] const bool kDpiAsked =
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ||
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+
 std::vector<TFeedRow> Rows(const TForm1& form)
 {
     std::vector<TFeedRow> rows;
@@ -94,6 +100,47 @@ void PostKey(HWND window, WPARAM key)
 {
     PostMessageW(window, WM_KEYDOWN, key, 1);
     PostMessageW(window, WM_KEYUP, key, LPARAM(0xC0000001));
+}
+
+int ColumnWidth(const TForm1& form, int column)
+{
+    return int(SendMessageW(form.ListView1, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+}
+
+// A window's rectangle in its parent's client area.
+RECT PlaceInParent(HWND control)
+{
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+bool Overlap(const RECT& a, const RECT& b)
+{
+    RECT both{};
+    return IntersectRect(&both, &a, &b) != FALSE;
+}
+
+// Lists a feed of one entry per cell set, through the window's own fetch.
+bool ListRows(TForm1& form, const TScratchDirectory& folder,
+              const std::vector<std::vector<std::string>>& entries)
+{
+    std::string feed = "<rss><channel><title>cells</title>";
+    for (const auto& entry : entries)
+        feed += "<item><title>" + entry[0] + "</title><link>" + entry[1] + "</link><pubDate>" +
+                entry[2] + "</pubDate></item>";
+    feed += "</channel></rss>\n";
+    form.SetAddressText(FileAddress(folder.Write("cells.xml", feed)));
+    PostMessageW(form.Button1, BM_CLICK, 0, 0);
+    return PumpUntil(form, [&] { return form.RowCount() == int(entries.size()) + 1; });
+}
+
+// Gives the row the selection and the focus, as a click on it does.
+void ChooseRow(const TForm1& form, int row)
+{
+    ListView_SetItemState(form.ListView1, row, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 // A loopback server that answers every request with headers at once and then one byte of the
@@ -171,7 +218,12 @@ TEST(Win32WindowTest, StartsWithTheFormsControlsAndTexts)
     EXPECT_EQ(form.StatusText(), "");
     EXPECT_EQ(Text(form.Label2), "");
     EXPECT_EQ(Text(form.Label3), "");
-    EXPECT_EQ(GetFocus(), form.ListView1);
+    // Typing right after start replaces the address in the box.
+    EXPECT_EQ(GetFocus(), AddressField(form));
+    DWORD start = 0, end = 0;
+    SendMessageW(form.ComboBox1, CB_GETEDITSEL, WPARAM(&start), LPARAM(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, DWORD(form.AddressText().size()));
     // The columns at 96 dpi, scaled as the window is.
     const int dpi = int(GetDpiForWindow(form.Handle()));
     const int widths[] = {250, 200, 50, 150};
@@ -213,6 +265,239 @@ TEST(Win32WindowTest, ResizingKeepsTheBandAndFillsTheList)
     EXPECT_EQ(button.top, MulDiv(8, dpi, 96));
 }
 
+TEST(Win32WindowTest, RunsAwareOfTheDpiAsTheProgramDoes)
+{
+    EXPECT_NE(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+              DPI_AWARENESS_UNAWARE);
+    TForm1 form;
+    EXPECT_EQ(GetDpiForWindow(form.Handle()), UINT(GetDpiForSystem()));
+    RecordProperty("dpi", int(GetDpiForWindow(form.Handle())));
+}
+
+// The labels stand beside their controls, never over them, in whatever font the system has.
+TEST(Win32WindowTest, LabelsNeverCoverAControl)
+{
+    TForm1 form;
+    form.Show(SW_SHOWNOACTIVATE);
+    form.SetClockLines({"Datum: 28-12-2026", "CET: 23:59:59. - GMT: 22:59:59. - ET: 17:59:59."});
+    for (HWND label : {form.Label1, form.Label2, form.Label3}) {
+        for (HWND control : {form.ComboBox1, form.Button1, form.Label3, form.ListView1}) {
+            if (label == control)
+                continue;
+            EXPECT_FALSE(Overlap(PlaceInParent(label), PlaceInParent(control)))
+                << Text(label) << " over " << Text(control) << " in " << form.FontFace();
+        }
+    }
+    // The first label shows its whole caption.
+    const HDC context = GetDC(form.Label1);
+    const HGDIOBJ previous =
+        SelectObject(context, HGDIOBJ(SendMessageW(form.Label1, WM_GETFONT, 0, 0)));
+    const std::wstring caption = pelmora::Wide(Text(form.Label1));
+    SIZE size{};
+    GetTextExtentPoint32W(context, caption.data(), int(caption.size()), &size);
+    SelectObject(context, previous);
+    ReleaseDC(form.Label1, context);
+    const RECT label = PlaceInParent(form.Label1);
+    EXPECT_GE(label.right - label.left, size.cx) << form.FontFace();
+}
+
+TEST(Win32WindowTest, OpensInsideTheWorkArea)
+{
+    TForm1 form;
+    RECT frame{};
+    GetWindowRect(form.Handle(), &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(form.Handle(), MONITOR_DEFAULTTONEAREST),
+                                &monitor));
+    const RECT& work = monitor.rcWork;
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.right, work.right) << "dpi " << GetDpiForWindow(form.Handle());
+    EXPECT_LE(frame.bottom, work.bottom);
+}
+
+// Tab runs address, OK, list; Ctrl+L and F6 bring the focus back with the address selected.
+TEST(Win32WindowTest, FocusKeysRunInOrderAndBackToTheAddress)
+{
+    TForm1 form;
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    ASSERT_TRUE(PumpUntil(form, [&] { return GetFocus() == AddressField(form); }, 3s));
+    const HWND order[] = {form.Button1, form.ListView1, AddressField(form)};
+    for (HWND next : order) {
+        PostKey(GetFocus(), VK_TAB);
+        EXPECT_TRUE(PumpUntil(form, [&] { return GetFocus() == next; }, 3s))
+            << "focus on " << GetFocus();
+    }
+    struct TKeys {
+        const char* Name;
+        WPARAM Key;
+        bool Control;
+    };
+    for (const TKeys keys : {TKeys{"F6", VK_F6, false}, TKeys{"Ctrl+L", 'L', true}}) {
+        SCOPED_TRACE(keys.Name);
+        SetFocus(form.ListView1);
+        // The key state the thread reads, as a held Ctrl leaves it.
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        state[VK_CONTROL] = keys.Control ? 0x80 : 0;
+        SetKeyboardState(state);
+        PostKey(form.ListView1, keys.Key);
+        EXPECT_TRUE(PumpUntil(form, [&] { return GetFocus() == AddressField(form); }, 3s));
+        state[VK_CONTROL] = 0;
+        SetKeyboardState(state);
+        DWORD start = 1, end = 0;
+        SendMessageW(form.ComboBox1, CB_GETEDITSEL, WPARAM(&start), LPARAM(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, DWORD(form.AddressText().size()));
+    }
+}
+
+// Enter on a chosen row opens it as the double-click does: the link shown and handed on.
+TEST(Win32WindowTest, EnterOnTheListOpensTheChosenRow)
+{
+    const TScratchDirectory folder;
+    TForm1 form;
+    form.Show();
+    ASSERT_TRUE(ListRows(form, folder, {{"a", "https://example.org/a", ""},
+                                        {"b", "https://example.org/b", ""}}));
+    for (const int row : {2, 1}) {
+        SetFocus(form.ListView1);
+        ChooseRow(form, row);
+        PostKey(form.ListView1, VK_RETURN);
+        const std::string link = form.CellText(row, 2);
+        EXPECT_TRUE(PumpUntil(form, [&] { return form.StatusText() == link; }, 3s))
+            << form.StatusText();
+        EXPECT_EQ(GetFocus(), form.ListView1);
+    }
+}
+
+TEST(Win32WindowTest, DescriptionTakesTheWidthTheWindowGains)
+{
+    TForm1 form;
+    const int dpi = int(GetDpiForWindow(form.Handle()));
+    const auto scaled = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
+    const int formWidths[] = {250, 200, 50, 150};
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(ColumnWidth(form, column), scaled(formWidths[column]));
+    RECT frame{};
+    GetWindowRect(form.Handle(), &frame);
+    // No window grows past the screen.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(form.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const int room = std::min<int>(scaled(300), (monitor.rcWork.right - monitor.rcWork.left) -
+                                                    (frame.right - frame.left));
+    ASSERT_GT(room, 1);
+    for (const int gain : {room, room / 2, 0}) {
+        SCOPED_TRACE(gain);
+        SetWindowPos(form.Handle(), nullptr, 0, 0, frame.right - frame.left + gain,
+                     frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+        EXPECT_EQ(ColumnWidth(form, 1), scaled(200) + gain);
+        for (int column : {0, 2, 3})
+            EXPECT_EQ(ColumnWidth(form, column), scaled(formWidths[column]));
+    }
+}
+
+TEST(Win32WindowTest, SmallestWindowShowsTheWholeBand)
+{
+    TForm1 form;
+    form.Show(SW_SHOWNOACTIVATE);
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    const int dpi = int(GetDpiForWindow(form.Handle()));
+    EXPECT_GE(client.right, MulDiv(681, dpi, 96));
+    EXPECT_GE(client.bottom, MulDiv(131, dpi, 96));
+    // The address box by its field, not by the reach of its drop-down list.
+    for (HWND control : {form.Label1, AddressField(form), form.Button1, form.Label3}) {
+        RECT place{};
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_LE(place.right, client.right) << Text(control);
+        EXPECT_LE(place.bottom, client.bottom) << Text(control);
+    }
+}
+
+// A double-click on a header divider fits the column before it to its contents.
+TEST(Win32WindowTest, DividerDoubleClickFitsTheColumn)
+{
+    const TScratchDirectory folder;
+    const std::string link = "https://example.org/a/link/much/longer/than/its/column";
+    TForm1 form;
+    form.Show(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(ListRows(form, folder, {{"t", link, ""}}));
+    const HWND header = ListView_GetHeader(form.ListView1);
+    ASSERT_TRUE(header);
+    RECT item{};
+    Header_GetItemRect(header, 2, &item);
+    const LPARAM at = MAKELPARAM(item.right - 1, (item.top + item.bottom) / 2);
+    PostMessageW(header, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(header, WM_LBUTTONUP, 0, at);
+    const int before = ColumnWidth(form, 2);
+    PumpUntil(form, [&] { return ColumnWidth(form, 2) != before; }, 3s);
+    const int textWidth = int(SendMessageW(form.ListView1, LVM_GETSTRINGWIDTHW, 0,
+                                           LPARAM(pelmora::Wide(link).c_str())));
+    const int dpi = int(GetDpiForWindow(form.Handle()));
+    EXPECT_GE(ColumnWidth(form, 2), textWidth);
+    EXPECT_LE(ColumnWidth(form, 2), textWidth + MulDiv(40, dpi, 96));
+    // The others keep theirs.
+    EXPECT_EQ(ColumnWidth(form, 3), MulDiv(150, dpi, 96));
+}
+
+// Every cell's tooltip gives its whole text, and hovering a cell shows it.
+TEST(Win32WindowTest, EveryCellsTooltipIsItsWholeText)
+{
+    const TScratchDirectory folder;
+    const std::string link = "https://example.org/a/link/much/longer/than/its/column";
+    const std::string date = "Wed, 02 Apr 2014 20:48:32 +0200";
+    TForm1 form;
+    form.Show();
+    ASSERT_TRUE(ListRows(form, folder, {{"a title", link, date}}));
+    for (int column = 0; column < 4; ++column) {
+        RECT cell{};
+        ListView_GetSubItemRect(form.ListView1, 1, column, LVIR_LABEL, &cell);
+        const POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        EXPECT_EQ(form.CellToolTipAt(centre), form.CellText(1, column)) << "column " << column;
+    }
+    // Below the rows there is no tip.
+    RECT list{};
+    GetClientRect(form.ListView1, &list);
+    EXPECT_EQ(form.CellToolTipAt({10, list.bottom - 5}), "");
+}
+
+// The mouse resting on a cell shows its tip; a text longer than the control holds (1,023
+// characters) is cut short with an ellipsis.
+TEST(Win32WindowTest, HoveringACellShowsItsTooltip)
+{
+    const TScratchDirectory folder;
+    const std::string link = "https://example.org/a/link/much/longer/than/its/column";
+    const std::string longTitle = "Dlouh\xC3\xBD" + std::string(2000, 'x');
+    TForm1 form;
+    form.Show();
+    ASSERT_TRUE(ListRows(form, folder, {{"a title", link, ""}, {longTitle, "", ""}}));
+    struct TCase {
+        int Row;
+        int Column;
+        std::string Shown;
+    };
+    // 1,022 characters and the ellipsis: 1,023 bytes, as "ý" takes two.
+    const TCase cases[] = {{1, 2, link},
+                           {2, 0, longTitle.substr(0, 1023) + "\xE2\x80\xA6"}};
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Row);
+        RECT cell{};
+        ListView_GetSubItemRect(form.ListView1, test.Row, test.Column, LVIR_LABEL, &cell);
+        POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        ClientToScreen(form.ListView1, &centre);
+        SetCursorPos(centre.x, centre.y);
+        EXPECT_TRUE(PumpUntil(form, [&] {
+            return IsWindowVisible(form.ToolTip()) && form.ShownToolTip() == test.Shown;
+        }, 5s)) << form.ShownToolTip().substr(0, 80);
+    }
+}
+
 // Enter in the address field fetches what it names; the rows are those the Linux window shows.
 TEST(Win32WindowTest, EnterListsTheFeedAsTheLinuxWindowDoes)
 {
@@ -232,6 +517,8 @@ TEST(Win32WindowTest, EnterListsTheFeedAsTheLinuxWindowDoes)
         EXPECT_EQ(Rows(form), test.Rows);
         EXPECT_EQ(form.SelectedRow(), form.RowCount() - 1);
         EXPECT_EQ(form.FocusedRow(), -1);
+        // What is typed next goes into the box again.
+        EXPECT_EQ(GetFocus(), AddressField(form));
     }
 }
 

@@ -27,6 +27,13 @@ public:
     std::vector<std::string> Addresses;
     int ShownAddress = -1;
     std::vector<TFeedRow> Rows;
+    // Each row's cell tooltips, as the rows.
+    std::vector<TRowToolTips> Tips;
+    // The columns' widths as last shown, and how many times they were.
+    TColumnWidths Widths{};
+    int WidthWrites = 0;
+    // How many times the address box was given the focus with its text selected.
+    int AddressFocused = 0;
     int Selected = -1;
     int Focused = -1;
     std::string Status;
@@ -46,6 +53,8 @@ public:
     // Run when a link is opened (after recording it) and when the events are handled.
     std::function<void()> OnOpen;
     std::function<void()> OnPump;
+    // Run when the column widths are shown.
+    std::function<void(const TColumnWidths&)> OnWidths;
 
     // Runs the tasks posted so far, as the event loop would once back.
     void RunPosted()
@@ -63,15 +72,18 @@ public:
         ShownAddress = selected;
         Address = addresses.at(size_t(selected));
     }
+    void FocusAddressBox() override { ++AddressFocused; }
     void ClearRows() override
     {
         Rows.clear();
+        Tips.clear();
         Selected = Focused = -1;
     }
-    void AppendRow(const TFeedRow& cells) override
+    void AppendRow(const TFeedRow& cells, const TRowToolTips& tips) override
     {
         // The kinds belong to the engine's bytes; a window gets the shown text only.
         Rows.push_back({cells.Title, cells.Description, cells.Link, cells.Date});
+        Tips.push_back(tips);
     }
     int RowCount() const override { return int(Rows.size()); }
     int SelectedRow() const override { return Selected; }
@@ -81,6 +93,14 @@ public:
     {
         Selected = Rows.empty() ? -1 : int(Rows.size()) - 1;
         Focused = -1;
+    }
+    void SetColumnWidths(const TColumnWidths& widths) override
+    {
+        Widths = widths;
+        ++WidthWrites;
+        // A toolkit reports the widths it was given as resizes; they must change nothing.
+        if (OnWidths)
+            OnWidths(widths);
     }
     void SetStatus(const std::string& text) override
     {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -114,6 +116,18 @@ TEST_F(FeedReaderFixture, StartsWithDefaultsAndAuthorRow)
     EXPECT_TRUE(Window.Errors.empty());
     EXPECT_TRUE(Reader.Parser().CrLfInAsString());
     EXPECT_EQ(Reader.Parser().Root()->Count(), 0);
+    // Typing right after start goes into the address box; the columns are the form's.
+    EXPECT_EQ(Window.AddressFocused, 1);
+    EXPECT_EQ(Window.Widths, (TColumnWidths{250, 200, 50, 150}));
+    EXPECT_EQ(Window.Tips, std::vector<TRowToolTips>{CellToolTips(kAuthorRows[0])});
+}
+
+TEST_F(FeedReaderFixture, FocusAddressPutsTheFocusInTheBoxEachTime)
+{
+    Reader.FocusAddress();
+    Reader.FocusAddress();
+    EXPECT_EQ(Window.AddressFocused, 3);
+    EXPECT_TRUE(Window.Errors.empty());
 }
 
 struct TListingCase {
@@ -137,6 +151,10 @@ TEST_P(FeedReaderListing, ListsTheRowsSelectsTheLastAndCleansUp)
     PressOk(listing.Address);
     EXPECT_TRUE(Window.Errors.empty()) << Window.Errors.front().Text;
     EXPECT_EQ(Window.Rows, listing.Rows);
+    // Every cell's tooltip holds its whole text.
+    ASSERT_EQ(Window.Tips.size(), listing.Rows.size());
+    for (size_t row = 0; row < listing.Rows.size(); ++row)
+        EXPECT_EQ(Window.Tips[row], CellToolTips(listing.Rows[row])) << "row " << row;
     EXPECT_EQ(Window.Status, listing.Status);
     // The last row ends selected, and no row holds the focus.
     EXPECT_EQ(Window.Selected, int(listing.Rows.size()) - 1);
@@ -179,6 +197,80 @@ TEST_F(FeedReaderFixture, FetchRunsTheEventsBusyAndBlockedAndCountsTheBytes)
     // A completed fetch leaves no count behind.
     EXPECT_EQ(Window.StatusTexts.back(), "");
 }
+
+// What the user types into the box, and the address fetched (and put back into the box).
+struct TTypedCase {
+    const char* Name;
+    std::string Typed;
+    std::string Address;
+    TRows Rows;
+};
+
+void PrintTo(const TTypedCase& typed, std::ostream* out)
+{
+    *out << typed.Name;
+}
+
+class FeedReaderTyped : public FeedReaderFixture,
+                        public ::testing::WithParamInterface<TTypedCase> {};
+
+TEST_P(FeedReaderTyped, TheTypedAddressIsReadAsTheCommandLineReadsIt)
+{
+    const TTypedCase& typed = GetParam();
+    PressOk(typed.Typed);
+    EXPECT_TRUE(Window.Errors.empty()) << Window.Errors.front().Text;
+    EXPECT_EQ(Window.Rows, typed.Rows);
+    EXPECT_EQ(Window.Address, typed.Address);
+}
+
+// The sample's path as a user types it: absolute, on Windows with its drive.
+std::string TypedPath(const std::string& sample)
+{
+    return std::filesystem::absolute(SamplePath(sample)).string();
+}
+
+// The server's address without its "http://".
+std::string HostAndPath(const std::string& path)
+{
+    return Server().Url(path).substr(std::string("http://").size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, FeedReaderTyped,
+    ::testing::Values(
+        TTypedCase{"AsTyped", Server().Url("/rss2.xml"), Server().Url("/rss2.xml"),
+                   testsupport::kRss2Rows},
+        TTypedCase{"BlanksAround", " \t" + Server().Url("/rss2.xml") + "  \n",
+                   Server().Url("/rss2.xml"), testsupport::kRss2Rows},
+        TTypedCase{"FeedLink", "feed://" + HostAndPath("/rss2.xml"), Server().Url("/rss2.xml"),
+                   testsupport::kRss2Rows},
+        TTypedCase{"FeedThenHost", "feed:" + HostAndPath("/rss2.xml"),
+                   Server().Url("/rss2.xml"), testsupport::kRss2Rows},
+        TTypedCase{"LocalPath", TypedPath("rss1.xml"), FileAddress("rss1.xml"),
+                   testsupport::kRss1Rows},
+        TTypedCase{"LocalPathWithBlanksAround", "  " + TypedPath("atom.xml") + " ",
+                   FileAddress("atom.xml"), testsupport::kAtomShownRows}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+#ifndef _WIN32
+// "~/" is the user's home, as a shell would expand it on the command line.
+TEST_F(FeedReaderFixture, TypedHomePathIsTheFileInTheHomeFolder)
+{
+    const TScratchDirectory home;
+    home.Write("rss1.xml", testsupport::SampleBytes("rss1.xml"));
+    const char* const previous = std::getenv("HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("HOME", home.Path().c_str(), 1);
+    PressOk("~/rss1.xml");
+    if (previous)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_TRUE(Window.Errors.empty()) << Window.Errors.front().Text;
+    EXPECT_EQ(Window.Rows, testsupport::kRss1Rows);
+    EXPECT_EQ(Window.Address, AddressFromLink(home.Path() + "/rss1.xml", "/"));
+}
+#endif
 
 struct TFailureCase {
     const char* Name;

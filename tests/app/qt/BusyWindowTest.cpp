@@ -169,10 +169,10 @@ void BusyWindowTest::keepsPaintingTickingAndCounting_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("progress");
-    // The total shows from the moment the server's headers are in.
+    // The total shows from the moment the server's headers are in; kilobytes below 1 MB.
     QTest::newRow("length announced") << "/announced.xml"
-                                      << "^Stahuji: \\d+,\\d MB( z 1,5 MB)?$";
-    QTest::newRow("no length") << "/unannounced.xml" << "^Stahuji: \\d+,\\d MB$";
+                                      << "^Stahuji: (\\d+ kB|\\d+,\\d MB)( z 1,5 MB)?$";
+    QTest::newRow("no length") << "/unannounced.xml" << "^Stahuji: (\\d+ kB|\\d+,\\d MB)$";
 }
 
 void BusyWindowTest::keepsPaintingTickingAndCounting()
@@ -218,7 +218,8 @@ void BusyWindowTest::keepsPaintingTickingAndCounting()
     double last = -1;
     for (const QString& text : shownInFetch) {
         QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
-        const double received = text.section(' ', 1, 1).replace(',', '.').toDouble();
+        const double number = text.section(' ', 1, 1).replace(',', '.').toDouble();
+        const double received = text.section(' ', 2, 2) == "kB" ? number / 1024 : number;
         QVERIFY2(received >= last, qPrintable(shownInFetch.join(" | ")));
         last = received;
     }

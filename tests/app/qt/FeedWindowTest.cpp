@@ -2,6 +2,7 @@
 // the user is told when it fails, the work file and the cursor.
 #include "WindowTestKit.h"
 
+#include "app/behaviour/ProgramInfo.h"
 #include "app/qt/Unit1.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 #include <string>
@@ -163,6 +165,9 @@ private slots:
     void failedLoadLeavesWorkFileForNextRun();
     void secondRunShowsOnlyItsRows();
     void typedAddressIsFetchedAsTyped();
+    void typedAddressIsReadAsTheCommandLineReadsIt_data();
+    void typedAddressIsReadAsTheCommandLineReadsIt();
+    void typedLocalPathIsFetchedAsAFile();
     void downloadFileReducesEveryEndToBool_data();
     void downloadFileReducesEveryEndToBool();
     void enterInAddressBoxPressesOk_data();
@@ -170,6 +175,8 @@ private slots:
     void openAtStartFetchesTheAddress();
     void programOpensItsLinkAtStart_data();
     void programOpensItsLinkAtStart();
+    void programAnswersHelpAndVersionWithoutADisplay_data();
+    void programAnswersHelpAndVersionWithoutADisplay();
 
 private:
     void PressOk(const std::string& url);
@@ -352,6 +359,51 @@ void FeedWindowTest::typedAddressIsFetchedAsTyped()
     QCOMPARE(FForm->ComboBox1->count(), 2);
 }
 
+void FeedWindowTest::typedAddressIsReadAsTheCommandLineReadsIt_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("fetched");
+    const QString address = QString::fromStdString(FServer->Url("/rss1.xml"));
+    const QString hostAndPath = address.mid(QStringLiteral("http://").size());
+    QTest::newRow("blanks around") << "  " + address + "\t " << address;
+    QTest::newRow("feed:host") << "feed:" + hostAndPath << address;
+    QTest::newRow("feed://host") << " feed://" + hostAndPath << address;
+}
+
+void FeedWindowTest::typedAddressIsReadAsTheCommandLineReadsIt()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, fetched);
+    QLineEdit* edit = FForm->ComboBox1->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(FErrors->Texts, QStringList());
+    QCOMPARE(ListedRows(*FForm), kRss1Rows);
+    QCOMPARE(FServer->Requests().back().Target, std::string("/rss1.xml"));
+    // The box shows what was fetched.
+    QCOMPARE(FForm->ComboBox1->currentText(), fetched);
+    QCOMPARE(FForm->ComboBox1->count(), 2);
+}
+
+void FeedWindowTest::typedLocalPathIsFetchedAsAFile()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("my feed #1.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kRss1.data(), qint64(kRss1.size()));
+    file.close();
+    QLineEdit* edit = FForm->ComboBox1->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, " " + path + " ");
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(FErrors->Texts, QStringList());
+    QCOMPARE(ListedRows(*FForm), kRss1Rows);
+    const QUrl address = QUrl::fromLocalFile(path);
+    QCOMPARE(FForm->ComboBox1->currentText(), address.toString(QUrl::FullyEncoded));
+}
+
 void FeedWindowTest::downloadFileReducesEveryEndToBool_data()
 {
     QTest::addColumn<QString>("url");
@@ -455,6 +507,8 @@ void FeedWindowTest::programOpensItsLinkAtStart_data()
                              << "/start.xml?b";
     QTest::newRow("feed:http://") << QStringList{"feed:http://" + hostPort + "/start.xml?c"}
                                   << "/start.xml?c";
+    QTest::newRow("feed:host") << QStringList{"feed:" + hostPort + "/start.xml?e"}
+                               << "/start.xml?e";
     // The toolkit's own option and its value are the toolkit's; a second link is ignored.
     QTest::newRow("after the toolkit's option, before another link")
         << QStringList{"-platform", "offscreen", "feed://" + hostPort + "/start.xml?d",
@@ -486,6 +540,36 @@ void FeedWindowTest::programOpensItsLinkAtStart()
     pelmora.waitForFinished();
     QCOMPARE(FServer->Requests().size(), before + 1);
     QCOMPARE(QString::fromStdString(FServer->Requests().back().Target), target);
+}
+
+void FeedWindowTest::programAnswersHelpAndVersionWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("printed");
+    const QString usage = QString::fromStdString(pelmora::kProgramUsage);
+    QTest::newRow("--help") << QStringList{"--help"} << usage;
+    QTest::newRow("--version") << QStringList{"--version"} << "pelmora 0.1.0\n";
+    QTest::newRow("after a link") << QStringList{"feed://example.invalid/", "--version"}
+                                  << "pelmora 0.1.0\n";
+}
+
+void FeedWindowTest::programAnswersHelpAndVersionWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, printed);
+    QProcess pelmora;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The X platform with no display to open: any window system asked for would abort.
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    pelmora.setProcessEnvironment(environment);
+    pelmora.start(QStringLiteral(PELMORA_PROGRAM), arguments);
+    QVERIFY(pelmora.waitForFinished(20000));
+    QCOMPARE(pelmora.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromUtf8(pelmora.readAllStandardError()), QString());
+    QCOMPARE(QString::fromUtf8(pelmora.readAllStandardOutput()), printed);
+    QCOMPARE(pelmora.exitCode(), 0);
 }
 
 QTEST_MAIN(FeedWindowTest)

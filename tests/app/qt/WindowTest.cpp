@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -89,8 +90,19 @@ private slots:
     void iconIsTheInstalledOne();
     void controlsStandWhereTheFormPutsThem_data();
     void controlsStandWhereTheFormPutsThem();
-    void keyboardFocusStartsOnListAndTabsInOrder();
+    void keyboardFocusStartsInAddressBoxAndTabsInOrder();
+    void focusKeysSelectTheAddress_data();
+    void focusKeysSelectTheAddress();
     void typedAddressStaysOutOfDropDown();
+    void enterOnTheListOpensAsDoubleClick_data();
+    void enterOnTheListOpensAsDoubleClick();
+
+    void descriptionTakesTheWidthTheWindowGains_data();
+    void descriptionTakesTheWidthTheWindowGains();
+    void dividerDoubleClickFitsTheColumn_data();
+    void dividerDoubleClickFitsTheColumn();
+    void everyCellsTooltipIsItsWholeText();
+    void smallestWindowShowsTheWholeBand();
 
     void timerTickWritesBothLines();
     void clockLinesAtChosenTimes_data();
@@ -259,22 +271,52 @@ void WindowTest::controlsStandWhereTheFormPutsThem()
     QCOMPARE(ClientRect(*FForm, *widget), expected);
 }
 
-void WindowTest::keyboardFocusStartsOnListAndTabsInOrder()
+void WindowTest::keyboardFocusStartsInAddressBoxAndTabsInOrder()
 {
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     // Asked of the window system too: an X server without a window manager activates nothing.
     FForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
-    QCOMPARE(QApplication::focusWidget(), FForm->ListView1);
+    QCOMPARE(QApplication::focusWidget(), FForm->ComboBox1);
+    // What is typed first replaces the default address.
+    QCOMPARE(FForm->ComboBox1->lineEdit()->selectedText(), FForm->ComboBox1->currentText());
     QCOMPARE(FForm->StatusBar1->focusPolicy(), Qt::NoFocus);
-    const QWidget* order[] = {FForm->ComboBox1, FForm->Button1, FForm->ListView1};
+    const QWidget* order[] = {FForm->Button1, FForm->ListView1, FForm->ComboBox1};
     for (const QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
 }
 
+void WindowTest::focusKeysSelectTheAddress_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("from");
+    QTest::newRow("Ctrl+L from the list") << QKeySequence(Qt::CTRL | Qt::Key_L) << "ListView1";
+    QTest::newRow("F6 from the list") << QKeySequence(Qt::Key_F6) << "ListView1";
+    QTest::newRow("Ctrl+L from OK") << QKeySequence(Qt::CTRL | Qt::Key_L) << "Button1";
+    QTest::newRow("F6 in the box itself") << QKeySequence(Qt::Key_F6) << "ComboBox1";
+}
+
+void WindowTest::focusKeysSelectTheAddress()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, from);
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QWidget* start = FForm->findChild<QWidget*>(from);
+    QVERIFY(start);
+    start->setFocus();
+    FForm->ComboBox1->lineEdit()->deselect();
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    QTest::keySequence(start, keys);
+    QCOMPARE(QApplication::focusWidget(), FForm->ComboBox1);
+    QCOMPARE(FForm->ComboBox1->lineEdit()->selectedText(), FForm->ComboBox1->currentText());
+    QVERIFY(!FForm->ComboBox1->currentText().isEmpty());
+}
 void WindowTest::typedAddressStaysOutOfDropDown()
 {
     // Enter presses OK; an address of a scheme never fetched fails at once, off the network.
@@ -288,6 +330,125 @@ void WindowTest::typedAddressStaysOutOfDropDown()
              QStringLiteral("gopher://typed.example.org/feed.xml"));
     QCOMPARE(FForm->ComboBox1->count(), 2);
     QCOMPARE(errors.Texts, QStringList{"Chyba připojení!!"});
+}
+
+void WindowTest::enterOnTheListOpensAsDoubleClick_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("Return on the second row") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("keypad Enter on the third row")
+        << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 2;
+    QTest::newRow("Return on the first row") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+}
+
+void WindowTest::enterOnTheListOpensAsDoubleClick()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, selected);
+    TOpenedUrls opened;
+    ReplaceRows(*FForm, {{"A", "", "https://example.org/a", ""},
+                         {"B", "", "https://example.org/b", ""},
+                         {"C", "", "https://example.org/c", ""}});
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    // The row clicked, then moved to with the arrows as a user would.
+    QTest::mouseClick(FForm->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      RowCentre(*FForm, 0));
+    for (int row = 0; row < selected; ++row)
+        QTest::keyClick(FForm->ListView1, Qt::Key_Down);
+    QCOMPARE(FForm->ListView1->SelectedRow(), selected);
+    QVERIFY(opened.Urls.isEmpty());
+    QTest::keyClick(FForm->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const QString link = "https://example.org/" + QString(QChar(u'a' + selected));
+    QCOMPARE(FForm->StatusBar1->currentMessage(), link);
+    QCOMPARE(opened.Urls, QList<QUrl>{QUrl(link)});
+    // The focus stays on the list, for the next row.
+    QCOMPARE(FForm->ListView1->hasFocus(), true);
+}
+
+void WindowTest::descriptionTakesTheWidthTheWindowGains_data()
+{
+    QTest::addColumn<QSize>("clientSize");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("the form's size") << QSize(684, 329) << QList<int>{250, 200, 50, 150};
+    QTest::newRow("wider") << QSize(900, 500) << QList<int>{250, 416, 50, 150};
+    QTest::newRow("1200 wide") << QSize(1200, 329) << QList<int>{250, 716, 50, 150};
+    QTest::newRow("the smallest") << QSize(100, 100) << QList<int>{250, 197, 50, 150};
+}
+
+void WindowTest::descriptionTakesTheWidthTheWindowGains()
+{
+    QFETCH(QSize, clientSize);
+    QFETCH(QList<int>, widths);
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->resize(clientSize);
+    for (int column = 0; column < 4; ++column)
+        QTRY_COMPARE(FForm->ListView1->columnWidth(column), widths[column]);
+    // And back at the form's size, the form's widths.
+    FForm->resize(684, 329);
+    QTRY_COMPARE(FForm->ListView1->columnWidth(1), 200);
+}
+
+void WindowTest::dividerDoubleClickFitsTheColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a long link") << 2 << "https://example.org/a/link/longer/than/its/column";
+    QTest::newRow("a full date") << 3 << "Wed, 02 Apr 2014 20:48:32 +0200 (Central Europe)";
+    QTest::newRow("a short title") << 0 << "Ahoj";
+}
+
+void WindowTest::dividerDoubleClickFitsTheColumn()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QStringList cells = {"", "", "", ""};
+    cells[column] = text;
+    ReplaceRows(*FForm, {cells});
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QHeaderView* header = FForm->ListView1->header();
+    // Just inside the divider at the column's right edge.
+    const int divider = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(divider, header->height() / 2));
+    const int textWidth = FForm->ListView1->fontMetrics().horizontalAdvance(text);
+    const int width = FForm->ListView1->columnWidth(column);
+    QVERIFY2(width >= textWidth && width <= textWidth + 40,
+             qPrintable(QString("%1 for a text of %2").arg(width).arg(textWidth)));
+    // The other columns keep theirs.
+    const int formWidths[] = {250, 200, 50, 150};
+    for (int other = 0; other < 4; ++other)
+        if (other != column)
+            QCOMPARE(FForm->ListView1->columnWidth(other), formWidths[other]);
+}
+
+void WindowTest::everyCellsTooltipIsItsWholeText()
+{
+    QTreeWidgetItem* author = FForm->ListView1->topLevelItem(0);
+    for (int column = 0; column < 4; ++column)
+        QCOMPARE(author->toolTip(column), author->text(column));
+    QCOMPARE(author->toolTip(2), kAuthorLink);
+}
+
+void WindowTest::smallestWindowShowsTheWholeBand()
+{
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->resize(400, 100);
+    QTRY_COMPARE(FForm->size(), QSize(681, 131));
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             FForm->Label1, FForm->ComboBox1, FForm->Button1, FForm->Label3}) {
+        const QRect place = ClientRect(*FForm, *control);
+        QVERIFY2(FForm->rect().contains(place), qPrintable(control->objectName()));
+    }
+    QVERIFY(FForm->ListView1->height() > 0);
 }
 
 void WindowTest::timerTickWritesBothLines()

@@ -1,5 +1,6 @@
-// Enter in the address box on a real X server: the key typed through the X server (xdotool), so
-// that it reaches the window as a user's key does, to the focused combo box.
+// The keys on a real X server, typed through it (xdotool) so that they reach the window as a
+// user's keys do: Enter in the address box, typing right after start, Enter on the list, and
+// Ctrl+L and F6 back to the address.
 #include "WindowTestKit.h"
 
 #include "app/qt/Unit1.h"
@@ -12,10 +13,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTreeWidgetItem>
+#include <QUrl>
 
 #include <memory>
 #include <utility>
 
+using pelmora::testapp::TOpenedUrls;
 using pelmora::testapp::TShownErrors;
 using pelmora::testsupport::TTestHttpServer;
 
@@ -65,8 +69,15 @@ private slots:
     void initTestCase();
     void enterPressesOkOnce_data();
     void enterPressesOkOnce();
+    void typingRightAfterStartReplacesTheAddress();
+    void enterOnTheListOpensTheRow_data();
+    void enterOnTheListOpensTheRow();
+    void focusKeysReturnToTheAddress_data();
+    void focusKeysReturnToTheAddress();
 
 private:
+    // Shows the form and has the window system make it the active window.
+    static bool ShowActive(TForm1& form);
     // Types keys through the X server; false when xdotool failed or did not end in time.
     bool TypeKey(const QString& key);
 
@@ -133,6 +144,74 @@ void XcbKeysTest::enterPressesOkOnce()
     QCOMPARE(FServer->Requests().size(), before + 1);
     QCOMPARE(FServer->Requests().back().Target, std::string("/keys.xml"));
     QCOMPARE(errors.Texts, QStringList());
+}
+
+bool XcbKeysTest::ShowActive(TForm1& form)
+{
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form, kWaitMs))
+        return false;
+    // An X server without a window manager activates nothing by itself.
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form, kWaitMs);
+}
+
+void XcbKeysTest::typingRightAfterStartReplacesTheAddress()
+{
+    TForm1 form;
+    QVERIFY(ShowActive(form));
+    QVERIFY(TypeKey(QStringLiteral("x")));
+    QTRY_COMPARE_WITH_TIMEOUT(form.ComboBox1->currentText(), QStringLiteral("x"), kWaitMs);
+    QCOMPARE(QApplication::focusWidget(), form.ComboBox1);
+}
+
+void XcbKeysTest::enterOnTheListOpensTheRow_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Return") << "Return";
+    QTest::newRow("keypad Enter") << "KP_Enter";
+}
+
+void XcbKeysTest::enterOnTheListOpensTheRow()
+{
+    QFETCH(QString, key);
+    TOpenedUrls opened;
+    TForm1 form;
+    form.ListView1->clear();
+    for (const char* name : {"a", "b", "c"})
+        new QTreeWidgetItem(form.ListView1,
+                            {name, "", QStringLiteral("https://example.org/") + name, ""});
+    QVERIFY(ShowActive(form));
+    // Tab, Tab to the list, then down to the second row, as a user gets there.
+    for (const char* step : {"Tab", "Tab", "Down"})
+        QVERIFY(TypeKey(QString::fromLatin1(step)));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form.ListView1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(form.ListView1->SelectedRow(), 1, kWaitMs);
+    QVERIFY(TypeKey(key));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.Urls, QList<QUrl>{QUrl("https://example.org/b")}, kWaitMs);
+    QCOMPARE(form.StatusBar1->currentMessage(), QStringLiteral("https://example.org/b"));
+    QCOMPARE(QApplication::focusWidget(), form.ListView1);
+}
+
+void XcbKeysTest::focusKeysReturnToTheAddress_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("Ctrl+L") << "ctrl+l";
+    QTest::newRow("F6") << "F6";
+}
+
+void XcbKeysTest::focusKeysReturnToTheAddress()
+{
+    QFETCH(QString, keys);
+    TForm1 form;
+    QVERIFY(ShowActive(form));
+    form.ListView1->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form.ListView1, kWaitMs);
+    QVERIFY(TypeKey(keys));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form.ComboBox1, kWaitMs);
+    // The whole address selected: what is typed next replaces it.
+    QVERIFY(TypeKey(QStringLiteral("y")));
+    QTRY_COMPARE_WITH_TIMEOUT(form.ComboBox1->currentText(), QStringLiteral("y"), kWaitMs);
 }
 
 QTEST_MAIN(XcbKeysTest)
