@@ -6,7 +6,8 @@ date a reader sees (Python's HTML parser and html.unescape give them), so no mar
 character references in any cell.
 
 usage: check_realfeeds.py PELMORA_FEED FOLDER [--list]
-Exit 0 when every file agrees, 1 when one does not, 77 (skipped) when FOLDER is absent.
+Exit 0 when every file agrees, 1 when one does not, 77 (skipped) when FOLDER is absent or
+empty.
 --list prints one line per file (ok or what is wrong) and the count of files that agree.
 """
 
@@ -289,6 +290,9 @@ def main(argv):
         print("no folder of real feeds at %s: skipped" % folder)
         return SKIPPED
     names = sorted(n for n in os.listdir(folder) if not n.endswith(".md"))
+    if not names:
+        print("no real feeds in %s: skipped" % folder)
+        return SKIPPED
     wrong = 0
     for name in names:
         problem = check(tool, os.path.join(folder, name))
