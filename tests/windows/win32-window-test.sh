@@ -24,6 +24,8 @@ export PELMORA_OPENED_LOG="Z:${PELMORA_OPENED_UNIX//\//\\}"
 export PATH=$scratch/bin:$PATH
 # A prefix of its own: the other tests' Wine server runs with no display, where no window opens.
 export WINEPREFIX=$build/wine-window WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Its browser and mailer lists name the stand-ins alone, and a crash shows no dialog.
+"$source_dir/scripts/wine-prefix.sh"
 export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 # The server ends with the X server it came up with.
 exec xvfb-run -a -s "-screen 0 1024x768x24" \
