@@ -26,9 +26,10 @@ build:
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Configures only a new build folder; the build itself reruns CMake when its files change.
+# Configures only a new build folder, or for a WERROR given; the build itself reruns CMake when
+# its files change.
 check:
-	@test -f $(BUILD)/CMakeCache.txt || $(call configure,$(BUILD))
+	@test -f $(BUILD)/CMakeCache.txt -a -z "$(WERROR)" || $(call configure,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -39,13 +40,13 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Then every fuzz target briefly over its seeds, and last the Windows build under Wine.
-# The Linux, sanitizer and Windows builds fail on a warning here, as in CI.
+# The build's tests, the sanitizer build's, every fuzz target briefly over its seeds, and last
+# the Windows build under Wine. The three builds fail on a warning here, as in CI.
 test: WERROR = ON
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan WERROR=$(WERROR)
-	bash scripts/fuzz.sh 10
+	FUZZ_BUILD_JOBS=$(JOBS) bash scripts/fuzz.sh 10
 	PELMORA_WERROR=$(WERROR) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 
 # The engine's libraries, lumxml.exe, pelmora-feed.exe, the window pelmora.exe and their tests
