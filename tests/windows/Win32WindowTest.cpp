@@ -348,7 +348,7 @@ TEST_F(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrClose
         TTrickleServer server(pelmora::testsupport::kOneRowFeed);
         auto form = std::make_unique<TForm1>();
         // The window's own timer reads the clock: counted while the fetch runs.
-        int ticksDuringFetch = 0;
+        std::atomic<int> ticksDuringFetch{0};
         form->SetClock([&] {
             ticksDuringFetch += form->FetchRunning() ? 1 : 0;
             return std::chrono::system_clock::now();
@@ -358,9 +358,11 @@ TEST_F(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrClose
         const HWND window = form->Handle();
         const HWND list = form->ListView1;
         PostMessageW(form->Button1, BM_CLICK, 0, 0);
-        // Posted from another thread while the fetch runs the loop, as the user's input comes.
-        std::thread user([=] {
-            Sleep(2500);
+        // Posted from another thread while the fetch runs the loop, as the user's input comes,
+        // once the clock has ticked twice during the fetch (within 30 s).
+        std::thread user([=, &ticksDuringFetch] {
+            for (int wait = 0; ticksDuringFetch < 2 && wait < 3000; ++wait)
+                Sleep(10);
             PostMessageW(field, WM_CHAR, 'x', 1);
             PostKey(field, VK_RETURN);
             PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 30));
@@ -378,8 +380,8 @@ TEST_F(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrClose
         });
         user.join();
         ASSERT_TRUE(ended) << "status " << form->StatusText();
-        // The fetch ran for about three seconds: the timer went on ticking through it.
-        EXPECT_GE(ticksDuringFetch, 2);
+        // The timer went on ticking through the fetch.
+        EXPECT_GE(ticksDuringFetch.load(), 2);
         if (byClose) {
             // The window closes once OK's handler has unwound.
             EXPECT_TRUE(PumpUntil(*form, [&] { return form->Destroyed(); }, 3s));
