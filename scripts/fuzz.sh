@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each one for a while over its seed corpus.
 # Usage: scripts/fuzz.sh [SECONDS]   (default: $FUZZ_SECONDS, else 60 seconds per target;
-#        FUZZ_JOBS targets at a time, default 1; FUZZ_TARGETS names the targets to run, as
-#        "display listing", default every one)
+#        FUZZ_JOBS targets at a time, default 1; FUZZ_BUILD_JOBS compile jobs, default every core;
+#        FUZZ_TARGETS names the targets to run, as "display listing", default every one)
 # Fails on any crash, leak, timeout or memory blow-up; the input that did it is kept under
 # fuzz/artifacts/<target>/. The seeds are copied to a scratch corpus first, so the run never
 # adds files to fuzz/corpus/; set FUZZ_WORK_DIR to keep that corpus between runs.
@@ -25,7 +25,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_CXX_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" \
     -DPELMORA_FUZZ=ON -DPELMORA_GUI=OFF -DPELMORA_TESTS=OFF -DPELMORA_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzzers -j "$(nproc)"
+cmake --build "$build" --target fuzzers -j "${FUZZ_BUILD_JOBS:-$(nproc)}"
 
 work=${FUZZ_WORK_DIR:-}
 if [[ -z "$work" ]]; then

@@ -40,8 +40,13 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "install-deps: installing ${missing[*]}"
+source "$(dirname "${BASH_SOURCE[0]}")/apt-lock.sh"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+# apt-get update does not wait for the lists' lock by itself.
+wait_for_apt_lock install-deps
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+wait_for_apt_lock install-deps
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${apt_lock_options[@]}" \
+    "${missing[@]}"

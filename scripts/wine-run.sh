@@ -17,14 +17,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY  # console programs only; no window may open
 
 # The first run makes the prefix, once, while parallel runs wait for it.
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-    mkdir -p "$(dirname "$WINEPREFIX")"
-    exec 9>"$WINEPREFIX.lock"
-    flock 9
-    [[ -f "$WINEPREFIX/system.reg" ]] || wineboot -i >/dev/null 2>&1
-    flock -u 9
-    exec 9>&-
-fi
+"$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
 # The server and the prefix's own helper programs started apart, their output nowhere: started
 # by a program, they would hold its output pipes open for seconds after it ended. Under the lock,
 # so that no parallel run starts them meanwhile.

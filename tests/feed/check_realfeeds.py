@@ -10,7 +10,8 @@ the vocabularies told by their namespaces, not by the prefixes the tool goes by.
 
 usage: check_realfeeds.py PELMORA_FEED FOLDER [--list]
 A document that is no feed must be refused with its own exit code and message.
-Exit 0 when every file agrees, 1 when one does not, 77 (skipped) when FOLDER is absent.
+Exit 0 when every file agrees, 1 when one does not, 77 (skipped) when FOLDER is absent or
+empty.
 --list prints one line per file (ok or what is wrong) and the count of files that agree.
 """
 
@@ -428,6 +429,9 @@ def main(argv):
         print("no folder of real feeds at %s: skipped" % folder)
         return SKIPPED
     names = sorted(n for n in os.listdir(folder) if not n.endswith(".md"))
+    if not names:
+        print("no real feeds in %s: skipped" % folder)
+        return SKIPPED
     wrong = 0
     for name in names:
         problem = check(tool, os.path.join(folder, name))

@@ -12,7 +12,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-deb.XXXXXX")
 installed_by_us=()
 cleanup() {
     if [[ ${#installed_by_us[@]} -gt 0 ]]; then
-        apt-get remove -y -qq "${installed_by_us[@]}" >/dev/null 2>&1 || true
+        apt-get remove -y -qq -o DPkg::Lock::Timeout=600 "${installed_by_us[@]}" \
+            >/dev/null 2>&1 || true
     fi
     rm -rf "$scratch"
 }
@@ -140,7 +141,9 @@ apt_for_real() {
 
 if ! apt_for_real; then
     echo "apt: simulating only (set PELMORA_TEST_APT=1 and run as root to install for real)"
-    apt-get install --simulate "$reader" "$dev" >"$scratch/apt.log" 2>&1 ||
+    # As a reinstall, so that a copy installed already (as the README's apt-get install leaves
+    # it) is still simulated, not skipped as the newest version.
+    apt-get install --simulate --reinstall "$reader" "$dev" >"$scratch/apt.log" 2>&1 ||
         { cat "$scratch/apt.log" >&2; fail "apt cannot resolve the packages' dependencies"; }
     grep -q '^Inst pelmora ' "$scratch/apt.log" || fail "apt would not install pelmora"
     finish
@@ -155,8 +158,11 @@ for name in pelmora pelmora-xml-dev; do
 done
 
 export DEBIAN_FRONTEND=noninteractive
+source "$PELMORA_SOURCE_DIR/scripts/apt-lock.sh"
+wait_for_apt_lock deb_package_test || { fail "apt stayed busy"; finish; }
 installed_by_us=(pelmora pelmora-xml-dev)
-apt-get install -y -qq --reinstall "$reader" "$dev" >"$scratch/apt.log" 2>&1 ||
+apt-get install -y -qq --reinstall "${apt_lock_options[@]}" "$reader" "$dev" \
+    >"$scratch/apt.log" 2>&1 ||
     { cat "$scratch/apt.log" >&2; fail "apt could not install the packages"; finish; }
 echo "apt: installed pelmora and pelmora-xml-dev"
 
@@ -181,7 +187,8 @@ read -r -a flags <<<"$(env -u PKG_CONFIG_PATH pkg-config --cflags --libs pelmora
     "$scratch/pc-consumer" >/dev/null ||
     fail "a program did not build and run with the system's pkg-config flags"
 
-apt-get remove -y -qq pelmora pelmora-xml-dev >"$scratch/apt.log" 2>&1 ||
+wait_for_apt_lock deb_package_test || true
+apt-get remove -y -qq "${apt_lock_options[@]}" pelmora pelmora-xml-dev >"$scratch/apt.log" 2>&1 ||
     { cat "$scratch/apt.log" >&2; fail "apt could not remove the packages"; }
 installed_by_us=()
 echo "apt: removed pelmora and pelmora-xml-dev"

@@ -17,16 +17,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,21 +43,127 @@ using pelmora::testsupport::TScratchDirectory;
 
 void DropQuit();
 
-// Runs the window's messages until done says so or the time is up; false then.
+std::string Text(HWND window)
+{
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return pelmora::Utf8(text);
+}
+
+// A message box as it came up: its caption and its message.
+struct TMessageBox {
+    std::string Caption;
+    std::string Text;
+};
+
+// Every message box the window opens in the test's thread, read and closed from a thread of
+// its own: a box runs a loop of its own, where no condition of PumpUntil is asked again.
+class TMessageBoxWatch {
+public:
+    TMessageBoxWatch() : FOwner(GetCurrentThreadId()), FWatcher([this] { Watch(); }) {}
+    ~TMessageBoxWatch()
+    {
+        FStop = true;
+        FWatcher.join();
+    }
+    TMessageBoxWatch(const TMessageBoxWatch&) = delete;
+    TMessageBoxWatch& operator=(const TMessageBoxWatch&) = delete;
+
+    // How many boxes have been closed so far.
+    int Count() const { return FCount; }
+    // The boxes closed since the last call, taken away.
+    std::vector<TMessageBox> Take()
+    {
+        const std::lock_guard<std::mutex> hold(FLock);
+        return std::exchange(FBoxes, {});
+    }
+
+private:
+    void Watch()
+    {
+        while (!FStop) {
+            EnumThreadWindows(FOwner, Visit, LPARAM(this));
+            Sleep(20);
+        }
+    }
+    static BOOL CALLBACK Visit(HWND window, LPARAM watch)
+    {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (std::wstring(name) == L"#32770" && IsWindowVisible(window))
+            reinterpret_cast<TMessageBoxWatch*>(watch)->Close(window);
+        return TRUE;
+    }
+    static BOOL CALLBACK AddStaticText(HWND child, LPARAM text)
+    {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (_wcsicmp(name, L"Static") == 0)
+            *reinterpret_cast<std::string*>(text) += Text(child);
+        return TRUE;
+    }
+    // Writes the box down and presses its OK; Esc's close if it has none.
+    void Close(HWND box)
+    {
+        TMessageBox seen{Text(box), ""};
+        EnumChildWindows(box, AddStaticText, LPARAM(&seen.Text));
+        {
+            const std::lock_guard<std::mutex> hold(FLock);
+            FBoxes.push_back(seen);
+        }
+        ++FCount;
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        for (int wait = 0; IsWindow(box) && wait < 100 && !FStop; ++wait) {
+            if (wait == 50)
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            Sleep(20);
+        }
+    }
+
+    const DWORD FOwner;
+    std::mutex FLock;
+    std::vector<TMessageBox> FBoxes;
+    std::atomic<int> FCount{0};
+    std::atomic<bool> FStop{false};
+    std::thread FWatcher;
+};
+
+// The running test's watch, for PumpUntil.
+TMessageBoxWatch* GMessageBoxes = nullptr;
+
+// Runs the window's messages until done says so or the time is up; false then, and false at
+// once when a message box came up meanwhile (the test's teardown reports it).
 bool PumpUntil(TForm1& form, const std::function<bool()>& done,
                std::chrono::milliseconds limit = 10s)
 {
     DropQuit();
+    const int boxes = GMessageBoxes ? GMessageBoxes->Count() : 0;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (!form.Destroyed())
             form.PumpEvents();
         if (done())
             return true;
+        if (GMessageBoxes && GMessageBoxes->Count() != boxes)
+            return false;
         Sleep(10);
     }
     return false;
 }
+
+// Every case watches for message boxes; one that no case took fails it with its text.
+class Win32WindowTest : public ::testing::Test {
+protected:
+    Win32WindowTest() { GMessageBoxes = &FBoxes; }
+    ~Win32WindowTest() override { GMessageBoxes = nullptr; }
+    void TearDown() override
+    {
+        for (const TMessageBox& box : FBoxes.Take())
+            ADD_FAILURE() << "a message box came up: \"" << box.Caption << "\": " << box.Text;
+    }
+
+    TMessageBoxWatch FBoxes;
+};
 
 // A window closed before leaves the quit message meant for the program's loop, which would stop
 // this window's loop at once: taken away.
@@ -75,13 +187,6 @@ std::vector<TFeedRow> Rows(const TForm1& form)
         rows.push_back({form.CellText(row, 0), form.CellText(row, 1), form.CellText(row, 2),
                         form.CellText(row, 3)});
     return rows;
-}
-
-std::string Text(HWND window)
-{
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
-    return pelmora::Utf8(text);
 }
 
 // The address the program makes of a local file.
@@ -202,7 +307,7 @@ private:
     std::thread FThread;
 };
 
-TEST(Win32WindowTest, StartsWithTheFormsControlsAndTexts)
+TEST_F(Win32WindowTest, StartsWithTheFormsControlsAndTexts)
 {
     TForm1 form;
     EXPECT_EQ(Text(form.Handle()), "Pelmora  ");
@@ -239,7 +344,7 @@ TEST(Win32WindowTest, StartsWithTheFormsControlsAndTexts)
     EXPECT_EQ(Text(form.Label2).rfind("Datum: ", 0), 0u);
 }
 
-TEST(Win32WindowTest, ResizingKeepsTheBandAndFillsTheList)
+TEST_F(Win32WindowTest, ResizingKeepsTheBandAndFillsTheList)
 {
     TForm1 form;
     const int dpi = int(GetDpiForWindow(form.Handle()));
@@ -499,7 +604,7 @@ TEST(Win32WindowTest, HoveringACellShowsItsTooltip)
 }
 
 // Enter in the address field fetches what it names; the rows are those the Linux window shows.
-TEST(Win32WindowTest, EnterListsTheFeedAsTheLinuxWindowDoes)
+TEST_F(Win32WindowTest, EnterListsTheFeedAsTheLinuxWindowDoes)
 {
     struct TCase {
         const char* Sample;
@@ -523,14 +628,14 @@ TEST(Win32WindowTest, EnterListsTheFeedAsTheLinuxWindowDoes)
 }
 
 // A slow fetch: the clock goes on, input starts nothing, and Esc or a close ends it.
-TEST(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrCloseCancels)
+TEST_F(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrCloseCancels)
 {
     for (const bool byClose : {false, true}) {
         SCOPED_TRACE(byClose ? "close" : "Esc");
         TTrickleServer server(pelmora::testsupport::kOneRowFeed);
         auto form = std::make_unique<TForm1>();
         // The window's own timer reads the clock: counted while the fetch runs.
-        int ticksDuringFetch = 0;
+        std::atomic<int> ticksDuringFetch{0};
         form->SetClock([&] {
             ticksDuringFetch += form->FetchRunning() ? 1 : 0;
             return std::chrono::system_clock::now();
@@ -540,9 +645,11 @@ TEST(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrCloseCa
         const HWND window = form->Handle();
         const HWND list = form->ListView1;
         PostMessageW(form->Button1, BM_CLICK, 0, 0);
-        // Posted from another thread while the fetch runs the loop, as the user's input comes.
-        std::thread user([=] {
-            Sleep(2500);
+        // Posted from another thread while the fetch runs the loop, as the user's input comes,
+        // once the clock has ticked twice during the fetch (within 30 s).
+        std::thread user([=, &ticksDuringFetch] {
+            for (int wait = 0; ticksDuringFetch < 2 && wait < 3000; ++wait)
+                Sleep(10);
             PostMessageW(field, WM_CHAR, 'x', 1);
             PostKey(field, VK_RETURN);
             PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 30));
@@ -560,8 +667,8 @@ TEST(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrCloseCa
         });
         user.join();
         ASSERT_TRUE(ended) << "status " << form->StatusText();
-        // The fetch ran for about three seconds: the timer went on ticking through it.
-        EXPECT_GE(ticksDuringFetch, 2);
+        // The timer went on ticking through the fetch.
+        EXPECT_GE(ticksDuringFetch.load(), 2);
         if (byClose) {
             // The window closes once OK's handler has unwound.
             EXPECT_TRUE(PumpUntil(*form, [&] { return form->Destroyed(); }, 3s));
@@ -579,9 +686,27 @@ TEST(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrCloseCa
     }
 }
 
+// A fetch that fails: the box says so under the program's title, the status bar says why, and
+// the list keeps its rows.
+TEST_F(Win32WindowTest, AFailedFetchShowsTheErrorBoxAndWhyInTheStatus)
+{
+    const TScratchDirectory folder;
+    TForm1 form;
+    form.SetAddressText(FileAddress(folder.File("no-such-feed.xml")));
+    PostMessageW(form.Button1, BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil(form, [&] { return FBoxes.Count() > 0; }));
+    const std::vector<TMessageBox> boxes = FBoxes.Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Pelmora");
+    EXPECT_EQ(boxes[0].Text, "Chyba připojení!!");
+    EXPECT_TRUE(PumpUntil(form, [&] { return !form.FetchRunning(); }));
+    EXPECT_EQ(form.StatusText(), "Soubor nenalezen");
+    EXPECT_EQ(form.RowCount(), 1);
+}
+
 // The links a double-click hands to the shell: exactly those the link rule allows. The shell
 // here is Wine's, which passes them to a stand-in xdg-open that writes them down.
-TEST(Win32WindowTest, DoubleClickHandsTheAllowedLinksToTheShell)
+TEST_F(Win32WindowTest, DoubleClickHandsTheAllowedLinksToTheShell)
 {
     const char* const opened = std::getenv("PELMORA_OPENED_LOG");
     if (!opened)
@@ -665,18 +790,15 @@ std::string Unescaped(const std::string& cell)
     return out;
 }
 
-// The rows pelmora-feed.exe prints for a file; empty when it fails.
-std::vector<TFeedRow> ToolRows(const std::string& path)
+// What pelmora-feed.exe made of a file: its rows, or its message where it could not list it.
+struct TToolRun {
+    std::vector<TFeedRow> Rows;
+    std::string Error;
+};
+
+// The rows in pelmora-feed's output.
+std::vector<TFeedRow> ParsedRows(const std::string& text)
 {
-    // cmd takes away the outer quotes of its command line, so there are two pairs.
-    const std::string command = "\"\"" PELMORA_FEED_EXE "\" -- \"" + path + "\" 2>NUL\"";
-    FILE* const output = _popen(command.c_str(), "rb");
-    std::string text;
-    char buffer[65536];
-    for (size_t read; (read = fread(buffer, 1, sizeof buffer, output)) > 0;)
-        text.append(buffer, read);
-    if (_pclose(output) != 0)
-        return {};
     std::vector<TFeedRow> rows;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -690,14 +812,60 @@ std::vector<TFeedRow> ToolRows(const std::string& path)
     return rows;
 }
 
+// pelmora-feed.exe run once on a file, its standard error into errors. Nothing, and why in
+// failure, when it did not run as the tool ends: no process, or an exit the tool never gives.
+std::optional<TToolRun> RunToolOnce(const std::string& path, std::string errors,
+                                    std::string& failure)
+{
+    std::replace(errors.begin(), errors.end(), '/', '\\');
+    std::remove(errors.c_str());
+    // cmd takes away the outer quotes of its command line, so there are two pairs.
+    const std::string command =
+        "\"\"" PELMORA_FEED_EXE "\" -- \"" + path + "\" 2>\"" + errors + "\"\"";
+    errno = 0;
+    FILE* const output = _popen(command.c_str(), "rb");
+    if (!output) {
+        failure = std::string("no process: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (size_t read; (read = fread(buffer, 1, sizeof buffer, output)) > 0;)
+        text.append(buffer, read);
+    const int status = _pclose(output);
+    const std::string message = pelmora::testsupport::ReadAll(errors);
+    if (status == 0)
+        return TToolRun{ParsedRows(text), ""};
+    if (status == 1 && message.rfind("pelmora-feed: ", 0) == 0)
+        return TToolRun{{}, message};
+    failure = "exit code " + std::to_string(status) + (message.empty() ? "" : ": " + message);
+    return std::nullopt;
+}
+
+// pelmora-feed.exe on a file; a start that failed is tried once more, its reason printed, and
+// a second failure fails the case with both reasons (nothing returned then).
+std::optional<TToolRun> ToolRows(const std::string& path, const TScratchDirectory& scratch)
+{
+    std::string first, second;
+    if (std::optional<TToolRun> run = RunToolOnce(path, scratch.File("errors.txt"), first))
+        return *run;
+    if (std::optional<TToolRun> run = RunToolOnce(path, scratch.File("errors.txt"), second)) {
+        std::cout << "pelmora-feed.exe ran at the second start; the first: " << first << '\n';
+        return *run;
+    }
+    ADD_FAILURE() << "pelmora-feed.exe did not run on " << path << ": " << first
+                  << "; started again: " << second;
+    return std::nullopt;
+}
+
 // The real feeds in the window, row for row as pelmora-feed.exe lists them (which lists them as
 // the Linux tool and the Qt window do); with PELMORA_WINDOW_ROWS set, the rows are written
 // there too, one file a feed in the tool's order, for setting beside the Qt window's.
-TEST(Win32WindowTest, RealFeedsListAsTheToolListsThem)
+TEST_F(Win32WindowTest, RealFeedsListAsTheToolListsThem)
 {
     const std::filesystem::path folder(PELMORA_REALFEEDS_DIR);
     if (!std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "no folder of real feeds beside the source tree (" PELMORA_REALFEEDS_DIR ")";
+        GTEST_SKIP() << "no real feeds at " PELMORA_REALFEEDS_DIR;
     std::vector<std::filesystem::path> feeds;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().extension() == ".xml" || entry.path().extension() == ".rss")
@@ -705,15 +873,25 @@ TEST(Win32WindowTest, RealFeedsListAsTheToolListsThem)
     std::sort(feeds.begin(), feeds.end());
     ASSERT_FALSE(feeds.empty());
     const char* const dump = std::getenv("PELMORA_WINDOW_ROWS");
+    const TScratchDirectory scratch;
     int listed = 0;
     for (const auto& feed : feeds) {
         SCOPED_TRACE(feed.filename().string());
-        const std::vector<TFeedRow> expected = ToolRows(feed.string());
-        if (expected.empty())
-            continue; // what the tool cannot list, the behaviour's own tests cover
+        const std::optional<TToolRun> tool = ToolRows(feed.string(), scratch);
+        if (!tool)
+            return;
+        const std::vector<TFeedRow>& expected = tool->Rows;
         TForm1 form;
         form.SetAddressText(FileAddress(feed.string()));
         PostMessageW(form.Button1, BM_CLICK, 0, 0);
+        if (!tool->Error.empty()) {
+            // What the tool could not list, the window shows the same message for.
+            ASSERT_TRUE(PumpUntil(form, [&] { return FBoxes.Count() > 0; }, 5s));
+            const std::vector<TMessageBox> boxes = FBoxes.Take();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ("pelmora-feed: " + boxes[0].Text + "\n", tool->Error);
+            continue;
+        }
         ASSERT_TRUE(PumpUntil(form, [&] { return Rows(form) == expected; }, 5s));
         ++listed;
         if (dump) {

@@ -4,11 +4,12 @@
 # folder exists), read as a local path, with --raw, and as a file: address. Then every byte of
 # the single-byte charsets, and every two-byte sequence of the multi-byte ones, through both
 # charset decodings: the single-byte ones must agree, the multi-byte ones are counted.
-# Usage: compare-pelmora-feed.sh LINUX_BUILD WINDOWS_BUILD SOURCE_DIR
+# Usage: compare-pelmora-feed.sh LINUX_BUILD WINDOWS_BUILD SOURCE_DIR REALFEEDS_DIR
 set -euo pipefail
 linux_build=$1
 windows_build=$2
 source_dir=$3
+realfeeds=$4
 wine_run=$source_dir/scripts/wine-run.sh
 export WINEPREFIX=$windows_build/wine
 jobs=${PELMORA_COMPARE_JOBS:-4}
@@ -21,17 +22,23 @@ done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-realfeeds=$source_dir/../shared/realfeeds
 folders=("$source_dir/samples")
 if [[ -d "$realfeeds" ]]; then
     folders+=("$realfeeds")
 else
     echo "compare-pelmora-feed: no real feeds at $realfeeds, the samples alone are compared"
 fi
+# -L: the folder, or a feed in it, may be a symlink.
 files=()
 while IFS= read -r -d '' file; do files+=("$file"); done < <(
-    find "${folders[@]}" -type f \( -name '*.xml' -o -name '*.rss' -o -name '*.atom' -o \
+    find -L "${folders[@]}" -type f \( -name '*.xml' -o -name '*.rss' -o -name '*.atom' -o \
         -name '*.rdf' \) -print0 | sort -z)
+real_files=0
+for file in "${files[@]}"; do
+    [[ "$file" != "$realfeeds"/* ]] || real_files=$((real_files + 1))
+done
+[[ ! -d "$realfeeds" || $real_files -gt 0 ]] ||
+    echo "compare-pelmora-feed: no feeds in $realfeeds, the samples alone are compared"
 
 # Each copy of the tool in a folder of its own, so that the work files of parallel runs never
 # meet; the three ways of reading one file, one after the other.
@@ -140,8 +147,8 @@ PYTHON
 # Kept beside the build, so that make test can show it after ctest.
 {
     grep '^DIFFERS' "$scratch/results" || true
-    echo "pelmora-feed.exe against pelmora-feed: ${#files[@]} files, 3 ways each, $compared" \
-         "compared, $differed differed ($((SECONDS - start)) s)"
+    echo "pelmora-feed.exe against pelmora-feed: ${#files[@]} files ($real_files real feeds)," \
+         "3 ways each, $compared compared, $differed differed ($((SECONDS - start)) s)"
     cat "$scratch/charsets"
 } | tee "$windows_build/pelmora-feed-comparison.txt"
 

@@ -28,6 +28,8 @@ export PATH=$scratch/bin:$PATH
 export WINEPREFIX=$build/wine-window WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 dpi=${PELMORA_WINE_DPI:-}
 [[ -z "$dpi" ]] || export WINEPREFIX=$build/wine-window-$dpi
+# Its browser and mailer lists name the stand-ins alone, and a crash shows no dialog.
+"$source_dir/scripts/wine-prefix.sh"
 export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 screen=${PELMORA_XVFB_SCREEN:-1024x768x24}
 # The dpi is the user's setting, read as the programs start: set before, the server ended.
