@@ -370,7 +370,7 @@ TEST_F(Win32WindowTest, ResizingKeepsTheBandAndFillsTheList)
     EXPECT_EQ(button.top, MulDiv(8, dpi, 96));
 }
 
-TEST(Win32WindowTest, RunsAwareOfTheDpiAsTheProgramDoes)
+TEST_F(Win32WindowTest, RunsAwareOfTheDpiAsTheProgramDoes)
 {
     EXPECT_NE(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
               DPI_AWARENESS_UNAWARE);
@@ -380,7 +380,7 @@ TEST(Win32WindowTest, RunsAwareOfTheDpiAsTheProgramDoes)
 }
 
 // The labels stand beside their controls, never over them, in whatever font the system has.
-TEST(Win32WindowTest, LabelsNeverCoverAControl)
+TEST_F(Win32WindowTest, LabelsNeverCoverAControl)
 {
     TForm1 form;
     form.Show(SW_SHOWNOACTIVATE);
@@ -406,7 +406,7 @@ TEST(Win32WindowTest, LabelsNeverCoverAControl)
     EXPECT_GE(label.right - label.left, size.cx) << form.FontFace();
 }
 
-TEST(Win32WindowTest, OpensInsideTheWorkArea)
+TEST_F(Win32WindowTest, OpensInsideTheWorkArea)
 {
     TForm1 form;
     RECT frame{};
@@ -423,7 +423,7 @@ TEST(Win32WindowTest, OpensInsideTheWorkArea)
 }
 
 // Tab runs address, OK, list; Ctrl+L and F6 bring the focus back with the address selected.
-TEST(Win32WindowTest, FocusKeysRunInOrderAndBackToTheAddress)
+TEST_F(Win32WindowTest, FocusKeysRunInOrderAndBackToTheAddress)
 {
     TForm1 form;
     form.Show();
@@ -460,7 +460,7 @@ TEST(Win32WindowTest, FocusKeysRunInOrderAndBackToTheAddress)
 }
 
 // Enter on a chosen row opens it as the double-click does: the link shown and handed on.
-TEST(Win32WindowTest, EnterOnTheListOpensTheChosenRow)
+TEST_F(Win32WindowTest, EnterOnTheListOpensTheChosenRow)
 {
     const TScratchDirectory folder;
     TForm1 form;
@@ -478,7 +478,7 @@ TEST(Win32WindowTest, EnterOnTheListOpensTheChosenRow)
     }
 }
 
-TEST(Win32WindowTest, DescriptionTakesTheWidthTheWindowGains)
+TEST_F(Win32WindowTest, DescriptionTakesTheWidthTheWindowGains)
 {
     TForm1 form;
     const int dpi = int(GetDpiForWindow(form.Handle()));
@@ -505,7 +505,7 @@ TEST(Win32WindowTest, DescriptionTakesTheWidthTheWindowGains)
     }
 }
 
-TEST(Win32WindowTest, SmallestWindowShowsTheWholeBand)
+TEST_F(Win32WindowTest, SmallestWindowShowsTheWholeBand)
 {
     TForm1 form;
     form.Show(SW_SHOWNOACTIVATE);
@@ -526,7 +526,7 @@ TEST(Win32WindowTest, SmallestWindowShowsTheWholeBand)
 }
 
 // A double-click on a header divider fits the column before it to its contents.
-TEST(Win32WindowTest, DividerDoubleClickFitsTheColumn)
+TEST_F(Win32WindowTest, DividerDoubleClickFitsTheColumn)
 {
     const TScratchDirectory folder;
     const std::string link = "https://example.org/a/link/much/longer/than/its/column";
@@ -552,7 +552,7 @@ TEST(Win32WindowTest, DividerDoubleClickFitsTheColumn)
 }
 
 // Every cell's tooltip gives its whole text, and hovering a cell shows it.
-TEST(Win32WindowTest, EveryCellsTooltipIsItsWholeText)
+TEST_F(Win32WindowTest, EveryCellsTooltipIsItsWholeText)
 {
     const TScratchDirectory folder;
     const std::string link = "https://example.org/a/link/much/longer/than/its/column";
@@ -574,7 +574,7 @@ TEST(Win32WindowTest, EveryCellsTooltipIsItsWholeText)
 
 // The mouse resting on a cell shows its tip; a text longer than the control holds (1,023
 // characters) is cut short with an ellipsis.
-TEST(Win32WindowTest, HoveringACellShowsItsTooltip)
+TEST_F(Win32WindowTest, HoveringACellShowsItsTooltip)
 {
     const TScratchDirectory folder;
     const std::string link = "https://example.org/a/link/much/longer/than/its/column";
@@ -794,6 +794,7 @@ std::string Unescaped(const std::string& cell)
 struct TToolRun {
     std::vector<TFeedRow> Rows;
     std::string Error;
+    bool NoFeed = false; // listed nothing, for a document that is no feed (exit code 3)
 };
 
 // The rows in pelmora-feed's output.
@@ -838,6 +839,8 @@ std::optional<TToolRun> RunToolOnce(const std::string& path, std::string errors,
         return TToolRun{ParsedRows(text), ""};
     if (status == 1 && message.rfind("pelmora-feed: ", 0) == 0)
         return TToolRun{{}, message};
+    if (status == 3 && message.rfind("pelmora-feed: ", 0) == 0)
+        return TToolRun{ParsedRows(text), message, true};
     failure = "exit code " + std::to_string(status) + (message.empty() ? "" : ": " + message);
     return std::nullopt;
 }
@@ -884,6 +887,16 @@ TEST_F(Win32WindowTest, RealFeedsListAsTheToolListsThem)
         TForm1 form;
         form.SetAddressText(FileAddress(feed.string()));
         PostMessageW(form.Button1, BM_CLICK, 0, 0);
+        if (tool->NoFeed) {
+            // No rows, and the status bar says what the tool said.
+            const auto saysTheSame = [&] {
+                return !form.FetchRunning()
+                       && "pelmora-feed: " + form.StatusText() + "\n" == tool->Error;
+            };
+            ASSERT_TRUE(PumpUntil(form, saysTheSame, 5s)) << form.StatusText();
+            EXPECT_EQ(Rows(form), expected);
+            continue;
+        }
         if (!tool->Error.empty()) {
             // What the tool could not list, the window shows the same message for.
             ASSERT_TRUE(PumpUntil(form, [&] { return FBoxes.Count() > 0; }, 5s));
