@@ -1025,15 +1025,32 @@ TEST_F(LoadedParserTest, MissingFileRaisesAndChangesNothing)
     EXPECT_TRUE(log.events.empty());
 }
 
-TEST_F(LoadedParserTest, FileOpenElsewhereCannotBeLoaded)
+TEST_F(LoadedParserTest, FileBeingSavedCannotBeLoaded)
 {
     const std::string name = dir.File("busy.xml");
     WriteFile(name, next);
-    TFileStream holder(name);
-    EXPECT_EQ(MessageOf<EFOpenError>([&] { parser.LoadFromFile(name); }),
-              "Cannot open file " + name);
+    TLumXMLParser saver(nullptr);
+    bool tried = false;
+    saver.SetBeforeSave([&](TObject*, bool& allow) {
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { parser.LoadFromFile(name); }),
+                  "Cannot open file " + name);
+        tried = true;
+        allow = false;
+    });
+    saver.SaveToFile(name);
+    EXPECT_TRUE(tried);
     EXPECT_EQ(Dump(*parser.Root()), before);
     EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(LoadedParserTest, FileOpenByAReaderLoads)
+{
+    const std::string name = dir.File("read.xml");
+    WriteFile(name, next);
+    TFileStream reader(name);
+    parser.LoadFromFile(name);
+    EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<>", "1<new>"}));
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "OnLoaded"}));
 }
 
 TEST_F(LoadedParserTest, ExceptionFromOnLoadedRestoresTheReportAndClosesTheFile)
