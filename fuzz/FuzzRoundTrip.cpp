@@ -8,9 +8,9 @@
 // whole-stream tokenizer, so that no text is split at a window's edge.
 //
 // The input is compared only when every item of the first tree has
-//   - a name without "/", without a CR LF or LF CR pair, not beginning with "?xml" (any case),
-//     "!--" or "![CDATA[": any of these makes the written tag read back as another name or
-//     another kind;
+//   - a name without "/", without a CR LF or LF CR pair, not beginning with "?", "!--",
+//     "!DOCTYPE" or "![CDATA[": any of these makes the written tag read back as another name or
+//     another kind, or run on to a closer of its own;
 //   - a name with a byte above 32 when it is written as a start tag (it has a non-blank text or
 //     children): an unnamed open element is renamed by the next start tag instead;
 //   - attribute values, as the writer looks them up, without CR LF: its "<br/>" would close the
@@ -51,20 +51,6 @@ std::string_view Trim(std::string_view text)
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
 }
 
 // One left-to-right pass that deletes every non-overlapping `first second` pair.
@@ -135,8 +121,8 @@ bool NameReadsBack(const TXMLItem& item)
 {
     const std::string_view name = item.Name();
     if (name.find('/') != std::string::npos || name.find("\r\n") != std::string::npos ||
-        name.find("\n\r") != std::string::npos || StartsWithNoCase(name, "?xml") ||
-        name.starts_with("!--") || name.starts_with("![CDATA["))
+        name.find("\n\r") != std::string::npos || name.starts_with('?') ||
+        name.starts_with("!--") || name.starts_with("!DOCTYPE") || name.starts_with("![CDATA["))
         return false;
     return !WrittenAsStartTag(item) || !TrimmedEmpty(name);
 }

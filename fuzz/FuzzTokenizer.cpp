@@ -2,6 +2,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -29,9 +30,28 @@ void CheckToken(TXMLToken kind, bool section, const std::string& text)
     }
     if (text.front() != '<')
         fuzz::Fail("markup token does not begin with <");
-    const size_t close = text.find('>');
-    if (close != std::string::npos && close + 1 != text.size())
+    // Comments and instructions end with their closer (cleaning may bring an earlier one
+    // together, so only the end is checked). Other markup ends at its first ">", or at the end of
+    // the input, but for instructions of other names and document type declarations, which
+    // may hold a ">" (their kind does not tell them from markup that cleaning made look alike).
+    const std::string_view markup = text;
+    if (kind == xtComment) {
+        if (markup.size() < 7 || !markup.ends_with("-->"))
+            fuzz::Fail("a comment does not end with -->");
+        return;
+    }
+    if (kind == xtInstruction) {
+        if (markup.size() < 4 || !markup.ends_with("?>"))
+            fuzz::Fail("an instruction does not end with ?>");
+        return;
+    }
+    const size_t close = markup.find('>');
+    if (close == std::string_view::npos || close + 1 == markup.size())
+        return;
+    if (!markup.starts_with("<?") && !markup.starts_with("<!DOCTYPE"))
         fuzz::Fail("markup token runs past its >");
+    if (!markup.ends_with('>'))
+        fuzz::Fail("an instruction or declaration holding a > does not end with one");
 }
 
 template <class Tokenizer> void ReadEveryToken(const std::string& bytes)
@@ -50,11 +70,15 @@ template <class Tokenizer> void ReadEveryToken(const std::string& bytes)
             fuzz::Fail("line counter outside the document");
     } catch (const EParserError& error) {
         // A line too long for the window is a valid answer of the window tokenizer, and a CDATA
-        // section that is never closed one of both.
+        // section, comment, instruction or declaration that is never closed one of both.
         const std::string message = error.what();
-        if (message.rfind("Line too long on line ", 0) != 0 &&
-            message.rfind("Unterminated CDATA section on line ", 0) != 0)
-            fuzz::Fail("parser error other than a line too long or an open CDATA section");
+        bool known = message.rfind("Line too long on line ", 0) == 0;
+        for (const char* what : {"CDATA section", "comment", "processing instruction",
+                                 "document type declaration"})
+            known = known ||
+                    message.rfind(std::string("Unterminated ") + what + " on line ", 0) == 0;
+        if (!known)
+            fuzz::Fail("parser error other than a line too long or open markup");
     }
 }
 

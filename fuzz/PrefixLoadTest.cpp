@@ -108,10 +108,15 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-// A prefix may end inside a CDATA section, which neither tokenizer takes.
+// A prefix may end inside a CDATA section, a comment, an instruction or a document type
+// declaration, which neither tokenizer takes.
 bool IsUnterminatedSection(const EParserError& error)
 {
-    return StartsWith(error.what(), "Unterminated CDATA section on line ");
+    for (const char* what : {"CDATA section", "comment", "processing instruction",
+                             "document type declaration"})
+        if (StartsWith(error.what(), std::string("Unterminated ") + what + " on line "))
+            return true;
+    return false;
 }
 
 // Loads and saves one prefix; a failure names what went wrong.
@@ -132,7 +137,7 @@ testing::AssertionResult LoadsAndSaves(std::string_view prefix)
             TExactBlockStream stream(prefix);
             parser.Root()->LoadWholeStream(stream);
         } catch (const EParserError& error) {
-            // What was built before the section is saved all the same.
+            // What was built before the open markup is saved all the same.
             if (!IsUnterminatedSection(error))
                 throw;
         }

@@ -3,6 +3,8 @@
 // costs it.
 #pragma once
 
+#include "platform/Streams.h"
+
 #include <optional>
 #include <string>
 
@@ -24,6 +26,13 @@ public:
     TReplacingFile(const TReplacingFile&) = delete;
     TReplacingFile& operator=(const TReplacingFile&) = delete;
 
+    // Holds the exclusive lock (LockExclusively) on the file that Commit replaces, so that no
+    // load (TFileStream's shared lock) opens it meanwhile, until the new file has taken its place;
+    // on Windows, where a file held open cannot be replaced, until just before. Nothing to hold
+    // when no such file exists yet. Raises EFCreateError(fileName) when a reader or another
+    // writer holds it.
+    void LockTarget();
+
     // The open file's descriptor, valid until Commit.
     int Handle() const { return FHandle; }
     // Where the bytes go until Commit.
@@ -43,6 +52,7 @@ private:
     std::string FPath;
     int FHandle = -1;
     bool FCommitted = false;
+    std::optional<THandleStream> FTargetLock;  // the replaced file's descriptor, while locked
 };
 
 } // namespace pelmora

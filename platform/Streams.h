@@ -68,9 +68,10 @@ protected:
     bool FOwnsHandle = false;
 };
 
-// An existing file opened for reading, not shared: while it is open an exclusive lock
-// (LockExclusively) keeps every other opener of this kind out. Raises "Cannot open file %s".
-// The name is UTF-8 on Windows too.
+// An existing file opened for reading, shared with other readers: while it is open a shared
+// lock (LockShared) keeps out a writer that asks for the exclusive one (a save, see
+// TReplacingFile::LockTarget), and a file a writer holds cannot be opened. Raises "Cannot open
+// file %s". The name is UTF-8 on Windows too.
 // Small reads are served from a block read ahead, so a reader that asks for a few KiB at a time
 // costs one system call per block; Position, Seek and Size stay exact for the stream's user
 // (the descriptor itself may stand ahead of Position while bytes wait in the block).
@@ -126,10 +127,13 @@ private:
     int64_t FPosition = 0;
 };
 
-// Takes the lock a TFileStream holds on its file, on an open descriptor of a file, without
-// waiting; false when another holder has it. Advisory: it keeps out openers that ask for it
-// and no other reader or writer. Released when the descriptor is closed.
+// Takes the exclusive lock a writer holds on a file, on an open descriptor of it, without
+// waiting; false when another holder has it, exclusive or shared. Advisory: it keeps out openers
+// that ask for either lock and no other reader or writer. Released when the descriptor is closed.
 bool LockExclusively(int handle);
+// Takes the shared lock a TFileStream holds on its file in the same way; false when a holder of
+// the exclusive one has it. Any number of descriptors may hold it at once.
+bool LockShared(int handle);
 
 // Reads a whole file into memory; raises "Cannot open file %s".
 std::string ReadFileBytes(const std::string& fileName);

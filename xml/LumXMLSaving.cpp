@@ -317,6 +317,8 @@ void TLumXMLParser::SaveToFile(const std::string& fileName)
     // The document goes to a new file that replaces the old one only once it is complete,
     // so a veto, a full disk or an exception never costs the user the file they had.
     TReplacingFile file(fileName);
+    // No load opens the file while it is being replaced, and none may be reading it now.
+    file.LockTarget();
     if (!AllowSave())
         return;
     THandleStream stream(file.Handle());

@@ -413,8 +413,8 @@ void TXMLTokenizer::ScanMarkup()
         FScanPos = const_cast<char*>(close) + 1;
         FNeedsCleaning = notes.dirty != FWindowEnd;
         FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart), true);
-        if (FToken == kCDataOpen) [[unlikely]]
-            ScanCData();
+        if (FTokenStart[1] == '!' || FTokenStart[1] == '?') [[unlikely]]
+            ScanDeclaration();
         return;
     }
     // How far past the "<" the search for ">" has got, kept across refills.
@@ -440,23 +440,25 @@ void TXMLTokenizer::ScanMarkup()
     }
     FNeedsCleaning = NeedsCleaning(std::string_view(FTokenStart, size_t(FScanPos - FTokenStart)));
     FToken = ClassifyMarkup(FTokenStart, size_t(FScanPos - FTokenStart));
-    if (FToken == kCDataOpen) [[unlikely]]
-        ScanCData();
+    if (FTokenStart[1] == '!' || FTokenStart[1] == '?') [[unlikely]]
+        ScanDeclaration();
 }
 
-void TXMLTokenizer::ScanCData()
+void TXMLTokenizer::ScanTo(std::string_view closer, size_t opening, const char* unterminated)
 {
-    // Nothing but "]]>" ends the section, and it may cross the window's end as long markup does.
-    constexpr size_t kOpening = 9;
-    size_t searched = kOpening;  // how far past the "<" the search has got, kept across refills
+    // Nothing but the closer ends the markup, and it may cross the window's end as long markup
+    // does.
+    const size_t back = closer.size() - 1;
+    size_t searched = opening;  // how far past the "<" the search has got, kept across refills
     for (;;) {
-        // An end that a refill completes starts up to two bytes before the bytes it brings.
-        const char* const from = FTokenStart + (searched > kOpening + 2 ? searched - 2 : kOpening);
+        // A closer that a refill completes starts up to back bytes before the bytes it brings.
+        const char* const from = FTokenStart + (searched > opening + back ? searched - back
+                                                                          : opening);
         // A plain search, since memmem is no standard call and MinGW lacks it.
-        const size_t end = std::string_view(from, size_t(FWindowEnd - from)).find("]]>");
+        const size_t end = std::string_view(from, size_t(FWindowEnd - from)).find(closer);
         if (end != std::string_view::npos) {
-            FScanPos = const_cast<char*>(from) + end + 3;
-            break;
+            FScanPos = const_cast<char*>(from) + end + closer.size();
+            return;
         }
         searched = size_t(FWindowEnd - FTokenStart);
         FScanPos = FTokenStart;
@@ -464,17 +466,154 @@ void TXMLTokenizer::ScanCData()
         if (size_t(FWindowEnd - FTokenStart) <= searched) {
             if (FDataEnd == FBufferEnd)
                 Error("Line too long");
-            // Reported on the line where the section began: its line feeds are not yet counted.
-            Error("Unterminated CDATA section");
+            // Reported on the line where the markup began: its line feeds are not yet counted.
+            Error(unterminated);
         }
     }
+}
+
+namespace {
+
+// The scan of a document type declaration, byte by byte from just after "<!DOCTYPE": a ">"
+// ends it outside quoted literals and outside the bracketed internal subset, where comments
+// and instructions are passed whole. It stops where the window's bytes run out and goes on
+// there once a refill brings more, at the same offset from the token's start.
+class TDoctypeScan {
+public:
+    // The declaration's length once its ">" lies within the length bytes of text, else 0.
+    size_t Run(const char* text, size_t length)
+    {
+        while (FAt < length) {
+            const char c = text[FAt];
+            switch (FState) {
+            case kOutside:
+                if (c == '>')
+                    return FAt + 1;
+                if (c == '"' || c == '\'') {
+                    FQuote = c;
+                    FState = kLiteral;
+                } else if (c == '[') {
+                    FState = kSubset;
+                }
+                ++FAt;
+                break;
+            case kLiteral:
+            case kSubsetLiteral:
+                if (c == FQuote)
+                    FState = FState == kLiteral ? kOutside : kSubset;
+                ++FAt;
+                break;
+            case kSubset:
+                if (c == ']') {
+                    FState = kOutside;
+                } else if (c == '"' || c == '\'') {
+                    FQuote = c;
+                    FState = kSubsetLiteral;
+                } else if (c == '<') {
+                    // Wait for the bytes that tell a comment or an instruction: a subset still
+                    // open at the end of the data is never closed anyway.
+                    if (length - FAt < 4)
+                        return 0;
+                    if (std::memcmp(text + FAt, "<!--", 4) == 0) {
+                        FState = kComment;
+                        FAt += 3;
+                    } else if (text[FAt + 1] == '?') {
+                        FState = kInstruction;
+                        FAt += 1;
+                    }
+                }
+                ++FAt;
+                break;
+            case kComment:
+            case kInstruction: {
+                const std::string_view closer = FState == kComment ? "-->" : "?>";
+                if (length - FAt < closer.size())
+                    return 0;
+                if (std::string_view(text + FAt, closer.size()) == closer) {
+                    FState = kSubset;
+                    FAt += closer.size();
+                } else {
+                    ++FAt;
+                }
+                break;
+            }
+            }
+        }
+        return 0;
+    }
+
+private:
+    enum TState : uint8_t {
+        kOutside, kLiteral, kSubset, kSubsetLiteral, kComment, kInstruction
+    };
+    size_t FAt = 9;  // the next byte to look at, from the "<"
+    TState FState = kOutside;
+    char FQuote = 0;
+};
+
+} // namespace
+
+void TXMLTokenizer::ScanDoctype()
+{
+    TDoctypeScan scan;
+    for (;;) {
+        const size_t have = size_t(FWindowEnd - FTokenStart);
+        if (const size_t length = scan.Run(FTokenStart, have); length != 0) {
+            FScanPos = FTokenStart + length;
+            return;
+        }
+        FScanPos = FTokenStart;
+        ReadBuffer();
+        if (size_t(FWindowEnd - FTokenStart) <= have) {
+            if (FDataEnd == FBufferEnd)
+                Error("Line too long");
+            Error("Unterminated document type declaration");
+        }
+    }
+}
+
+void TXMLTokenizer::ScanCData()
+{
+    ScanTo("]]>", 9, "Unterminated CDATA section");
     // The line feeds inside the section count once the next token is read, so that the section
     // stands on the line where it began and later tokens on theirs.
     const std::string_view section(FTokenStart, size_t(FScanPos - FTokenStart));
-    FCDataLineFeeds = int64_t(std::count(section.begin(), section.end(), '\n'));
+    FOwedLineFeeds = int64_t(std::count(section.begin(), section.end(), '\n'));
     FNeedsCleaning = true;
     FIsCData = true;
     FToken = xtText;
+}
+
+void TXMLTokenizer::ScanDeclaration()
+{
+    if (FToken == kCDataOpen) {
+        ScanCData();
+        return;
+    }
+    const std::string_view cut(FTokenStart, size_t(FScanPos - FTokenStart));
+    const size_t cutLength = cut.size();
+    // Markup whose first ">" is its end, as it is for most, stays as it was cut.
+    if (FToken == xtComment) {
+        if (cutLength < 7 || !cut.ends_with("-->"))
+            ScanTo("-->", 4, "Unterminated comment");
+    } else if (cut.starts_with("<?")) {
+        if (cutLength < 4 || !cut.ends_with("?>"))
+            ScanTo("?>", 2, "Unterminated processing instruction");
+    } else if (cut.starts_with("<!DOCTYPE")) {
+        if (!cut.ends_with('>') || cut.find_first_of("[\"'") != std::string_view::npos)
+            ScanDoctype();
+    } else {
+        return;
+    }
+    // A refill may have moved the token: only its bytes from FTokenStart on are valid now.
+    const std::string_view markup(FTokenStart, size_t(FScanPos - FTokenStart));
+    if (markup.size() != cutLength) {
+        FNeedsCleaning = NeedsCleaning(markup);
+        FToken = ClassifyMarkup(markup.data(), markup.size(), true);
+    }
+    // As for a CDATA section: the markup stands on the line where it began, later tokens on
+    // theirs.
+    FOwedLineFeeds = int64_t(std::count(markup.begin(), markup.end(), '\n'));
 }
 
 void TXMLTokenizer::ScanText()
@@ -534,9 +673,10 @@ TXMLToken TXMLTokenizer::NextToken()
     FNeedsCleaning = false;
     FHasAmpersand = false;
     FHasDecoded = false;
-    if (FIsCData) [[unlikely]] {
-        FSourceLine += FCDataLineFeeds;
-        FIsCData = false;
+    FIsCData = false;
+    if (FOwedLineFeeds != 0) [[unlikely]] {
+        FSourceLine += FOwedLineFeeds;
+        FOwedLineFeeds = 0;
     }
     char* p = FScanPos;
     // Bytes 0 to 32 begin a gap (0 being the window's end or the data's): the usual one, a line
@@ -580,8 +720,7 @@ TXMLToken TXMLTokenizer::NextToken()
                 FNeedsCleaning = (unclean & (closer - 1)) != 0;
                 if (Bits(TVector(v == '?') | TVector(v == '!')) & 2) [[unlikely]] {
                     FToken = ClassifyMarkup(p, length, true);
-                    if (FToken == kCDataOpen)
-                        ScanCData();
+                    ScanDeclaration();
                 } else {
                     // The kind from the vector, not from bytes read again after the ">" is known.
                     const uint32_t slashes = Bits(v == '/');

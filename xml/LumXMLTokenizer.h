@@ -1,5 +1,5 @@
-// Cuts a byte stream into XML tokens: markup from "<" to ">", CDATA sections, and the text
-// between.
+// Cuts a byte stream into XML tokens: markup from "<" to ">" (comments, instructions and
+// document type declarations to the end XML gives them), CDATA sections, and the text between.
 #pragma once
 
 #include "platform/Streams.h"
@@ -72,6 +72,14 @@ private:
     void ScanMarkup();
     // Takes the CDATA section that begins at FTokenStart up to its first "]]>".
     void ScanCData();
+    // Markup cut at its first ">" that begins "<!" or "<?": a comment, an instruction or a
+    // document type declaration goes on to its own end, a CDATA section to its own.
+    void ScanDeclaration();
+    // Takes the markup at FTokenStart up to the first closer after its opening bytes, across
+    // refills; one never closed raises unterminated.
+    void ScanTo(std::string_view closer, size_t opening, const char* unterminated);
+    // Takes a document type declaration up to the ">" outside its literals and internal subset.
+    void ScanDoctype();
     void ScanText();
     [[noreturn]] void Error(const std::string& message);
     // The token's bytes cleaned into FCleaned; of a CDATA section, the bytes inside it.
@@ -99,7 +107,9 @@ private:
     bool FNeedsCleaning = false;
     bool FHasAmpersand = false;   // a text token holds a "&"
     bool FIsCData = false;        // the text token is a CDATA section
-    int64_t FCDataLineFeeds = 0;  // the line feeds inside that section
+    // The line feeds inside the current CDATA section, comment, instruction or document type
+    // declaration, counted once the next token is read.
+    int64_t FOwedLineFeeds = 0;
     mutable std::string FCleaned;  // TokenTextView's bytes when the token needed cleaning
     bool FHasDecoded = false;
     // Room for a window's text decoded, and the chunk that decoding writes past it.

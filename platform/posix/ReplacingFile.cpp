@@ -77,6 +77,19 @@ TReplacingFile::TReplacingFile(const std::string& fileName, std::optional<mode_t
     ::fchmod(FHandle, mode);
 }
 
+void TReplacingFile::LockTarget()
+{
+    // Never blocks, not even on a FIFO; a file that cannot be opened cannot be loaded either.
+    const int fd = ::open(FTarget.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    FTargetLock.emplace(fd, true);
+    if (!LockExclusively(fd)) {
+        FTargetLock.reset();
+        throw EFCreateError(FFileName);
+    }
+}
+
 TReplacingFile::~TReplacingFile()
 {
     if (FHandle >= 0)
@@ -95,6 +108,8 @@ void TReplacingFile::Commit()
     if (::rename(FPath.c_str(), FTarget.c_str()) != 0)
         throw EFCreateError(FFileName);
     FCommitted = true;
+    // Loads that open the name from now on find the new file.
+    FTargetLock.reset();
     SyncFolderOf(FTarget);
 }
 

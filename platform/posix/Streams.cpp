@@ -1,4 +1,4 @@
-// Streams over POSIX file descriptors, and the file opened for one reader.
+// Streams over POSIX file descriptors, and the file opened for its readers.
 #include "platform/Streams.h"
 
 #include "platform/Exceptions.h"
@@ -75,7 +75,7 @@ TFileStream::TFileStream(const std::string& fileName) : FFileName(fileName)
     if (fd < 0)
         throw EFOpenError(fileName);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || !LockExclusively(fd)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || !LockShared(fd)) {
         ::close(fd);
         throw EFOpenError(fileName);
     }
@@ -92,5 +92,7 @@ int64_t TFileStream::Size()
 }
 
 bool LockExclusively(int handle) { return ::flock(handle, LOCK_EX | LOCK_NB) == 0; }
+
+bool LockShared(int handle) { return ::flock(handle, LOCK_SH | LOCK_NB) == 0; }
 
 } // namespace pelmora

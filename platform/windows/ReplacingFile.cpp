@@ -75,6 +75,36 @@ TReplacingFile::TReplacingFile(const std::string& fileName, std::optional<mode_t
         throw EFCreateError(fileName);
 }
 
+void TReplacingFile::LockTarget()
+{
+    // Shared for every kind of access, as TFileStream opens it; a file that cannot be opened
+    // cannot be loaded either.
+    const std::optional<std::wstring> wide = windows::WideFromUtf8(FTarget);
+    const HANDLE handle =
+        wide ? ::CreateFileW(wide->c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+             : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    // Only files on disk take byte-range locks.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        return;
+    }
+    const int descriptor =
+        ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        ::CloseHandle(handle);
+        return;
+    }
+    FTargetLock.emplace(descriptor, true);
+    if (!LockExclusively(descriptor)) {
+        FTargetLock.reset();
+        throw EFCreateError(FFileName);
+    }
+}
+
 TReplacingFile::~TReplacingFile()
 {
     if (FHandle >= 0)
@@ -90,6 +120,8 @@ void TReplacingFile::Commit()
     const int handle = std::exchange(FHandle, -1);
     if (::_close(handle) != 0)
         throw EWriteError();
+    // A file held open cannot be replaced here: the lock goes just before.
+    FTargetLock.reset();
     const std::optional<std::wstring> from = windows::WideFromUtf8(FPath);
     const std::optional<std::wstring> to = windows::WideFromUtf8(FTarget);
     // Write-through: the call returns once the new name is on the disk.

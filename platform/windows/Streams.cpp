@@ -1,5 +1,5 @@
 // Streams over C runtime descriptors, read and written through their Win32 handles, and the file
-// opened for one reader.
+// opened for its readers.
 #include "platform/Streams.h"
 
 #include "platform/Exceptions.h"
@@ -98,7 +98,7 @@ int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin)
 
 TFileStream::TFileStream(const std::string& fileName) : FFileName(fileName)
 {
-    // Shared for every kind of access, as a POSIX file is: the lock keeps this kind out.
+    // Shared for every kind of access, as a POSIX file is: the lock keeps writers out.
     const std::optional<std::wstring> wide = windows::WideFromUtf8(fileName);
     const HANDLE handle =
         wide ? ::CreateFileW(wide->c_str(), GENERIC_READ,
@@ -114,7 +114,7 @@ TFileStream::TFileStream(const std::string& fileName) : FFileName(fileName)
         throw EFOpenError(fileName);
     }
     // Only files on disk take byte-range locks.
-    if (::GetFileType(handle) == FILE_TYPE_DISK && !LockExclusively(descriptor)) {
+    if (::GetFileType(handle) == FILE_TYPE_DISK && !LockShared(descriptor)) {
         ::_close(descriptor);
         throw EFOpenError(fileName);
     }
@@ -136,6 +136,12 @@ bool LockExclusively(int handle)
     OVERLAPPED place = LockPlace();
     return ::LockFileEx(OsHandle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                         1, 0, &place) != 0;
+}
+
+bool LockShared(int handle)
+{
+    OVERLAPPED place = LockPlace();
+    return ::LockFileEx(OsHandle(handle), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) != 0;
 }
 
 } // namespace pelmora

@@ -352,6 +352,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {"0<!DOCTYPE> @rss", "1<rss>", "2<t>x"}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
 
+// --- Comments, instructions and declarations holding ">" ---------------------------------
+
+// They end where XML ends them: a comment is skipped whole, an instruction other than the
+// declaration and a document type declaration still become an item, internal subset and all.
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, LoadTableTest,
+    ::testing::Values(
+        LoadCase{"CommentHoldingATagBeforeTheFeed",
+                 "<!-- a <b>x</b> -->\r\n<rss version=\"2.0\"><channel><title>T</title>"
+                 "</channel></rss>\r\n",
+                 {"0<rss> @version=2.0", "1<channel>", "2<title>T"}},
+        LoadCase{"CommentHoldingACloserJoinsText", "<a>one<!-- x > y -->two</a>",
+                 {"0<a>one\r\ntwo"}},
+        LoadCase{"DeclarationHoldingACloser",
+                 "<?xml version=\"1.0\" x=\">\"?>\r\n<a>t</a>", {"0<a>t"}},
+        LoadCase{"DoctypeWithInternalSubset",
+                 "<?xml version=\"1.0\"?>\r\n"
+                 "<!DOCTYPE rss [ <!ENTITY a \"x\"> <!ENTITY b \"y\"> ]>\r\n"
+                 "<rss version=\"2.0\"><channel><title>T</title></channel></rss>\r\n",
+                 {"0<!DOCTYPE> @rss @[ @<!ENTITY @a @\"x\"> @<!ENTITY @b @\"y\"> @]",
+                  "1<rss> @version=2.0", "2<channel>", "3<title>T"}},
+        LoadCase{"DoctypeSubsetHoldingCommentsAndClosers",
+                 "<!DOCTYPE r [<!-- <x> --><!ENTITY a \"b>c\">]><r>t</r>",
+                 {"0<!DOCTYPE> @r @[<!-- @<x> @--><!ENTITY @a @\"b>c\">]", "1<r>t"}},
+        LoadCase{"InstructionHoldingACloser", "<?php echo \"a>b\"; ?>\r\n<rss>t</rss>",
+                 {"0<?php> @echo @\"a>b\"; @?", "1<rss>t"}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
 // A text of ordinary pieces and sections: at each join the ordinary pieces are decoded once
 // more, the sections never; here done as written, piece by piece.
 struct Piece {
@@ -703,6 +731,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"InsideAnElement", "<a><?xml-stylesheet href=\"in.xsl\"?></a>", "in.xsl"},
         TextCase{"AfterTheTopElement", "<a></a><?xml-stylesheet href=\"late.xsl\"?>",
                  "late.xsl"},
+        TextCase{"CloserInAnotherPseudoAttribute",
+                 "<?xml-stylesheet title=\"a>b\" href=\"s.xsl\"?><a/>", "s.xsl"},
         TextCase{"LastOneWins",
                  "<?xml-stylesheet href=\"1.xsl\"?><?xml-stylesheet href=\"2.xsl\"?>", "2.xsl"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
@@ -884,6 +914,60 @@ TEST(FallbackTest, UnterminatedSectionFailsOnTheLineWhereItBegan)
     EXPECT_NO_THROW(TFileStream again(name));
 }
 
+// A comment of short lines that together outgrow the window: the retry loads it, and the
+// tokens after it stand on their lines.
+TEST(FallbackTest, CommentLongerThanTheWindowLoadsThroughTheWholeFile)
+{
+    std::string comment = "<!--";
+    for (int i = 0; i < 300; ++i)
+        comment += " <p>line " + std::to_string(i) + " > </p>\r\n";
+    TempDir dir;
+    const std::string name = dir.File("comment.xml");
+    WriteFile(name, "<r>\r\n<t>a" + comment + "-->b</t>\r\n<u/>\r\n</r>\r\n");
+    TLumXMLParser parser(nullptr);
+    EventLog log;
+    log.Attach(parser);
+    parser.LoadFromFile(name);
+    EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<r>", "1<t>a\r\nb", "1<u>"}));
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "BeforeLoad", "OnLoaded"}));
+}
+
+// Never closed, a comment, an instruction or a declaration fails in both attempts on the line
+// where it began, whether or not it outgrows the window; the tree keeps what came before.
+TEST(FallbackTest, UnterminatedDeclarationsFailOnTheLineWhereTheyBegan)
+{
+    const std::string filler = [] {
+        std::string lines;
+        for (int i = 0; i < 300; ++i)
+            lines += "short line " + std::to_string(i) + "\r\n";
+        return lines;
+    }();
+    struct Case {
+        std::string markup;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"<!-- x > y\r\n", "Unterminated comment on line 3"},
+        {"<?php x > y\r\n", "Unterminated processing instruction on line 3"},
+        {"<!DOCTYPE r [ <!ENTITY a \"b\">\r\n", "Unterminated document type declaration on line 3"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        for (const bool longer : {false, true}) {
+            SCOPED_TRACE(c.markup + (longer ? " longer than the window" : ""));
+            const std::string name = dir.File("open.xml");
+            WriteFile(name, "<r>\r\n<a>t</a>\r\n<b>" + c.markup + (longer ? filler : "") +
+                                "</b>\r\n</r>\r\n");
+            TLumXMLParser parser(nullptr);
+            EventLog log;
+            log.Attach(parser);
+            EXPECT_EQ(MessageOf<EParserError>([&] { parser.LoadFromFile(name); }), c.error);
+            EXPECT_EQ(log.events, (Lines{"BeforeLoad", "BeforeLoad"}));
+            EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<r>", "1<a>t", "1<b>"}));
+        }
+    }
+}
+
 // --- Vetoes and failures -----------------------------------------------------------------
 
 // A component holding a loaded tree and a style sheet, with its events recorded.
@@ -941,15 +1025,32 @@ TEST_F(LoadedParserTest, MissingFileRaisesAndChangesNothing)
     EXPECT_TRUE(log.events.empty());
 }
 
-TEST_F(LoadedParserTest, FileOpenElsewhereCannotBeLoaded)
+TEST_F(LoadedParserTest, FileBeingSavedCannotBeLoaded)
 {
     const std::string name = dir.File("busy.xml");
     WriteFile(name, next);
-    TFileStream holder(name);
-    EXPECT_EQ(MessageOf<EFOpenError>([&] { parser.LoadFromFile(name); }),
-              "Cannot open file " + name);
+    TLumXMLParser saver(nullptr);
+    bool tried = false;
+    saver.SetBeforeSave([&](TObject*, bool& allow) {
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { parser.LoadFromFile(name); }),
+                  "Cannot open file " + name);
+        tried = true;
+        allow = false;
+    });
+    saver.SaveToFile(name);
+    EXPECT_TRUE(tried);
     EXPECT_EQ(Dump(*parser.Root()), before);
     EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(LoadedParserTest, FileOpenByAReaderLoads)
+{
+    const std::string name = dir.File("read.xml");
+    WriteFile(name, next);
+    TFileStream reader(name);
+    parser.LoadFromFile(name);
+    EXPECT_EQ(Dump(*parser.Root()), (Lines{"0<>", "1<new>"}));
+    EXPECT_EQ(log.events, (Lines{"BeforeLoad", "OnLoaded"}));
 }
 
 TEST_F(LoadedParserTest, ExceptionFromOnLoadedRestoresTheReportAndClosesTheFile)

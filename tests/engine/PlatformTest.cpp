@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/LocaleCompare.h"
 #include "platform/Memory.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
 
@@ -206,17 +207,65 @@ TEST(FileStreamTest, DirectoryCannotBeOpened)
               "Cannot open file " + dir.Path());
 }
 
-TEST(FileStreamTest, OpenFileIsNotShared)
+TEST(FileStreamTest, ReadersShareTheFile)
+{
+    enginetest::TempDir dir;
+    const std::string name = dir.File("shared.xml");
+    enginetest::WriteFile(name, "<a/>");
+    pelmora::TFileStream first(name);
+    pelmora::TFileStream second(name);
+    char bytes[4] = {};
+    EXPECT_EQ(second.Read(bytes, 4), 4);
+    EXPECT_EQ(first.Read(bytes, 4), 4);
+    EXPECT_EQ(std::string(bytes, 4), "<a/>");
+}
+
+// A writer's exclusive lock and the readers' shared one keep each other out, whichever came
+// first, until the holder lets go.
+TEST(FileStreamTest, WriterAndReadersKeepEachOtherOut)
 {
     enginetest::TempDir dir;
     const std::string name = dir.File("locked.xml");
     enginetest::WriteFile(name, "<a/>");
     {
-        pelmora::TFileStream first(name);
-        EXPECT_EQ(MessageOf<pelmora::EFOpenError>([&] { pelmora::TFileStream second(name); }),
+        pelmora::TReplacingFile writer(name);
+        writer.LockTarget();
+        EXPECT_EQ(MessageOf<pelmora::EFOpenError>([&] { pelmora::TFileStream reader(name); }),
                   "Cannot open file " + name);
+        pelmora::TReplacingFile other(name);
+        EXPECT_EQ(MessageOf<pelmora::EFCreateError>([&] { other.LockTarget(); }),
+                  "Cannot create file " + name);
     }
-    EXPECT_NO_THROW(pelmora::TFileStream again(name));
+    {
+        pelmora::TFileStream reader(name);
+        pelmora::TReplacingFile writer(name);
+        EXPECT_EQ(MessageOf<pelmora::EFCreateError>([&] { writer.LockTarget(); }),
+                  "Cannot create file " + name);
+    }
+    pelmora::TReplacingFile writer(name);
+    EXPECT_NO_THROW(writer.LockTarget());
+}
+
+// Once the new file has taken the name, readers open it, lock and all.
+TEST(FileStreamTest, ReadersOpenTheFileThatReplacedALockedOne)
+{
+    enginetest::TempDir dir;
+    const std::string name = dir.File("replaced.xml");
+    enginetest::WriteFile(name, "<old/>");
+    pelmora::TReplacingFile writer(name);
+    writer.LockTarget();
+    pelmora::THandleStream out(writer.Handle());
+    out.WriteBuffer(std::string("<new/>"));
+    writer.Commit();
+    EXPECT_EQ(pelmora::ReadFileBytes(name), "<new/>");
+}
+
+// A file that does not exist yet has nothing to lock.
+TEST(FileStreamTest, NewFileHasNoLockToTake)
+{
+    enginetest::TempDir dir;
+    pelmora::TReplacingFile writer(dir.File("new.xml"));
+    EXPECT_NO_THROW(writer.LockTarget());
 }
 
 TEST(FileStreamTest, OtherReadersStillRead)

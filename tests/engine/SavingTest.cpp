@@ -649,16 +649,12 @@ TEST_F(SaveFileTest, NameWithCzechLetters)
 
 TEST_F(SaveFileTest, AFileOpenForReading)
 {
+    // A reader's shared lock keeps the save's exclusive one out: the save fails before any
+    // event, and the reader goes on reading the old document whole.
     TFileStream reader(target);
-#if defined(_WIN32)
-    // Windows keeps the name of an open file until its last reader closes it: the save fails
-    // and the old document stays whole.
     EXPECT_EQ(MessageOf<EFCreateError>([&] { parser.SaveToFile(target); }),
               "Cannot create file " + target);
-#else
-    // The reader keeps reading the old document whole while the new one takes its name.
-    parser.SaveToFile(target);
-#endif
+    EXPECT_TRUE(log.events.empty());
     std::string bytes(old.size() + 1, '\0');
     bytes.resize(size_t(reader.Read(bytes.data(), int64_t(bytes.size()))));
     EXPECT_EQ(bytes, old);

@@ -119,11 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{xtInstruction, "<?xml-stylesheet href=\"a.xsl\"?>"}}},
         TokenCase{"OtherInstructionIsStartTag", "<?php x?><?xm?>",
                   {{xtStartTag, "<?php x?>"}, {xtStartTag, "<?xm?>"}}},
-        TokenCase{"InstructionBeforeEmptyTag", "<?xml/>", {{xtInstruction, "<?xml/>"}}},
-        TokenCase{"CommentBeforeEmptyTag", "<!--/>", {{xtComment, "<!--/>"}}},
+        TokenCase{"InstructionBeforeEmptyTag", "<?xml/>?>", {{xtInstruction, "<?xml/>?>"}}},
+        TokenCase{"CommentBeforeEmptyTag", "<!--/>-->", {{xtComment, "<!--/>-->"}}},
         TokenCase{"Comment", "<!-- a -->", {{xtComment, "<!-- a -->"}}},
-        TokenCase{"CommentCutAtFirstCloser", "<!-- a > b -->",
-                  {{xtComment, "<!-- a >"}, {xtText, "b -->"}}},
+        TokenCase{"CommentRunsToItsCloser", "<!-- a > b -->", {{xtComment, "<!-- a > b -->"}}},
         TokenCase{"StartEndEmpty", "<a><b/><c /></a>",
                   {{xtStartTag, "<a>"}, {xtEmptyTag, "<b/>"}, {xtEmptyTag, "<c />"},
                    {xtEndTag, "</a>"}}},
@@ -158,7 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {{xtStartTag, "<a>"}, {xtText, "text"}, {xtStartTag, "<b"}}},
         TokenCase{"UnclosedEndTagAtEnd", "x</y", {{xtText, "x"}, {xtEndTag, "</y"}}},
         TokenCase{"UnclosedSlashIsStartTag", "<x a=1/", {{xtStartTag, "<x a=1/"}}},
-        TokenCase{"UnclosedCommentAtEnd", "<!-- open", {{xtComment, "<!-- open"}}},
         TokenCase{"UnclosedWithTrailingBreak", "<a\r\n", {{xtStartTag, "<a"}}},
         TokenCase{"LoneOpener", "<", {{xtStartTag, "<"}}}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
@@ -186,8 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"InsideAComment", "<!-- <![CDATA[ -->x]]>",
                   {{xtComment, "<!-- <![CDATA[ -->"}, {xtText, "x]]>"}}},
         TokenCase{"DoctypeStaysAStartTag", "<!DOCTYPE rss [<!ENTITY x \"y\">]><rss/>",
-                  {{xtStartTag, "<!DOCTYPE rss [<!ENTITY x \"y\">"}, {xtText, "]>"},
-                   {xtEmptyTag, "<rss/>"}}},
+                  {{xtStartTag, "<!DOCTYPE rss [<!ENTITY x \"y\">]>"}, {xtEmptyTag, "<rss/>"}}},
+        TokenCase{"InsideADoctype", "<!DOCTYPE r [<!ENTITY x \"<![CDATA[\">]>x]]>",
+                  {{xtStartTag, "<!DOCTYPE r [<!ENTITY x \"<![CDATA[\">]>"}, {xtText, "x]]>"}}},
         TokenCase{"InsideATag", "<a b=\"<![CDATA[\">x]]>",
                   {{xtStartTag, "<a b=\"<![CDATA[\">"}, {xtText, "x]]>"}}}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
@@ -223,6 +222,90 @@ INSTANTIATE_TEST_SUITE_P(
                          "Unterminated CDATA section on line 2"},
         SectionErrorCase{"AfterAClosedOne", "<![CDATA[a\nb]]>\n<![CDATA[c",
                          "Unterminated CDATA section on line 3"}),
+    [](const ::testing::TestParamInfo<SectionErrorCase>& info) { return info.param.name; });
+
+// A comment runs to the first "-->" after its opening, an instruction to the first "?>", a
+// document type declaration to the ">" outside its literals and internal subset; their kinds
+// come from the whole markup as before. Other markup still ends at its first ">".
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, TokenTableTest,
+    ::testing::Values(
+        TokenCase{"CommentHoldingATag", "<!-- a <b>x</b> -->\n<rss/>",
+                  {{xtComment, "<!-- a <b>x</b> -->"}, {xtEmptyTag, "<rss/>"}}},
+        TokenCase{"CommentEndsAtItsFirstCloser", "<!-- a --> b -->",
+                  {{xtComment, "<!-- a -->"}, {xtText, "b -->"}}},
+        TokenCase{"CommentOpeningIsNoCloser", "<!-->x-->", {{xtComment, "<!-->x-->"}}},
+        TokenCase{"CommentOfDashes", "<!----><!-- a --->",
+                  {{xtComment, "<!---->"}, {xtComment, "<!-- a --->"}}},
+        TokenCase{"CommentCleanedAsMarkup", "<!--\r\n  a > b  \r\n-->",
+                  {{xtComment, "<!-- a > b -->"}}},
+        TokenCase{"CommentHoldingACDataOpening", "<!-- <![CDATA[ > -->x]]>",
+                  {{xtComment, "<!-- <![CDATA[ > -->"}, {xtText, "x]]>"}}},
+        TokenCase{"InstructionHoldingCloser", "<?php echo \"a>b\"; ?><a/>",
+                  {{xtStartTag, "<?php echo \"a>b\"; ?>"}, {xtEmptyTag, "<a/>"}}},
+        TokenCase{"DeclarationHoldingCloser", "<?xml version=\"1.0\" x=\"a>b\"?>",
+                  {{xtInstruction, "<?xml version=\"1.0\" x=\"a>b\"?>"}}},
+        TokenCase{"InstructionEndsAtItsFirstCloser", "<?a x?>y?>",
+                  {{xtStartTag, "<?a x?>"}, {xtText, "y?>"}}},
+        TokenCase{"InstructionOpeningIsNoCloser", "<?>x?>", {{xtStartTag, "<?>x?>"}}},
+        TokenCase{"InstructionIsNeverAnEmptyTag", "<?a/>?>", {{xtStartTag, "<?a/>?>"}}},
+        TokenCase{"DoctypeWithInternalSubset",
+                  "<!DOCTYPE rss [ <!ENTITY a \"x\"> <!ENTITY b \"y\"> ]>\n<rss/>",
+                  {{xtStartTag, "<!DOCTYPE rss [ <!ENTITY a \"x\"> <!ENTITY b \"y\"> ]>"},
+                   {xtEmptyTag, "<rss/>"}}},
+        TokenCase{"DoctypeSubsetHoldingClosers",
+                  "<!DOCTYPE r [<!ENTITY a \"x>y\"><!ENTITY b 'p>q'><!-- c > d --><?p > ?>]>x",
+                  {{xtStartTag,
+                    "<!DOCTYPE r [<!ENTITY a \"x>y\"><!ENTITY b 'p>q'><!-- c > d --><?p > ?>]>"},
+                   {xtText, "x"}}},
+        TokenCase{"DoctypeLiteralsHoldingClosers", "<!DOCTYPE r PUBLIC 'p>' \"s>\"><r/>",
+                  {{xtStartTag, "<!DOCTYPE r PUBLIC 'p>' \"s>\">"}, {xtEmptyTag, "<r/>"}}},
+        TokenCase{"DoctypeQuoteInASubsetComment", "<!DOCTYPE r [<!-- don't --><?p it's?>]><r/>",
+                  {{xtStartTag, "<!DOCTYPE r [<!-- don't --><?p it's?>]>"},
+                   {xtEmptyTag, "<r/>"}}},
+        TokenCase{"DoctypeBracketInALiteral", "<!DOCTYPE r [<!ENTITY a \"]>\">]><r/>",
+                  {{xtStartTag, "<!DOCTYPE r [<!ENTITY a \"]>\">]>"}, {xtEmptyTag, "<r/>"}}},
+        TokenCase{"DoctypeEndingLikeAnEmptyTag", "<!DOCTYPE r [<!ENTITY a \"b\">]/>",
+                  {{xtEmptyTag, "<!DOCTYPE r [<!ENTITY a \"b\">]/>"}}},
+        TokenCase{"DoctypeOverLines", "<!DOCTYPE r [\r\n  <!ENTITY a \"x  y\">\r\n]>",
+                  {{xtStartTag, "<!DOCTYPE r [ <!ENTITY a \"x y\">]>"}}},
+        TokenCase{"DoctypeKeywordInCapitalsOnly", "<!doctype r [<!ENTITY a \"x\">]>",
+                  {{xtStartTag, "<!doctype r [<!ENTITY a \"x\">"}, {xtText, "]>"}}},
+        TokenCase{"OtherDeclarationEndsAtItsFirstCloser", "<!ENTITY a \"x>y\">",
+                  {{xtStartTag, "<!ENTITY a \"x>"}, {xtText, "y\">"}}},
+        TokenCase{"QuotedCloserInATagAsBefore", "<a b=\"?>\" c=\"-->\">",
+                  {{xtStartTag, "<a b=\"?>"}, {xtText, "\" c=\"-->\">"}}}),
+    [](const ::testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
+
+// A comment, instruction or declaration never closed fails like a CDATA section, on the line
+// where it began.
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, SectionErrorTest,
+    ::testing::Values(
+        SectionErrorCase{"CommentOpeningAlone", "<!--", "Unterminated comment on line 1"},
+        SectionErrorCase{"CommentHoldingACloser", "<a>\n<!-- x > y\n</a>\n",
+                         "Unterminated comment on line 2"},
+        SectionErrorCase{"CommentHalfClosed", "<!-- x --", "Unterminated comment on line 1"},
+        SectionErrorCase{"CommentOpeningIsNoCloser", "\n\n<!-->", "Unterminated comment on line 3"},
+        SectionErrorCase{"CommentEndingLikeAnEmptyTag", "<!--/>", "Unterminated comment on line 1"},
+        SectionErrorCase{"AfterAClosedComment", "<!-- a\nb -->\n<!-- c",
+                         "Unterminated comment on line 3"},
+        SectionErrorCase{"DeclarationClosedLikeATag", "<?xml version=\"1.0\">\n<a/>\n",
+                         "Unterminated processing instruction on line 1"},
+        SectionErrorCase{"InstructionEndingLikeAnEmptyTag", "<?xml/>",
+                         "Unterminated processing instruction on line 1"},
+        SectionErrorCase{"InstructionOpeningIsNoCloser", "<a>\n<?>",
+                         "Unterminated processing instruction on line 2"},
+        SectionErrorCase{"OtherInstructionAtTheEnd", "<a/>\n<?php x",
+                         "Unterminated processing instruction on line 2"},
+        SectionErrorCase{"DoctypeSubsetNeverClosed", "<!DOCTYPE r [<!ENTITY a \"x\">\n<r/>\n",
+                         "Unterminated document type declaration on line 1"},
+        SectionErrorCase{"DoctypeLiteralNeverClosed", "\n<!DOCTYPE r SYSTEM \"a>\n<r/>",
+                         "Unterminated document type declaration on line 2"},
+        SectionErrorCase{"DoctypeSubsetCommentNeverClosed", "<!DOCTYPE r [<!-- ]> --]>\n<r/>",
+                         "Unterminated document type declaration on line 1"},
+        SectionErrorCase{"DoctypeAtTheEnd", "<!DOCTYPE r", 
+                         "Unterminated document type declaration on line 1"}),
     [](const ::testing::TestParamInfo<SectionErrorCase>& info) { return info.param.name; });
 
 // Scanning and cleaning may work on whole words of bytes: every offset must give the same.
@@ -286,14 +369,17 @@ class SourceLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(SourceLineTest, CountsLineFeedsBetweenTokens)
 {
-    TMemoryStream stream(GetParam().document);
-    TXMLTokenizer tokenizer(stream);
-    std::vector<int64_t> lines{tokenizer.SourceLine()};
-    while (tokenizer.Token() != xtEOF) {
-        tokenizer.NextToken();
-        lines.push_back(tokenizer.SourceLine());
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "whole stream" : "window");
+        TMemoryStream stream(GetParam().document);
+        auto tokenizer = MakeTokenizer(stream, large);
+        std::vector<int64_t> lines{tokenizer->SourceLine()};
+        while (tokenizer->Token() != xtEOF) {
+            tokenizer->NextToken();
+            lines.push_back(tokenizer->SourceLine());
+        }
+        EXPECT_EQ(lines, GetParam().lines);
     }
-    EXPECT_EQ(lines, GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,7 +393,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LeadingLines", "\n\n<a/>", {3, 3}},
         LineCase{"CrAloneIsNoLine", "a\rb\r<c/>\r", {1, 1, 1}},
         LineCase{"LineFeedsInsideASectionCount", "<![CDATA[a\nb\n]]>\n<c/>x\n", {1, 4, 4, 5}},
-        LineCase{"SectionStandsOnItsFirstLine", "<a>\n<![CDATA[\n\n]]><b/>", {1, 2, 4, 4}}),
+        LineCase{"SectionStandsOnItsFirstLine", "<a>\n<![CDATA[\n\n]]><b/>", {1, 2, 4, 4}},
+        LineCase{"CommentStandsOnItsFirstLine", "<a>\n<!--\n>\n-->\n<b/>", {1, 2, 5, 5}},
+        LineCase{"LineFeedsInsideACommentCount", "<!-- a\nb -->\n<c/>x\n", {1, 3, 3, 4}},
+        LineCase{"InstructionStandsOnItsFirstLine", "<r>\n<?xml a\n>\n?>\n<r/>", {1, 2, 5, 5}},
+        LineCase{"DoctypeStandsOnItsFirstLine",
+                 "<!DOCTYPE r [\n<!ENTITY a \"x\ny\">\n]>\n<r/>x\n", {1, 5, 5, 6}},
+        LineCase{"OtherDeclarationAsBefore", "<!ENTITY a\n\"b\">\n<r/>", {1, 2, 2}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 // Tokens with room behind them in the window, where the scans take their one-step paths: the
@@ -352,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, RoomTest,
     ::testing::Values(
         RoomCase{"TagKinds",
-                 "<a><b/></c></d/><?xml v?><?XmL?><!--x--><!DOCTYPE d><?php/><>" + kRoom,
+                 "<a><b/></c></d/><?xml v?><?XmL?><!--x--><!DOCTYPE d><?php/?><!x/><>" + kRoom,
                  WithRoomTokens({{xtStartTag, "<a>", 1, false},
                                 {xtEmptyTag, "<b/>", 1, false},
                                 {xtEndTag, "</c>", 1, false},
@@ -361,7 +453,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {xtInstruction, "<?XmL?>", 1, false},
                                 {xtComment, "<!--x-->", 1, false},
                                 {xtStartTag, "<!DOCTYPE d>", 1, false},
-                                {xtEmptyTag, "<?php/>", 1, false},
+                                {xtStartTag, "<?php/?>", 1, false},
+                                {xtEmptyTag, "<!x/>", 1, false},
                                 {xtStartTag, "<>", 1, false}}, 1)},
         RoomCase{"TagsAroundStepLength",
                  "<a" + std::string(13, 'b') + "/><c" + std::string(14, 'd') + ">\r\n<e  \r\nf>" +
@@ -793,6 +886,123 @@ TEST(WindowTest, SectionMarkersSplitByShortReadsAreFound)
         });
         EXPECT_EQ(tokens, expected);
         EXPECT_EQ(message, "Unterminated CDATA section on line 2");
+    }
+}
+
+// Comments, instructions and declarations over four lines, holding ">", as they come out.
+struct LongMarkupCase {
+    const char* name;
+    std::string markup;
+    TXMLToken kind;
+    std::string cleaned;
+    std::string error;  // of one never closed
+    friend void PrintTo(const LongMarkupCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class LongMarkupTest : public ::testing::TestWithParam<LongMarkupCase> {};
+
+// The tokens of a document and the line on which each stands.
+std::vector<std::pair<Tok, int64_t>> TokensAndLinesOf(const std::string& document, bool large)
+{
+    TMemoryStream stream(document);
+    auto tokenizer = MakeTokenizer(stream, large);
+    std::vector<std::pair<Tok, int64_t>> tokens;
+    for (; tokenizer->Token() != xtEOF; tokenizer->NextToken())
+        tokens.push_back({{tokenizer->Token(), tokenizer->TokenText()}, tokenizer->SourceLine()});
+    return tokens;
+}
+
+// Placed so that every one of its bytes in turn meets the window's end; the token after it
+// stands on its true line.
+TEST_P(LongMarkupTest, StraddlingTheWindowEdgeComesOutWhole)
+{
+    for (int filler = 4030; filler <= 4092; ++filler) {
+        SCOPED_TRACE("filler of " + std::to_string(filler) + " bytes");
+        const std::string document = "<r>\r\n" + std::string(size_t(filler), 'x') + "\r\n" +
+                                     GetParam().markup + "\r\ntail\r\n</r>\r\n";
+        const std::vector<std::pair<Tok, int64_t>> expected = {
+            {{xtStartTag, "<r>"}, 1},
+            {{xtText, std::string(size_t(filler), 'x')}, 2},
+            {{GetParam().kind, GetParam().cleaned}, 3},
+            {{xtText, "tail"}, 7},
+            {{xtEndTag, "</r>"}, 8}};
+        EXPECT_EQ(TokensAndLinesOf(document, false), expected);
+        EXPECT_EQ(TokensAndLinesOf(document, true), expected);
+    }
+}
+
+// Short lines that together no window holds: a line too long on the line where the markup
+// began, which the whole-stream tokenizer reads; never closed, it fails there as unterminated.
+TEST_P(LongMarkupTest, LongerThanTheWindowIsTooLongForIt)
+{
+    std::string filler;
+    for (int i = 0; i < 300; ++i)
+        filler += "short line " + std::to_string(i) + "\r\n";
+    const std::string& markup = GetParam().markup;
+    const size_t split = markup.find("\r\n") + 2;
+    const std::string longMarkup = markup.substr(0, split) + filler + markup.substr(split);
+    const std::string document = "<r>\n" + longMarkup + "</r>";
+    TMemoryStream window(document);
+    EXPECT_EQ(MessageOf<EParserError>([&] { TokensOf(window, false); }),
+              "Line too long on line 2");
+    // Cleaning drops each CR LF: the filler's lines stand joined where the first one was.
+    std::string cleanedFiller;
+    for (int i = 0; i < 300; ++i)
+        cleanedFiller += "short line " + std::to_string(i);
+    const std::string cleaned = GetParam().cleaned.substr(0, split - 2) + cleanedFiller +
+                                GetParam().cleaned.substr(split - 2);
+    const std::vector<std::pair<Tok, int64_t>> tokens = TokensAndLinesOf(document, true);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0], (std::pair<Tok, int64_t>{{xtStartTag, "<r>"}, 1}));
+    EXPECT_EQ(tokens[1], (std::pair<Tok, int64_t>{{GetParam().kind, cleaned}, 2}));
+    EXPECT_EQ(tokens[2], (std::pair<Tok, int64_t>{{xtEndTag, "</r>"}, 2 + 3 + 300}));
+
+    // The same without its end.
+    const std::string open = "<r>\n" + longMarkup.substr(0, longMarkup.size() - 2);
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "whole stream" : "window");
+        TMemoryStream stream(open);
+        EXPECT_EQ(MessageOf<EParserError>([&] { TokensOf(stream, large); }),
+                  large ? GetParam().error + " on line 2" : "Line too long on line 2");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, LongMarkupTest,
+    ::testing::Values(
+        LongMarkupCase{"Comment", "<!-- line1 <b>\r\n  -- > \r\n\r\nlast -->", xtComment,
+                       "<!-- line1 <b> -- > last -->", "Unterminated comment"},
+        LongMarkupCase{"Instruction", "<?php a > b\r\n  ? >\r\n\r\nlast ?>", xtStartTag,
+                       "<?php a > b ? >last ?>", "Unterminated processing instruction"},
+        LongMarkupCase{"Declaration", "<?xml a=\"1\"\r\n  b=\">\"\r\n\r\n?>", xtInstruction,
+                       "<?xml a=\"1\" b=\">\"?>", "Unterminated processing instruction"},
+        LongMarkupCase{"Doctype",
+                       "<!DOCTYPE r [\r\n  <!ENTITY a \"x>y\">\r\n  <!-- ]> -->\r\n]>",
+                       xtStartTag, "<!DOCTYPE r [ <!ENTITY a \"x>y\"> <!-- ]> -->]>",
+                       "Unterminated document type declaration"}),
+    [](const ::testing::TestParamInfo<LongMarkupCase>& info) { return info.param.name; });
+
+TEST(WindowTest, DeclarationClosersSplitByShortReadsAreFound)
+{
+    const std::string document =
+        "<a><!--x--><!-- - -> --><?p ? >?><!DOCTYPE r [<!-- ]> --><?q ]>?>\n\"]'\"]>t<!-- -";
+    const std::vector<Tok> expected = {{xtStartTag, "<a>"},
+                                       {xtComment, "<!--x-->"},
+                                       {xtComment, "<!-- - -> -->"},
+                                       {xtStartTag, "<?p ? >?>"},
+                                       {xtStartTag, "<!DOCTYPE r [<!-- ]> --><?q ]>?>\n\"]'\"]>"},
+                                       {xtText, "t"}};
+    for (const int64_t step : {1, 2, 3, 5, 7, 11}) {
+        SCOPED_TRACE("reads of " + std::to_string(step) + " bytes");
+        TrickleStream stream(document, step);
+        TXMLTokenizer tokenizer(stream);
+        std::vector<Tok> tokens;
+        const std::string message = MessageOf<EParserError>([&] {
+            for (; tokenizer.Token() != xtEOF; tokenizer.NextToken())
+                tokens.push_back({tokenizer.Token(), tokenizer.TokenText()});
+        });
+        EXPECT_EQ(tokens, expected);
+        EXPECT_EQ(message, "Unterminated comment on line 2");
     }
 }
 
