@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,28 +80,62 @@ public:
     {
         std::string first;
         std::getline(FStream, first);
-        std::smatch match;
-        static const std::regex version(R"(-(\d+\.\d+\.\d+)\.txt)");
-        return std::regex_search(first, match, version) ? match[1].str() : std::string();
+        const size_t end = first.rfind(".txt");
+        const size_t dash = end == std::string::npos ? end : first.rfind('-', end);
+        if (dash == std::string::npos)
+            return {};
+        const std::string version = first.substr(dash + 1, end - dash - 1);
+        const bool plain = !version.empty()
+                           && version.find_first_not_of("0123456789.") == std::string::npos;
+        return plain ? version : std::string();
     }
 
     // Marks in set[c] each code point whose value is one of values.
     void Mark(const std::set<std::string>& values, std::vector<bool>& set)
     {
-        static const std::regex line(R"(^([0-9A-F]+)(?:\.\.([0-9A-F]+))?\s*;\s*(\w+))");
-        std::smatch match;
         for (std::string text; std::getline(FStream, text);) {
-            if (!std::regex_search(text, match, line) || !values.count(match[3].str()))
+            unsigned long first = 0, last = 0;
+            std::string value;
+            if (!ParseLine(text, first, last, value) || !values.count(value))
                 continue;
-            const unsigned long first = std::stoul(match[1].str(), nullptr, 16);
-            const unsigned long last =
-                match[2].matched ? std::stoul(match[2].str(), nullptr, 16) : first;
             for (unsigned long c = first; c <= last && c < set.size(); ++c)
                 set[c] = true;
         }
     }
 
 private:
+    // "XXXX[..YYYY] ; Value  # comment": false for comments, blank lines and anything else.
+    static bool ParseLine(const std::string& text, unsigned long& first, unsigned long& last,
+                          std::string& value)
+    {
+        const auto hexEnd = [&](size_t at) {
+            return text.find_first_not_of("0123456789ABCDEF", at);
+        };
+        size_t at = hexEnd(0);
+        if (at == 0 || at == std::string::npos)
+            return false;
+        first = last = std::stoul(text.substr(0, at), nullptr, 16);
+        if (text.compare(at, 2, "..") == 0) {
+            const size_t end = hexEnd(at + 2);
+            if (end == at + 2 || end == std::string::npos)
+                return false;
+            last = std::stoul(text.substr(at + 2, end - at - 2), nullptr, 16);
+            at = end;
+        }
+        at = text.find_first_not_of(" \t", at);
+        if (at == std::string::npos || text[at] != ';')
+            return false;
+        at = text.find_first_not_of(" \t", at + 1);
+        if (at == std::string::npos)
+            return false;
+        size_t end = at;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end]))
+                                     || text[end] == '_'))
+            ++end;
+        value = text.substr(at, end - at);
+        return !value.empty();
+    }
+
     std::ifstream FStream;
 };
 
