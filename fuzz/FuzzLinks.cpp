@@ -8,6 +8,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -207,10 +208,19 @@ void CheckStartAddress(const std::string& link)
     if (StartsCaseless(link, "feed:")) {
         const std::string rest = link.substr(5);
         const bool web = StartsCaseless(rest, "http://") || StartsCaseless(rest, "https://");
-        const std::string expected =
-            rest.rfind("//", 0) == 0 ? "http:" + rest : web ? rest : link;
-        if (address != expected)
-            fuzz::Fail("a feed: link is not the address it stands for");
+        if (rest.rfind("//", 0) == 0 || web) {
+            if (address != (web ? rest : "http:" + rest))
+                fuzz::Fail("a feed: link is not the address it stands for");
+            return;
+        }
+        // Anything else is a host written without "//" ("feed:example.org/rss"), or is kept.
+        if (address != link && address != "http://" + rest)
+            fuzz::Fail("a feed: link is neither kept nor read as a host's address");
+        const size_t colon = rest.find(':');
+        const bool plainHost = !rest.empty() && std::isalnum(static_cast<unsigned char>(rest[0]))
+                               && (colon == std::string::npos || rest.find('/') < colon);
+        if (plainHost && address != "http://" + rest)
+            fuzz::Fail("a feed: link naming a host is not that host's address");
         return;
     }
     const std::optional<std::string> scheme = SchemeBeforeColon(link);
