@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs atspi_window_test.py in an X server of its own (xvfb-run) and a private session bus with
 # the accessibility bus on it. Skips (exit 77) with one line only where those pieces are missing.
-# Usage: atspi-window-test.sh PELMORA PELMORA_FEED SAMPLE
+# Usage: atspi-window-test.sh PELMORA PELMORA_FEED SAMPLE...
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)

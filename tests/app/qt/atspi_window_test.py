@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Reads the running window as a screen reader does, through AT-SPI: finds the address box by
 its name, types a sample feed's file: address into it, presses OK by its name and compares the
-list's cells with the rows pelmora-feed prints for the same file.
+list's cells with the rows pelmora-feed prints for the same file; then the next sample.
 
 Runs inside an X server and a private session bus (atspi-window-test.sh starts both).
-Usage: atspi_window_test.py PELMORA PELMORA_FEED SAMPLE
+Usage: atspi_window_test.py PELMORA PELMORA_FEED SAMPLE...
 """
 import os
 import pathlib
@@ -72,13 +72,13 @@ def a11y_bus_up():
 
 
 def main():
-    program, feed_tool, sample = sys.argv[1:4]
+    program, feed_tool = sys.argv[1:3]
+    samples = sys.argv[3:]
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
     import pyatspi
 
-    expected = tool_rows(feed_tool, sample)
     wait_for("the accessibility bus", a11y_bus_up)
     env = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                QT_QPA_PLATFORM="xcb")
@@ -122,17 +122,10 @@ def main():
         if ADDRESS_NAME + ":" not in labels:
             fail("the address box is labelled by %r, not by its label" % labels)
 
-        address = pathlib.Path(sample).resolve().as_uri()
-        field.queryEditableText().setTextContents(address)
-        wait_for("the typed address in the box",
-                 lambda: field.queryText().getText(0, -1) == address)
-
         actions = button.queryAction()
         names = [actions.getName(i) for i in range(actions.nActions)]
         if "Press" not in names:
             fail("OK offers no press action, only %r" % names)
-        actions.doAction(names.index("Press"))
-
         table = tree.queryTable()
 
         def cells():
@@ -140,20 +133,29 @@ def main():
             return [[table.getAccessibleAt(row, column).name
                      for column in range(table.nColumns)] for row in range(table.nRows)]
 
-        # The author's row goes at the first listing; until then the rows are not the feed's.
-        shown = []
+        # At first the list holds the author's row; then each sample's rows replace the last.
+        shown = cells()
+        for sample in samples:
+            expected = tool_rows(feed_tool, sample)
+            if expected == shown:
+                fail("%s lists as the rows already shown; the test would see no change" % sample)
+            address = pathlib.Path(sample).resolve().as_uri()
+            field.queryEditableText().setTextContents(address)
+            wait_for("the typed address in the box",
+                     lambda: field.queryText().getText(0, -1) == address)
+            actions.doAction(names.index("Press"))
 
-        def listed():
-            shown[:] = cells()
-            return shown == expected
+            def listed():
+                shown[:] = cells()
+                return shown == expected
 
-        deadline = time.monotonic() + TIMEOUT
-        while not listed():
-            if time.monotonic() > deadline:
-                fail("the list's cells read through AT-SPI differ from pelmora-feed's rows:\n"
-                     "shown:    %r\nexpected: %r" % (shown, expected))
-            time.sleep(0.05)
-        print("PASS: %d rows of %s read through AT-SPI" % (len(shown), sample), flush=True)
+            deadline = time.monotonic() + TIMEOUT
+            while not listed():
+                if time.monotonic() > deadline:
+                    fail("%s: the list's cells read through AT-SPI differ from pelmora-feed's "
+                         "rows:\nshown:    %r\nexpected: %r" % (sample, shown, expected))
+                time.sleep(0.05)
+            print("PASS: %d rows of %s read through AT-SPI" % (len(shown), sample), flush=True)
     finally:
         window.terminate()
         window.wait(timeout=TIMEOUT)
