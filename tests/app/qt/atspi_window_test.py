@@ -76,7 +76,7 @@ def main():
     samples = sys.argv[3:]
     import gi
     gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
+    from gi.repository import Atspi, GLib
     import pyatspi
 
     wait_for("the accessibility bus", a11y_bus_up)
@@ -129,12 +129,24 @@ def main():
         table = tree.queryTable()
 
         def cells():
+            """The list's cells by row; None when the rows change while they are read."""
             Atspi.Accessible.clear_cache(tree)
-            return [[table.getAccessibleAt(row, column).name
-                     for column in range(table.nColumns)] for row in range(table.nRows)]
+            rows = []
+            try:
+                for row in range(table.nRows):
+                    cells_of_row = []
+                    for column in range(table.nColumns):
+                        cell = table.getAccessibleAt(row, column)
+                        if cell is None:
+                            return None
+                        cells_of_row.append(cell.name)
+                    rows.append(cells_of_row)
+            except GLib.Error:
+                return None
+            return rows
 
         # At first the list holds the author's row; then each sample's rows replace the last.
-        shown = cells()
+        shown = wait_for("the list's first rows", cells)
         for sample in samples:
             expected = tool_rows(feed_tool, sample)
             if expected == shown:
@@ -145,9 +157,10 @@ def main():
                      lambda: field.queryText().getText(0, -1) == address)
             actions.doAction(names.index("Press"))
 
+            # The listing ends by selecting the last row: OK's handler is done then.
             def listed():
-                shown[:] = cells()
-                return shown == expected
+                shown[:] = cells() or []
+                return shown == expected and table.isRowSelected(len(shown) - 1)
 
             deadline = time.monotonic() + TIMEOUT
             while not listed():
