@@ -7,19 +7,28 @@
 #include <objbase.h>
 #include <oleacc.h>
 
+#include <iterator>
+
 namespace pelmora {
 
 TAccessibleNames::~TAccessibleNames()
 {
-    if (FServices) {
-        static const MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION};
-        for (HWND control : FControls)
-            FServices->ClearHwndProps(control, DWORD(OBJID_CLIENT), CHILDID_SELF,
-                                      const_cast<MSAAPROPID*>(properties), 2);
+    Clear();
+    if (FServices)
         FServices->Release();
-    }
     if (FComStarted)
         CoUninitialize();
+}
+
+void TAccessibleNames::Clear()
+{
+    static const MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION};
+    if (FServices)
+        for (HWND control : FControls)
+            FServices->ClearHwndProps(control, DWORD(OBJID_CLIENT), CHILDID_SELF,
+                                      const_cast<MSAAPROPID*>(properties),
+                                      int(std::size(properties)));
+    FControls.clear();
 }
 
 bool TAccessibleNames::Annotate(HWND control, const GUID& property, const wchar_t* value)

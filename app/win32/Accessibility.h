@@ -24,6 +24,8 @@ public:
 
     // Gives control its accessible name (an empty one leaves the system's own) and description.
     void Name(HWND control, const TAccessibleText& text);
+    // Takes the annotations back, while the controls still exist.
+    void Clear();
     // Whether the annotations took (the runtime may offer none, as Wine's does not).
     bool Annotated() const { return FAnnotated; }
 

@@ -452,6 +452,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         KillTimer(FHandle, kTimer1);
+        FAccessible.Clear();
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
