@@ -35,7 +35,7 @@ inline constexpr TAccessibleText kButton1Accessible = {
 inline constexpr TAccessibleText kListView1Accessible = {
     "Položky kanálu", "Řádky s titulkem, popisem, odkazem a datem; Enter nebo dvojklik otevře "
                       "odkaz vybraného řádku."};
-// StatusBar1.
+// StatusBar1, so named while it shows no message; a message names it.
 inline constexpr TAccessibleText kStatusBar1Accessible = {
     "Stavový řádek", "Průběh stahování, otevřený odkaz a zprávy."};
 

@@ -4,6 +4,7 @@
 #include "app/qt/Unit1.h"
 
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QString>
 
 namespace pelmora {
@@ -39,6 +40,12 @@ void NameControls(TForm1& form)
     Name(*form.Button1, kButton1Accessible);
     Name(*form.ListView1, kListView1Accessible);
     Name(*form.StatusBar1, kStatusBar1Accessible);
+    // The bar draws its message itself, out of the reader's sight: the message names it, as
+    // the system's own status bar is named by its text.
+    QStatusBar* bar = form.StatusBar1;
+    QObject::connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+        bar->setAccessibleName(message.isEmpty() ? Text(kStatusBar1Accessible.Name) : message);
+    });
 }
 
 } // namespace pelmora

@@ -1,6 +1,6 @@
 // The window's controls as a screen reader finds them through Qt's accessibility interfaces:
-// each control's role, name and description, the address box labelled by its label, and the
-// list's rows and cells as a table.
+// each control's role, name and description, the address box labelled by its label, the status
+// bar named by its message, and the list's rows and cells as a table.
 #include "app/behaviour/AccessibleTexts.h"
 #include "app/qt/Unit1.h"
 
@@ -36,6 +36,7 @@ private slots:
     void ControlsHaveTheirNamesAndDescriptions_data();
     void ControlsHaveTheirNamesAndDescriptions();
     void AddressBoxIsLabelledByItsLabel();
+    void StatusBarIsNamedByItsMessage();
     void RowsAndCellsReadAsATable();
 
 private:
@@ -109,6 +110,17 @@ void AccessibleNamesTest::AddressBoxIsLabelledByItsLabel()
     const auto labels = box->relations(QAccessible::Label);
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first().first->object(), FForm->Label1);
+}
+
+void AccessibleNamesTest::StatusBarIsNamedByItsMessage()
+{
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(FForm->StatusBar1);
+    QVERIFY(bar);
+    const QString message = QStringLiteral("Odkaz nelze otevřít: relativní adresa");
+    FForm->StatusBar1->showMessage(message);
+    QCOMPARE(bar->text(QAccessible::Name), message);
+    FForm->StatusBar1->clearMessage();
+    QCOMPARE(bar->text(QAccessible::Name), Text(pelmora::kStatusBar1Accessible.Name));
 }
 
 void AccessibleNamesTest::RowsAndCellsReadAsATable()
