@@ -8,8 +8,9 @@ set -euo pipefail
 # installed tree and build the Debian packages, lintian and appstream check the packages and
 # their AppStream metadata; xvfb and xauth give the window tests an X server and xdotool types
 # keys through it; openssl serves TLS with a certificate nobody trusts; python3 reads the real
-# feeds independently of the engine; unicode-data holds the files the link rule's character
-# tables are generated from, which a test compares them with.
+# feeds independently of the engine and, with at-spi2-core, pyatspi, its introspection data and
+# a session bus (dbus, dbus-x11), reads the window as a screen reader does; unicode-data holds
+# the files the link rule's character tables are generated from, which a test compares them with.
 # windows: the MinGW-w64 cross compiler (posix threads), its zlib (gzip bodies), python3 for the
 # window's .ico, wixl and msitools for the installer package, and the 64-bit Wine alone, never
 # wine32, whose i386 packages would upgrade the C library and spoil an existing Wine prefix.
@@ -17,7 +18,7 @@ declare -A sets=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev
              libcurl4-openssl-dev zlib1g-dev desktop-file-utils dpkg-dev file
              groff-base man-db lintian appstream util-linux mount xvfb xauth xdotool openssl
-             python3 unicode-data"
+             python3 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus dbus-x11 unicode-data"
     [run]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev"
     [fuzz]="clang-14 libclang-rt-14-dev"

@@ -1,5 +1,6 @@
 #include "app/qt/Unit1.h"
 
+#include "app/qt/Accessibility.h"
 #include "app/qt/ErrorDisplay.h"
 #include "app/qt/ShellOpen.h"
 #include "ui_Unit1.h"
@@ -82,6 +83,7 @@ TForm1::TForm1(QWidget* parent)
     Label3 = FUi->Label3;
     Timer1 = new QTimer(this);
     Button1 = FUi->Button1;
+    pelmora::NameControls(*this);
     move(kLeft, kTop);
     setMinimumSize(pelmora::kMinimumClientWidth, pelmora::kMinimumClientHeight);
     setWindowIcon(WindowIcon());

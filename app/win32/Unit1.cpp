@@ -1,5 +1,6 @@
 #include "app/win32/Unit1.h"
 
+#include "app/behaviour/AccessibleTexts.h"
 #include "app/behaviour/ErrorText.h"
 #include "app/behaviour/InputDuringFetch.h"
 #include "app/win32/Utf.h"
@@ -202,9 +203,26 @@ void TForm1::CreateControls()
         item.iSubItem = column;
         SendMessageW(ListView1, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&item));
     }
+    NameControls();
     CreateToolTip();
     ApplyFont();
     Layout();
+}
+
+void TForm1::NameControls()
+{
+    // The list shows no window text; the system names the list by it.
+    SetWindowTextW(ListView1, Wide(pelmora::kListView1Accessible.Name).c_str());
+    FAccessible.Name(FHandle, pelmora::kFormAccessible);
+    FAccessible.Name(Bevel1, pelmora::kBevelAccessible);
+    FAccessible.Name(Label1, pelmora::kLabel1Accessible);
+    FAccessible.Name(Label2, pelmora::kLabel2Accessible);
+    FAccessible.Name(Label3, pelmora::kLabel3Accessible);
+    FAccessible.Name(ComboBox1, pelmora::kComboBox1Accessible);
+    FAccessible.Name(Button1, pelmora::kButton1Accessible);
+    FAccessible.Name(ListView1, pelmora::kListView1Accessible);
+    // The status bar's window text is its message, which the system reads as its name.
+    FAccessible.Name(StatusBar1, {"", pelmora::kStatusBar1Accessible.Description});
 }
 
 void TForm1::CreateToolTip()
@@ -434,6 +452,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         KillTimer(FHandle, kTimer1);
+        FAccessible.Clear();
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:

@@ -4,6 +4,7 @@
 
 #include "app/behaviour/FeedReader.h"
 #include "app/behaviour/ReaderWindow.h"
+#include "app/win32/Accessibility.h"
 
 #include <windows.h>
 
@@ -79,6 +80,8 @@ public:
     std::string ShownToolTip() const;
     // The face of the font the controls are drawn in.
     std::string FontFace() const;
+    // Whether the controls' annotated names and descriptions took.
+    bool Annotated() const { return FAccessible.Annotated(); }
 
 private:
     void FormCreate();
@@ -94,6 +97,8 @@ private:
     LRESULT Notify(NMHDR& header);
     void CreateControls();
     void CreateToolTip();
+    // Gives the controls their accessible names and descriptions.
+    void NameControls();
     // Puts the window inside the work area of the monitor it opens on.
     void KeepInsideWorkArea();
     void ApplyFont();
@@ -122,6 +127,8 @@ private:
     bool FBusy = false;
     bool FInputBlocked = false;
     std::deque<std::function<void()>> FTasks;
+    // The controls' names and descriptions for screen readers.
+    pelmora::TAccessibleNames FAccessible;
     pelmora::TFeedReader FReader;
 };
 

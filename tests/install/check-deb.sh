@@ -48,6 +48,9 @@ check_fields() {
 
 check_fields "$reader" pelmora net
 check_fields "$dev" pelmora-xml-dev libdevel
+# A feed in Chinese, Japanese or Korean needs a font that covers it.
+dpkg-deb -f "$reader" Recommends | grep -qw fonts-wqy-microhei ||
+    fail "pelmora recommends no CJK font"
 
 reader_files=$(package_files "$reader")
 dev_files=$(package_files "$dev")

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -404,6 +405,85 @@ TEST_F(Win32WindowTest, LabelsNeverCoverAControl)
     ReleaseDC(form.Label1, context);
     const RECT label = PlaceInParent(form.Label1);
     EXPECT_GE(label.right - label.left, size.cx) << form.FontFace();
+}
+
+// What a screen reader asks the system of a control: its name, description, child count and
+// a child's name and description (CHILDID_SELF for the control itself).
+struct TAccessibleFacts {
+    bool Found = false;
+    std::string Name;
+    std::string Description;
+    long Children = 0;
+};
+
+TAccessibleFacts AccessibleFacts(HWND control, long child = CHILDID_SELF)
+{
+    TAccessibleFacts facts;
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&accessible))) ||
+        !accessible)
+        return facts;
+    facts.Found = true;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = child;
+    const auto text = [&](HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+        BSTR value = nullptr;
+        std::string out;
+        if (SUCCEEDED((accessible->*get)(self, &value)) && value)
+            out = pelmora::Utf8(value);
+        SysFreeString(value);
+        return out;
+    };
+    facts.Name = text(&IAccessible::get_accName);
+    facts.Description = text(&IAccessible::get_accDescription);
+    if (child == CHILDID_SELF)
+        accessible->get_accChildCount(&facts.Children);
+    accessible->Release();
+    return facts;
+}
+
+// Wine's accessibility runtime names controls by their window text alone and keeps no
+// annotations; what it leaves out is checked where the system gives it.
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// A screen reader finds each control's name where the system looks for it: the label just
+// before the address box, the button's caption, the list's window text; and its description.
+// The list's items are its rows.
+TEST_F(Win32WindowTest, ControlsHaveTheNamesAScreenReaderReads)
+{
+    TForm1 form;
+    form.Show(SW_SHOWNOACTIVATE);
+    // The system looks back in z-order for the static control that labels the box.
+    const HWND label = GetWindow(form.ComboBox1, GW_HWNDPREV);
+    EXPECT_EQ(label, form.Label1);
+    wchar_t className[32] = {};
+    GetClassNameW(label, className, int(std::size(className)));
+    EXPECT_EQ(std::wstring(className), L"Static");
+    EXPECT_EQ(Text(form.ListView1), "Položky kanálu");
+    EXPECT_EQ(AccessibleFacts(form.Button1).Name, "OK");
+    const TAccessibleFacts list = AccessibleFacts(form.ListView1);
+    ASSERT_TRUE(list.Found);
+    EXPECT_EQ(list.Name, "Položky kanálu");
+    EXPECT_EQ(list.Children, 1);
+    const TAccessibleFacts box = AccessibleFacts(form.ComboBox1);
+    const TAccessibleFacts row = AccessibleFacts(form.ListView1, 1);
+    RecordProperty("address box's name", box.Name);
+    RecordProperty("row's name", row.Name);
+    RecordProperty("annotated", form.Annotated() ? "yes" : "no");
+    if (UnderWine())
+        return;
+    EXPECT_EQ(box.Name.rfind("URL adresa RRS kanálu", 0), 0u) << box.Name;
+    EXPECT_EQ(row.Name, "Autor:");
+    EXPECT_NE(row.Description.find("Tým Pelmora"), std::string::npos) << row.Description;
+    EXPECT_TRUE(form.Annotated());
+    for (HWND control : {form.Handle(), form.Label1, form.Label2, form.Label3, form.ComboBox1,
+                         form.Button1, form.ListView1, form.StatusBar1})
+        EXPECT_FALSE(AccessibleFacts(control).Description.empty()) << Text(control);
 }
 
 TEST_F(Win32WindowTest, OpensInsideTheWorkArea)
