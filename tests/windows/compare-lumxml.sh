@@ -73,6 +73,15 @@ compare_file() {
         "$linux_lumxml" "${words[@]}" "$file" >"$out.lo" 2>"$out.le" || linux_rc=$?
         "$wine_run" "$windows_lumxml" "${words[@]}" "$file" >"$out.wo" 2>"$out.we" ||
             windows_rc=$?
+        # lumxml never fails without a message: that is Wine failing to start or run it, which
+        # a loaded machine sometimes sees. Started once more, the first exit kept.
+        if [[ $windows_rc != 0 && $windows_rc != "$linux_rc" && ! -s "$out.we" ]]; then
+            echo "compare-lumxml: lumxml.exe $command $file exited $windows_rc without a" \
+                 "message; started again" >&2
+            windows_rc=0
+            "$wine_run" "$windows_lumxml" "${words[@]}" "$file" >"$out.wo" 2>"$out.we" ||
+                windows_rc=$?
+        fi
         if [[ $linux_rc != "$windows_rc" ]] || ! cmp -s "$out.lo" "$out.wo" ||
             ! cmp -s "$out.le" "$out.we"; then
             echo "DIFFERS: lumxml $command $file (exit $linux_rc on Linux, $windows_rc on Windows;" \

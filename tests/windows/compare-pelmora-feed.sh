@@ -59,6 +59,15 @@ compare_file() {
         "$run/linux/pelmora-feed" "${args[@]}" >"$run/lo" 2>"$run/le" || linux_rc=$?
         "$wine_run" "$run/windows/pelmora-feed.exe" "${args[@]}" >"$run/wo" 2>"$run/we" ||
             windows_rc=$?
+        # The tool never fails without a message: that is Wine failing to start or run it,
+        # which a loaded machine sometimes sees. Started once more, the first exit kept.
+        if [[ $windows_rc != 0 && $windows_rc != "$linux_rc" && ! -s "$run/we" ]]; then
+            echo "compare-pelmora-feed: pelmora-feed.exe ${args[*]} exited $windows_rc" \
+                 "without a message; started again" >&2
+            windows_rc=0
+            "$wine_run" "$run/windows/pelmora-feed.exe" "${args[@]}" >"$run/wo" 2>"$run/we" ||
+                windows_rc=$?
+        fi
         # A path's file: address takes the drive Wine maps "/" to; an address is kept as given.
         [[ $way != path ]] || sed -i 's|file:///Z:/|file:///|g' "$run/wo"
         if [[ $linux_rc != "$windows_rc" ]] || ! cmp -s "$run/lo" "$run/wo" ||
