@@ -73,6 +73,7 @@ private:
     int SelectedRow() const override;
     int FocusedRow() const override;
     std::string RowLink(int row) const override;
+    pelmora::TFeedRow ShownRow(int row) const override;
     void SelectLastRowOnly() override;
     void SetColumnWidths(const pelmora::TColumnWidths& widths) override;
     void SetStatus(const std::string& text) override;
@@ -81,9 +82,13 @@ private:
     void BlockInput(bool blocked) override;
     void ShowError(const std::string& text) override;
     void OpenLink(const std::string& link) override;
+    void CopyToClipboard(const std::string& text) override;
     void PumpEvents() override;
     void Post(std::function<void()> task) override;
     void Close() override;
+
+    // Pops up row's context menu at a point of the list's rows area; none for no row.
+    void ShowRowMenu(int row, const QPoint& pos, bool keyboard);
 
     std::unique_ptr<Ui::TForm1> FUi;
     pelmora::TFeedReader FReader;
