@@ -71,9 +71,11 @@ void DropQuit()
 std::vector<TFeedRow> Rows(const TForm1& form)
 {
     std::vector<TFeedRow> rows;
-    for (int row = 0; row < form.RowCount(); ++row)
+    for (int row = 0; row < form.RowCount(); ++row) {
         rows.push_back({form.CellText(row, 0), form.CellText(row, 1), form.CellText(row, 2),
                         form.CellText(row, 3)});
+        rows.back().Enclosures = form.ShownRow(row).Enclosures;
+    }
     return rows;
 }
 
@@ -665,11 +667,12 @@ std::string Unescaped(const std::string& cell)
     return out;
 }
 
-// The rows pelmora-feed.exe prints for a file; empty when it fails.
+// The rows pelmora-feed.exe prints for a file, with their enclosures; empty when it fails.
 std::vector<TFeedRow> ToolRows(const std::string& path)
 {
     // cmd takes away the outer quotes of its command line, so there are two pairs.
-    const std::string command = "\"\"" PELMORA_FEED_EXE "\" -- \"" + path + "\" 2>NUL\"";
+    const std::string command =
+        "\"\"" PELMORA_FEED_EXE "\" --enclosures -- \"" + path + "\" 2>NUL\"";
     FILE* const output = _popen(command.c_str(), "rb");
     std::string text;
     char buffer[65536];
@@ -684,8 +687,12 @@ std::vector<TFeedRow> ToolRows(const std::string& path)
         std::istringstream fields(line);
         for (std::string cell; std::getline(fields, cell, '\t');)
             cells.push_back(Unescaped(cell));
-        cells.resize(4);
+        // A line's last cell, when empty, ends no field of its own.
+        const size_t enclosures = cells.size() > 4 ? (cells.size() - 4 + 2) / 3 : 0;
+        cells.resize(4 + 3 * enclosures);
         rows.push_back({cells[0], cells[1], cells[2], cells[3]});
+        for (size_t i = 4; i < cells.size(); i += 3)
+            rows.back().Enclosures.push_back({cells[i], cells[i + 1], cells[i + 2]});
     }
     return rows;
 }
