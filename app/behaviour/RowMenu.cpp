@@ -95,7 +95,9 @@ void RunRowMenuEntry(IReaderWindow& window, int row, const TRowMenuEntry& entry)
     const TFeedRow shown = window.ShownRow(row);
     const bool enclosureAction = entry.Action == TRowAction::OpenEnclosure
                                  || entry.Action == TRowAction::CopyEnclosureAddress;
-    if (enclosureAction && (entry.Enclosure < 0 || entry.Enclosure >= int(shown.Enclosures.size())))
+    const bool enclosureKnown =
+        entry.Enclosure >= 0 && entry.Enclosure < int(shown.Enclosures.size());
+    if (enclosureAction && !enclosureKnown)
         return;
     switch (entry.Action) {
     case TRowAction::OpenLink:

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -97,11 +98,9 @@ TForm1::TForm1(QWidget* parent)
             [this](int column, int, int width) {
                 FReader.Columns().ColumnResized(column, width);
             });
-    // The row's menu: the right button here, the keys in the event filter.
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        ShowRowMenu(ListView1->indexAt(pos).row(), pos, false);
-    });
+    // The row's menu comes from the event filter: the right button on the rows' area, the keys
+    // and the window system's own menu requests on the list.
+    ListView1->viewport()->installEventFilter(this);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { FReader.RowSelectionChanged(); });
     ComboBox1->installEventFilter(this);
@@ -127,6 +126,7 @@ TForm1::~TForm1()
         Form1 = nullptr;
     // The list goes after the behaviour it reports to: nothing it does then reaches it.
     ListView1->removeEventFilter(this);
+    ListView1->viewport()->removeEventFilter(this);
     ListView1->header()->disconnect(this);
     ListView1->disconnect(this);
     ListView1->selectionModel()->disconnect(this);
@@ -169,6 +169,18 @@ void TForm1::Button1Click()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool list = watched == ListView1 || watched == ListView1->viewport();
+    if (list && event->type() == QEvent::ContextMenu) {
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        if (request->reason() == QContextMenuEvent::Mouse) {
+            const QPoint pos = ListView1->viewport()->mapFrom(static_cast<QWidget*>(watched),
+                                                              request->pos());
+            ShowRowMenu(ListView1->indexAt(pos).row(), pos, false);
+        } else {
+            ShowKeyRowMenu();
+        }
+        return true;
+    }
     if (watched == ListView1 && event->type() == QEvent::Resize)
         FReader.Columns().ListResized(ListView1->width());
     // Enter on the list opens the row as a double-click does.
@@ -181,10 +193,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
         if ((key == Qt::Key_Menu && modifiers == Qt::NoModifier)
             || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
-            const int row = FReader.KeyMenuRow();
-            const QModelIndex index = ListView1->model()->index(row, 0);
-            const QRect rect = ListView1->visualRect(index);
-            ShowRowMenu(row, rect.isValid() ? rect.bottomLeft() : QPoint(0, 0), true);
+            ShowKeyRowMenu();
             return true;
         }
     }
@@ -211,6 +220,13 @@ void TForm1::ShowRowMenu(int row, const QPoint& pos, bool keyboard)
                           [this, row](const pelmora::TRowMenuEntry& entry) {
                               FReader.RunRowMenuEntry(row, entry);
                           });
+}
+
+void TForm1::ShowKeyRowMenu()
+{
+    const int row = FReader.KeyMenuRow();
+    const QRect rect = ListView1->visualRect(ListView1->model()->index(row, 0));
+    ShowRowMenu(row, rect.isValid() ? rect.bottomLeft() : QPoint(0, 0), true);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

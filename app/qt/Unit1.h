@@ -59,7 +59,8 @@ protected:
     // While OK's handler runs, a close cancels its fetch and waits for the handler to unwind.
     void closeEvent(QCloseEvent* event) override;
     // Enter in the address box presses OK, once per key press; Enter on the list opens the
-    // row; the list's resizes reach the column layout.
+    // row; the right button, the Menu key and Shift+F10 there open its menu; the list's
+    // resizes reach the column layout.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -89,6 +90,8 @@ private:
 
     // Pops up row's context menu at a point of the list's rows area; none for no row.
     void ShowRowMenu(int row, const QPoint& pos, bool keyboard);
+    // The menu of the row Enter opens, at its bottom left.
+    void ShowKeyRowMenu();
 
     std::unique_ptr<Ui::TForm1> FUi;
     pelmora::TFeedReader FReader;

@@ -137,7 +137,8 @@ TEST(Enclosures, RawRowsHoldTheEngineBytesAndTheirBases)
                                "</item></channel></rss>");
     const std::vector<TFeedRow> rows = ListFeed(*parser->Root(), TRowCells::Raw);
     ASSERT_EQ(rows.size(), 2u);
-    const std::vector<TEnclosure> expected = {{"e&#50;.mp3", "a/b", " 12 ", {"http://b.example/"}}};
+    const std::vector<TEnclosure> expected = {
+        {"e&#50;.mp3", "a/b", " 12 ", {"http://b.example/"}}};
     EXPECT_EQ(rows[1].Enclosures, expected);
 }
 

@@ -199,8 +199,9 @@ TEST_F(Win32RowMenu, RightButtonShowsTheRowsItems)
     EXPECT_EQ(gItems, kLinkItems);
     EXPECT_EQ(Form.RowMenuRow(), kNoneRow);
     std::vector<std::string> two = kLinkItems;
-    two.insert(two.end(), {"-", "Otevřít přílohu (video/mp4, 2 kB)", "Kopírovat adresu přílohy",
-                           "-", "Otevřít přílohu (a&&b.pdf)", "Kopírovat adresu přílohy"});
+    two.insert(two.end(),
+               {"-", "Otevřít přílohu (video/mp4, 2 kB)", "Kopírovat adresu přílohy", "-",
+                "Otevřít přílohu (a&&b.pdf)", "Kopírovat adresu přílohy"});
     ASSERT_TRUE(OpenMenu(kTwoRow, TAsk::RightButton));
     EXPECT_EQ(gItems, two);
     EXPECT_EQ(Form.RowMenuRow(), kTwoRow);

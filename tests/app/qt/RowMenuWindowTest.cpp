@@ -37,7 +37,8 @@ constexpr int kNoneRow = 1;
 constexpr int kOneRow = 2;
 constexpr int kTwoRow = 3;
 
-const QStringList kLinkEntries = {"Otevřít odkaz", "Kopírovat odkaz", "Kopírovat text řádku"};
+const QStringList kLinkEntries = {"Otevřít odkaz", "Kopírovat odkaz",
+                                  "Kopírovat text řádku"};
 
 // The open menu's entries, a separator as "-", an "&" doubled as the menu holds it.
 QStringList EntryTexts(const QMenu& menu)
@@ -149,7 +150,8 @@ void RowMenuWindowTest::rightButtonOpensTheRowsMenu_data()
         << kTwoRow
         << (kLinkEntries + QStringList{"-", "Otevřít přílohu (video/mp4, 2 kB)",
                                        "Kopírovat adresu přílohy", "-",
-                                       "Otevřít přílohu (a&&b.pdf)", "Kopírovat adresu přílohy"});
+                                       "Otevřít přílohu (a&&b.pdf)",
+                                       "Kopírovat adresu přílohy"});
 }
 
 void RowMenuWindowTest::rightButtonOpensTheRowsMenu()
