@@ -47,6 +47,16 @@ TFeedRow ReaderRow(const TFeedRow& row, const TFeedTextDecoder& decoder,
     for (const std::string& base : row.LinkBases)
         bases.push_back(DisplayText(decoder.Decode(base), TTextKind::Plain));
     shown.Link = ResolvedLink(shown.Link, bases, documentBase);
+    for (const TEnclosure& enclosure : row.Enclosures) {
+        std::vector<std::string> enclosureBases;
+        for (const std::string& base : enclosure.Bases)
+            enclosureBases.push_back(DisplayText(decoder.Decode(base), TTextKind::Plain));
+        const std::string url = DisplayText(decoder.Decode(enclosure.Url), TTextKind::Plain);
+        shown.Enclosures.push_back(
+            {ResolvedLink(url, enclosureBases, documentBase),
+             DisplayText(decoder.Decode(enclosure.Type), TTextKind::Plain),
+             DisplayText(decoder.Decode(enclosure.Length), TTextKind::Plain)});
+    }
     return shown;
 }
 

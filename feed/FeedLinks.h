@@ -23,7 +23,7 @@ std::string ResolvedLink(std::string_view link, const std::vector<std::string>& 
                          std::string_view documentBase);
 
 // DisplayRow of row, its link then made absolute against row.LinkBases (read as plain text)
-// and documentBase.
+// and documentBase, its enclosures read as plain text and their addresses made absolute too.
 TFeedRow ReaderRow(const TFeedRow& row, const TFeedTextDecoder& decoder,
                    std::string_view documentBase);
 

@@ -412,6 +412,7 @@ TFeedRow ReadEntry(const TXMLItem& entry, TRowCells cells, bool dated)
     row.Link = TextOf(linkItem);
     if (linkItem)
         row.LinkBases = XmlBases(*linkItem);
+    row.Enclosures = ReadEnclosures(entry, {});
     if (cells == TRowCells::Raw) {
         row.Title = TextOf(FindChild(entry, "title"));
         row.Description = TextOf(FindChild(entry, "description"));
@@ -506,6 +507,7 @@ TFeedRow ReadAtomEntry(const TXMLItem& item, const std::string& prefix, bool fee
         row.Link = AttributeValue(*linkItem, "href");
         row.LinkBases = XmlBases(*linkItem);
     }
+    row.Enclosures = ReadEnclosures(item, prefix + "link");
     const TXMLItem* title = FindAtomChild(item, prefix, "title");
     if (cells == TRowCells::Raw) {
         ReadRawAtomText(title, row.Title, row.TitleKind);

@@ -1,6 +1,7 @@
 // Turns a loaded feed into list rows; shared by the window and the pelmora-feed tool.
 #pragma once
 
+#include "feed/Enclosures.h"
 #include "xml/LumXMLParser.h"
 
 #include <functional>
@@ -24,6 +25,8 @@ struct TFeedRow {
     TTextKind DescriptionKind = TTextKind::Html;
     // The xml:base values in scope where the link was written, outermost first (XmlBases).
     std::vector<std::string> LinkBases{};
+    // The files the entry carries along, in both kinds of cells alike.
+    std::vector<TEnclosure> Enclosures{};
     friend bool operator==(const TFeedRow&, const TFeedRow&) = default;
 };
 

@@ -1,6 +1,7 @@
 // pelmora-feed: lists a feed, from an address or a local file, as the window would list it,
 // one row a line: title, description, link and date, tab-separated and escaped; the text a
-// reader sees in UTF-8, or with --raw the engine's bytes.
+// reader sees in UTF-8, or with --raw the engine's bytes; with --enclosures each enclosure's
+// address, type and length after them.
 #include "feed/DocumentCharset.h"
 #include "feed/FeedFetch.h"
 #include "feed/FeedLinks.h"
@@ -30,12 +31,15 @@ namespace {
 using namespace pelmora;
 
 constexpr std::string_view kUsage =
-    "usage: pelmora-feed [--raw] [--timeout SECONDS] [--] SOURCE\n"
+    "usage: pelmora-feed [--raw] [--enclosures] [--timeout SECONDS] [--] SOURCE\n"
     "       pelmora-feed --help | --version\n"
     "Lists the feed at SOURCE (an address with \"://\", or a local file) as the window does,\n"
     "one row a line: title, description, link and date, tab-separated.\n"
     "  --raw              the cells as the engine reads them, byte for byte, instead of the\n"
     "                     text a reader sees (references decoded, markup removed, UTF-8)\n"
+    "  --enclosures       after the date, three more cells per enclosure of the row: its\n"
+    "                     address, media type and length in bytes, each as the feed gives\n"
+    "                     it (empty when it gives none); a row without one keeps four cells\n"
     "  --timeout SECONDS  ends a fetch still running after that long (1 to 86400)\n"
     "  --help             this text;  --version  the program's version\n"
     "Exits 0 when the feed was listed (also one without entries), 1 when it could not be\n"
@@ -52,6 +56,7 @@ struct TArguments {
     std::string Source;
     TTransferLimits Limits = DefaultTransferLimits();
     bool Raw = false;
+    bool Enclosures = false;
     // --help or --version: the text to print instead of listing.
     std::string_view Answer;
 };
@@ -85,6 +90,8 @@ std::optional<TArguments> ParseArguments(const std::vector<std::string>& argv)
         }
         if (option == "--raw") {
             arguments.Raw = true;
+        } else if (option == "--enclosures") {
+            arguments.Enclosures = true;
         } else if (option == "--timeout") {
             const std::optional<long> seconds =
                 next + 1 < argc ? ParseSeconds(argv[next + 1]) : std::nullopt;
@@ -126,20 +133,32 @@ void AppendCell(std::string& out, std::string_view cell, char end)
     out += end;
 }
 
-void AppendRow(std::string& out, const TFeedRow& row)
+void AppendRow(std::string& out, const TFeedRow& row, bool enclosures)
 {
     AppendCell(out, row.Title, '\t');
     AppendCell(out, row.Description, '\t');
     AppendCell(out, row.Link, '\t');
-    AppendCell(out, row.Date, '\n');
+    if (!enclosures || row.Enclosures.empty()) {
+        AppendCell(out, row.Date, '\n');
+        return;
+    }
+    AppendCell(out, row.Date, '\t');
+    for (size_t i = 0; i < row.Enclosures.size(); ++i) {
+        const TEnclosure& enclosure = row.Enclosures[i];
+        AppendCell(out, enclosure.Url, '\t');
+        AppendCell(out, enclosure.Type, '\t');
+        AppendCell(out, enclosure.Length, i + 1 < row.Enclosures.size() ? '\t' : '\n');
+    }
 }
 
 // Formats each row as it is read: the engine's bytes, or as a reader sees them, decoded in
 // the document's charset with the links resolved against the document's base.
 class TRowPrinter {
 public:
-    TRowPrinter(bool raw, const std::string& charset, std::string base, std::string& out)
-        : FRaw(raw), FDecoder(raw ? std::string() : charset), FBase(std::move(base)), FOut(out)
+    TRowPrinter(const TArguments& arguments, const std::string& charset, std::string base,
+                std::string& out)
+        : FRaw(arguments.Raw), FEnclosures(arguments.Enclosures),
+          FDecoder(FRaw ? std::string() : charset), FBase(std::move(base)), FOut(out)
     {
     }
 
@@ -147,13 +166,14 @@ public:
     void operator()(const TFeedRow& row) const
     {
         if (FRaw)
-            AppendRow(FOut, row);
+            AppendRow(FOut, row, FEnclosures);
         else
-            AppendRow(FOut, ReaderRow(row, FDecoder, FBase));
+            AppendRow(FOut, ReaderRow(row, FDecoder, FBase), FEnclosures);
     }
 
 private:
     bool FRaw;
+    bool FEnclosures;
     TFeedTextDecoder FDecoder;
     std::string FBase;
     std::string& FOut;
@@ -168,27 +188,29 @@ std::string LocalAddress(const std::string& path)
 }
 
 // Reads the file directly: only a regular one within the download cap, a UTF-16 one as UTF-8.
-TListing ListFile(const std::string& path, const TTransferLimits& limits, bool raw)
+TListing ListFile(const std::string& path, const TArguments& arguments)
 {
+    const TTransferLimits& limits = arguments.Limits;
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
     const std::string charset = LoadLocalFile(parser, path, limits.MaxBodyBytes);
     TListing listing;
-    const TRowPrinter printer(raw, charset, LocalAddress(path), listing.Output);
+    const TRowPrinter printer(arguments, charset, LocalAddress(path), listing.Output);
     listing.Kind = ListFeed(*parser.Root(), printer.Cells(),
                             [&printer](const TFeedRow& row) { printer(row); });
     return listing;
 }
 
 // Fetches the address as the window does, with the window's work file and messages.
-TListing ListAddress(const std::string& address, const TTransferLimits& limits, bool raw)
+TListing ListAddress(const std::string& address, const TArguments& arguments)
 {
+    const TTransferLimits& limits = arguments.Limits;
     const TWorkFile workFile = TWorkFile::Claim(BesideProgram(ExecutableFolder()));
     const TDocumentSource source = FetchWorkFile(
         address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
     TListing listing;
     // Read before the listing deletes the work file.
-    const TRowPrinter printer(raw, ReadDocumentCharset(workFile.Path(), source.ContentType),
+    const TRowPrinter printer(arguments, ReadDocumentCharset(workFile.Path(), source.ContentType),
                               DocumentBase(source), listing.Output);
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
@@ -207,9 +229,8 @@ int Run(const TArguments& arguments)
 {
     try {
         const std::string& source = arguments.Source;
-        const TListing listing = IsAddress(source)
-                                     ? ListAddress(source, arguments.Limits, arguments.Raw)
-                                     : ListFile(source, arguments.Limits, arguments.Raw);
+        const TListing listing = IsAddress(source) ? ListAddress(source, arguments)
+                                                   : ListFile(source, arguments);
         // Printed only once the whole listing has succeeded, so no partial output appears.
         THandleStream stdoutStream(1);
         stdoutStream.WriteBuffer(listing.Output);

@@ -136,12 +136,14 @@ void TFeedReader::FetchAndList()
     {
         const TFlagGuard running(FHandlerRunning);
         FCancelAsked = false;
+        FEnclosureStatusShown = false;
         Guarded([this] {
             const std::string typed = FWindow.AddressText();
             const std::string url = AddressFromTyped(typed, HomeFolder());
             if (url != typed)
                 FWindow.SetAddressText(url);
             const TWorkFile workFile = TWorkFile::Claim(FWorkFolder);
+            TDocumentKind kind = TDocumentKind::Feed;
             {
                 // Released in reverse: the input queued meanwhile is dropped while the
                 // cursor is still busy, and an error is shown with the default cursor.
@@ -150,9 +152,12 @@ void TFeedReader::FetchAndList()
                 TDocumentSource source;
                 if (!Fetch(url, workFile, source))
                     return;
-                ListWorkFileRows(workFile, source);
+                kind = ListWorkFileRows(workFile, source);
             }
             FWindow.SelectLastRowOnly();
+            // The status bar is free only after a feed with entries.
+            if (kind == TDocumentKind::Feed)
+                ShowSelectedEnclosures();
         });
     }
     if (std::exchange(FCloseAsked, false))
@@ -184,7 +189,8 @@ bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile,
     return true;
 }
 
-void TFeedReader::ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source)
+TDocumentKind TFeedReader::ListWorkFileRows(const TWorkFile& workFile,
+                                           const TDocumentSource& source)
 {
     FWindow.ClearRows();
     const TFeedTextDecoder decoder(ReadDocumentCharset(workFile.Path(), source.ContentType));
@@ -199,10 +205,12 @@ void TFeedReader::ListWorkFileRows(const TWorkFile& workFile, const TDocumentSou
     const std::string_view status = DocumentStatusText(kind);
     if (!status.empty())
         FWindow.SetStatus(std::string(status));
+    return kind;
 }
 
 void TFeedReader::OpenChosenLink()
 {
+    FEnclosureStatusShown = false;
     Guarded([this] {
         const int row =
             ChooseLinkRow(FWindow.RowCount(), FWindow.SelectedRow(), FWindow.FocusedRow());
@@ -217,6 +225,48 @@ void TFeedReader::OpenChosenLink()
         FWindow.SetStatus(ShownLink(link));
         FWindow.OpenLink(link);
     });
+}
+
+int TFeedReader::KeyMenuRow() const
+{
+    return ChooseLinkRow(FWindow.RowCount(), FWindow.SelectedRow(), FWindow.FocusedRow());
+}
+
+std::vector<TRowMenuEntry> TFeedReader::RowMenu(int row)
+{
+    std::vector<TRowMenuEntry> entries;
+    Guarded([&] {
+        if (row >= 0 && row < FWindow.RowCount())
+            entries = RowMenuEntries(FWindow.ShownRow(row));
+    });
+    return entries;
+}
+
+void TFeedReader::RunRowMenuEntry(int row, const TRowMenuEntry& entry)
+{
+    Guarded([&] {
+        if (entry.Action == TRowAction::OpenLink || entry.Action == TRowAction::OpenEnclosure)
+            FEnclosureStatusShown = false;
+        pelmora::RunRowMenuEntry(FWindow, row, entry);
+    });
+}
+
+void TFeedReader::RowSelectionChanged()
+{
+    if (FHandlerRunning)
+        return;
+    Guarded([this] { ShowSelectedEnclosures(); });
+}
+
+void TFeedReader::ShowSelectedEnclosures()
+{
+    const int row = FWindow.SelectedRow();
+    const std::string text = row >= 0 && row < FWindow.RowCount()
+                                 ? EnclosureStatusText(FWindow.ShownRow(row).Enclosures)
+                                 : std::string();
+    if (!text.empty() || FEnclosureStatusShown)
+        FWindow.SetStatus(text);
+    FEnclosureStatusShown = !text.empty();
 }
 
 void TFeedReader::ShowTime()

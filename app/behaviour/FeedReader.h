@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/behaviour/ReaderWindow.h"
+#include "app/behaviour/RowMenu.h"
 #include "app/behaviour/WindowLayout.h"
 #include "feed/DocumentSource.h"
 #include "feed/WorkFile.h"
@@ -60,6 +61,15 @@ public:
     // The list's double-click: shows the chosen row's link and opens it when the rule allows,
     // else shows why it does not.
     void OpenChosenLink();
+    // The row a context menu opened by a key (Menu, Shift+F10) is for: the one Enter opens.
+    int KeyMenuRow() const;
+    // The context menu's entries for row of the list; none for no row.
+    std::vector<TRowMenuEntry> RowMenu(int row);
+    // The user chose entry of row's context menu.
+    void RunRowMenuEntry(int row, const TRowMenuEntry& entry);
+    // The list's selection moved: the selected row's enclosures in the status bar, or the
+    // enclosures' text shown before cleared. Not while OK's handler runs.
+    void RowSelectionChanged();
     // The timer's tick: both clock lines from one reading of the clock.
     void ShowTime();
     // Esc while a fetch runs: it ends as cancelled.
@@ -86,8 +96,11 @@ private:
     // Downloads url into the work file, the progress in the status bar and the window's events
     // handled between steps; false when the user cancelled.
     bool Fetch(const std::string& url, const TWorkFile& workFile, TDocumentSource& source);
-    // The rows as a reader sees them: decoded in the document's charset, links absolute.
-    void ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source);
+    // The rows as a reader sees them: decoded in the document's charset, links absolute; says
+    // what the document was.
+    TDocumentKind ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source);
+    // The selected row's enclosures in the status bar, or the ones shown before cleared.
+    void ShowSelectedEnclosures();
 
     IReaderWindow& FWindow;
     std::string FWorkFolder;
@@ -98,6 +111,8 @@ private:
     bool FHandlerRunning = false;
     bool FCancelAsked = false;
     bool FCloseAsked = false;
+    // The status bar shows the selected row's enclosures, put there by RowSelectionChanged.
+    bool FEnclosureStatusShown = false;
 };
 
 } // namespace pelmora

@@ -19,6 +19,11 @@ std::string Size(int64_t bytes)
 
 } // namespace
 
+std::string SizeText(int64_t bytes)
+{
+    return Size(bytes);
+}
+
 std::string FetchProgressText(int64_t received, int64_t total)
 {
     std::string text = "Stahuji: " + Size(received);

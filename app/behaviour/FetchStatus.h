@@ -11,5 +11,7 @@ namespace pelmora {
 // rounded up (so that a byte that came shows); from 1,024 kB on in megabytes of 1,048,576 bytes
 // with one decimal, a half rounded up ("1,2 MB"); a decimal comma and no digit grouping.
 std::string FetchProgressText(int64_t received, int64_t total);
+// One size as FetchProgressText writes it: "12 kB", "1,2 MB".
+std::string SizeText(int64_t bytes);
 
 } // namespace pelmora

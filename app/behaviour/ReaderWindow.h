@@ -31,6 +31,8 @@ public:
     virtual int SelectedRow() const = 0;
     virtual int FocusedRow() const = 0;
     virtual std::string RowLink(int row) const = 0;
+    // A row as shown: its cells and its enclosures.
+    virtual TFeedRow ShownRow(int row) const = 0;
     // Selects the last row without giving any row the focus.
     virtual void SelectLastRowOnly() = 0;
     // The columns' widths, in the window's pixels.
@@ -49,6 +51,8 @@ public:
     virtual void ShowError(const std::string& text) = 0;
     // Hands a link the link rule allows to the desktop; its result is not examined.
     virtual void OpenLink(const std::string& link) = 0;
+    // Puts text on the system's clipboard.
+    virtual void CopyToClipboard(const std::string& text) = 0;
     // Handles the events waiting (painting, timers, input as blocked), then returns.
     virtual void PumpEvents() = 0;
     // Runs task once the event loop is back, unless the window is gone by then.

@@ -1,6 +1,7 @@
 #include "app/behaviour/WindowLayout.h"
 
 #include "app/behaviour/ReaderWindow.h"
+#include "app/behaviour/RowMenu.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,7 +18,7 @@ int ScaledForDpi(int pixels, int dpi)
 
 TRowToolTips CellToolTips(const TFeedRow& shown)
 {
-    return {shown.Title, shown.Description, shown.Link, shown.Date};
+    return {TitleToolTip(shown), shown.Description, shown.Link, shown.Date};
 }
 
 TColumnLayout::TColumnLayout(IReaderWindow& window) : FWindow(window) {}

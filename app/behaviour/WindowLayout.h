@@ -38,7 +38,8 @@ using TRowToolTips = std::array<std::string, kColumnCount>;
 // pixels at 96 dpi in a window at dpi, rounded as the system rounds them.
 int ScaledForDpi(int pixels, int dpi);
 
-// Each cell's tooltip: its whole text, which the column may show only the start of.
+// Each cell's tooltip: its whole text, which the column may show only the start of; the
+// title's also names the row's enclosures.
 TRowToolTips CellToolTips(const TFeedRow& shown);
 
 // The list's column widths: the form's at the form's width; the description column takes what

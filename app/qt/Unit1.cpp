@@ -2,11 +2,13 @@
 
 #include "app/qt/Accessibility.h"
 #include "app/qt/ErrorDisplay.h"
+#include "app/qt/RowMenu.h"
 #include "app/qt/ShellOpen.h"
 #include "ui_Unit1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -25,6 +27,9 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr int kLinkColumn = 2;
+// Where a row keeps its enclosures: address, type and length of each in turn.
+constexpr int kEnclosuresRole = Qt::UserRole + 1;
+constexpr int kEnclosureFields = 3;
 constexpr int kTimerIntervalMs = 1000;
 constexpr int kLeft = 249;
 constexpr int kTop = 178;
@@ -95,6 +100,11 @@ TForm1::TForm1(QWidget* parent)
             [this](int column, int, int width) {
                 FReader.Columns().ColumnResized(column, width);
             });
+    // The row's menu comes from the event filter: the right button on the rows' area, the keys
+    // and the window system's own menu requests on the list.
+    ListView1->viewport()->installEventFilter(this);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { FReader.RowSelectionChanged(); });
     ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
     ListView1->installEventFilter(this);
@@ -118,8 +128,10 @@ TForm1::~TForm1()
         Form1 = nullptr;
     // The list goes after the behaviour it reports to: nothing it does then reaches it.
     ListView1->removeEventFilter(this);
+    ListView1->viewport()->removeEventFilter(this);
     ListView1->header()->disconnect(this);
     ListView1->disconnect(this);
+    ListView1->selectionModel()->disconnect(this);
 }
 
 void TForm1::SetClock(TClock clock)
@@ -159,6 +171,18 @@ void TForm1::Button1Click()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool list = watched == ListView1 || watched == ListView1->viewport();
+    if (list && event->type() == QEvent::ContextMenu) {
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        if (request->reason() == QContextMenuEvent::Mouse) {
+            const QPoint pos = ListView1->viewport()->mapFrom(static_cast<QWidget*>(watched),
+                                                              request->pos());
+            ShowRowMenu(ListView1->indexAt(pos).row(), pos, false);
+        } else {
+            ShowKeyRowMenu();
+        }
+        return true;
+    }
     if (watched == ListView1 && event->type() == QEvent::Resize)
         FReader.Columns().ListResized(ListView1->width());
     // Enter on the list opens the row as a double-click does.
@@ -166,6 +190,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ListView1DblClick();
+            return true;
+        }
+        const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+        if ((key == Qt::Key_Menu && modifiers == Qt::NoModifier)
+            || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+            ShowKeyRowMenu();
             return true;
         }
     }
@@ -181,6 +211,24 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::ShowRowMenu(int row, const QPoint& pos, bool keyboard)
+{
+    const std::vector<pelmora::TRowMenuEntry> entries = FReader.RowMenu(row);
+    if (entries.empty())
+        return;
+    pelmora::PopUpRowMenu(this, entries, ListView1->viewport()->mapToGlobal(pos), keyboard,
+                          [this, row](const pelmora::TRowMenuEntry& entry) {
+                              FReader.RunRowMenuEntry(row, entry);
+                          });
+}
+
+void TForm1::ShowKeyRowMenu()
+{
+    const int row = FReader.KeyMenuRow();
+    const QRect rect = ListView1->visualRect(ListView1->model()->index(row, 0));
+    ShowRowMenu(row, rect.isValid() ? rect.bottomLeft() : QPoint(0, 0), true);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -229,6 +277,14 @@ void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTi
     auto* item = new QTreeWidgetItem(ListView1, texts);
     for (int column = 0; column < pelmora::kColumnCount; ++column)
         item->setToolTip(column, QString::fromStdString(tips[size_t(column)]));
+    if (!cells.Enclosures.empty()) {
+        QStringList enclosures;
+        for (const pelmora::TEnclosure& enclosure : cells.Enclosures)
+            enclosures << QString::fromStdString(enclosure.Url)
+                       << QString::fromStdString(enclosure.Type)
+                       << QString::fromStdString(enclosure.Length);
+        item->setData(0, kEnclosuresRole, enclosures);
+    }
 }
 
 int TForm1::RowCount() const
@@ -249,6 +305,18 @@ int TForm1::FocusedRow() const
 std::string TForm1::RowLink(int row) const
 {
     return ListView1->topLevelItem(row)->text(kLinkColumn).toStdString();
+}
+
+pelmora::TFeedRow TForm1::ShownRow(int row) const
+{
+    const QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    pelmora::TFeedRow shown{item->text(0).toStdString(), item->text(1).toStdString(),
+                            item->text(kLinkColumn).toStdString(), item->text(3).toStdString()};
+    const QStringList enclosures = item->data(0, kEnclosuresRole).toStringList();
+    for (qsizetype i = 0; i + kEnclosureFields <= enclosures.size(); i += kEnclosureFields)
+        shown.Enclosures.push_back({enclosures[i].toStdString(), enclosures[i + 1].toStdString(),
+                                    enclosures[i + 2].toStdString()});
+    return shown;
 }
 
 void TForm1::SelectLastRowOnly()
@@ -302,6 +370,11 @@ void TForm1::ShowError(const std::string& text)
 void TForm1::OpenLink(const std::string& link)
 {
     pelmora::ShellOpen(QString::fromStdString(link));
+}
+
+void TForm1::CopyToClipboard(const std::string& text)
+{
+    pelmora::CopyToClipboard(QString::fromStdString(text));
 }
 
 void TForm1::PumpEvents()

@@ -59,7 +59,8 @@ protected:
     // While OK's handler runs, a close cancels its fetch and waits for the handler to unwind.
     void closeEvent(QCloseEvent* event) override;
     // Enter in the address box presses OK, once per key press; Enter on the list opens the
-    // row; the list's resizes reach the column layout.
+    // row; the right button, the Menu key and Shift+F10 there open its menu; the list's
+    // resizes reach the column layout.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -73,6 +74,7 @@ private:
     int SelectedRow() const override;
     int FocusedRow() const override;
     std::string RowLink(int row) const override;
+    pelmora::TFeedRow ShownRow(int row) const override;
     void SelectLastRowOnly() override;
     void SetColumnWidths(const pelmora::TColumnWidths& widths) override;
     void SetStatus(const std::string& text) override;
@@ -81,9 +83,15 @@ private:
     void BlockInput(bool blocked) override;
     void ShowError(const std::string& text) override;
     void OpenLink(const std::string& link) override;
+    void CopyToClipboard(const std::string& text) override;
     void PumpEvents() override;
     void Post(std::function<void()> task) override;
     void Close() override;
+
+    // Pops up row's context menu at a point of the list's rows area; none for no row.
+    void ShowRowMenu(int row, const QPoint& pos, bool keyboard);
+    // The menu of the row Enter opens, at its bottom left.
+    void ShowKeyRowMenu();
 
     std::unique_ptr<Ui::TForm1> FUi;
     pelmora::TFeedReader FReader;

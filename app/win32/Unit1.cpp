@@ -3,6 +3,7 @@
 #include "app/behaviour/AccessibleTexts.h"
 #include "app/behaviour/ErrorText.h"
 #include "app/behaviour/InputDuringFetch.h"
+#include "app/win32/RowMenu.h"
 #include "app/win32/Utf.h"
 #include "feed/WorkFile.h"
 #include "platform/Exceptions.h"
@@ -429,6 +430,12 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_NOTIFY:
         return Notify(*reinterpret_cast<NMHDR*>(lParam));
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == ListView1) {
+            ShowRowMenu(lParam);
+            return 0;
+        }
+        break;
     case WM_TIMER:
         if (wParam == kTimer1)
             Timer1Timer();
@@ -472,6 +479,14 @@ LRESULT TForm1::Notify(NMHDR& header)
         ListView1DblClick();
         return 0;
     }
+    // The selection moved: the behaviour names the selected row's enclosures.
+    if (header.hwndFrom == ListView1 && header.code == LVN_ITEMCHANGED) {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if ((change.uChanged & LVIF_STATE)
+            && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED))
+            FReader.RowSelectionChanged();
+        return 0;
+    }
     if (header.hwndFrom == FToolTip && header.code == TTN_GETDISPINFOW) {
         POINT cursor{};
         GetCursorPos(&cursor);
@@ -506,6 +521,42 @@ LRESULT TForm1::Notify(NMHDR& header)
     return 0;
 }
 
+void TForm1::ShowRowMenu(LPARAM where)
+{
+    const bool keys = GET_X_LPARAM(where) == -1 && GET_Y_LPARAM(where) == -1;
+    POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+    int row = -1;
+    if (keys) {
+        row = FReader.KeyMenuRow();
+        RECT rect{};
+        rect.left = LVIR_BOUNDS;
+        const bool placed =
+            row >= 0 && SendMessageW(ListView1, LVM_GETITEMRECT, WPARAM(row), LPARAM(&rect));
+        at = placed ? POINT{rect.left, rect.bottom} : POINT{0, 0};
+        ClientToScreen(ListView1, &at);
+    } else {
+        LVHITTESTINFO hit{};
+        hit.pt = at;
+        ScreenToClient(ListView1, &hit.pt);
+        row = int(SendMessageW(ListView1, LVM_HITTEST, 0, LPARAM(&hit)));
+        if (!(hit.flags & LVHT_ONITEM))
+            row = -1;
+    }
+    FMenuEntries = FReader.RowMenu(row);
+    FMenuRow = row;
+    if (FMenuEntries.empty())
+        return;
+    HMENU menu = pelmora::MakeRowMenu(FMenuEntries);
+    if (!menu)
+        return;
+    const UINT command = UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x,
+                                               at.y, FHandle, nullptr));
+    DestroyMenu(menu);
+    // The list may have changed meanwhile; the behaviour checks the row again.
+    if (const pelmora::TRowMenuEntry* entry = pelmora::RowMenuEntryOf(FMenuEntries, command))
+        FReader.RunRowMenuEntry(row, *entry);
+}
+
 bool TForm1::IsOwnWindow(HWND window) const
 {
     return FHandle && (window == FHandle || IsChild(FHandle, window));
@@ -523,6 +574,18 @@ bool TForm1::PreTranslate(MSG& message)
             return true;
     }
     const bool inAddressBox = message.hwnd == ComboBox1 || GetParent(message.hwnd) == ComboBox1;
+    // The Menu key and Shift+F10 on the list pop up the row's menu here, on the press; their
+    // releases are taken too, so that the system's own menu request never follows.
+    const UINT id = message.message;
+    const bool keyMessage =
+        id == WM_KEYDOWN || id == WM_KEYUP || id == WM_SYSKEYDOWN || id == WM_SYSKEYUP;
+    const bool menuKey = message.wParam == VK_APPS
+                         || (message.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0);
+    if (keyMessage && menuKey && message.hwnd == ListView1) {
+        if (id == WM_KEYDOWN || id == WM_SYSKEYDOWN)
+            ShowRowMenu(LPARAM(-1));
+        return true;
+    }
     if (message.message == WM_KEYDOWN) {
         const WPARAM key = message.wParam;
         // Ctrl+L and F6 take the focus back to the address, as a browser's do.
@@ -633,6 +696,7 @@ void TForm1::ClearRows()
 {
     SendMessageW(ListView1, LVM_DELETEALLITEMS, 0, 0);
     FTips.clear();
+    FEnclosures.clear();
     FTipCell = {-1, -1};
 }
 
@@ -652,6 +716,7 @@ void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTi
         SendMessageW(ListView1, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&cell));
     }
     FTips.push_back(tips);
+    FEnclosures.push_back(cells.Enclosures);
 }
 
 int TForm1::RowCount() const
@@ -691,6 +756,15 @@ std::string TForm1::CellText(int row, int column) const
 std::string TForm1::RowLink(int row) const
 {
     return CellText(row, kLinkColumn);
+}
+
+pelmora::TFeedRow TForm1::ShownRow(int row) const
+{
+    pelmora::TFeedRow shown{CellText(row, 0), CellText(row, 1), CellText(row, 2),
+                            CellText(row, 3)};
+    if (row >= 0 && size_t(row) < FEnclosures.size())
+        shown.Enclosures = FEnclosures[size_t(row)];
+    return shown;
 }
 
 void TForm1::SelectLastRowOnly()
@@ -763,6 +837,11 @@ void TForm1::ShowError(const std::string& text)
 void TForm1::OpenLink(const std::string& link)
 {
     ShellExecuteW(FHandle, L"open", Wide(link).c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void TForm1::CopyToClipboard(const std::string& text)
+{
+    pelmora::CopyToClipboard(FHandle, text);
 }
 
 void TForm1::PumpEvents()

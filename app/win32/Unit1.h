@@ -57,6 +57,7 @@ public:
     int SelectedRow() const override;
     int FocusedRow() const override;
     std::string RowLink(int row) const override;
+    pelmora::TFeedRow ShownRow(int row) const override;
     void SelectLastRowOnly() override;
     void SetColumnWidths(const pelmora::TColumnWidths& widths) override;
     void SetStatus(const std::string& text) override;
@@ -65,6 +66,7 @@ public:
     void BlockInput(bool blocked) override;
     void ShowError(const std::string& text) override;
     void OpenLink(const std::string& link) override;
+    void CopyToClipboard(const std::string& text) override;
     void PumpEvents() override;
     void Post(std::function<void()> task) override;
     void Close() override;
@@ -82,6 +84,9 @@ public:
     std::string FontFace() const;
     // Whether the controls' annotated names and descriptions took.
     bool Annotated() const { return FAccessible.Annotated(); }
+    // The row menu's entries as last popped up, and the row they were for.
+    const std::vector<pelmora::TRowMenuEntry>& RowMenuEntries() const { return FMenuEntries; }
+    int RowMenuRow() const { return FMenuRow; }
 
 private:
     void FormCreate();
@@ -111,6 +116,10 @@ private:
     // Handles one message taken from the queue.
     void Dispatch(MSG& message);
 
+    // The list's WM_CONTEXTMENU: at a point of the screen (the row under it), or from the
+    // keys (-1, -1: the row Enter opens, the menu at its bottom left).
+    void ShowRowMenu(LPARAM where);
+
     // The cell the mouse was last over, as row and column; -1 off the cells.
     std::pair<int, int> CellAt(POINT point) const;
 
@@ -121,6 +130,10 @@ private:
     HWND FFocus = nullptr;
     // Each row's cell tooltips, as the rows.
     std::vector<pelmora::TRowToolTips> FTips;
+    // Each row's enclosures, as the rows.
+    std::vector<std::vector<pelmora::TEnclosure>> FEnclosures;
+    std::vector<pelmora::TRowMenuEntry> FMenuEntries;
+    int FMenuRow = -1;
     std::pair<int, int> FTipCell{-1, -1};
     std::wstring FTipText;
     UINT FDpi = 96;

@@ -145,7 +145,8 @@ const TListingCase kAtomCases[] = {
     {"AlternateLinkWinsOverEarlierOthers",
      "<feed><entry><link rel=\"enclosure\" href=\"e.mp3\"/><link rel=\"related\" href=\"r\"/>"
      "<link rel=\"ALTERNATE\" href=\"alt\"/><link href=\"later\"/></entry></feed>",
-     {{"", "", "", "", kPlain, kPlain}, {"", "", "alt", "", kPlain, kPlain}}},
+     {{"", "", "", "", kPlain, kPlain},
+      {"", "", "alt", "", kPlain, kPlain, {}, {{"e.mp3", "", ""}}}}},
     {"FirstLinkWhenNoneIsAlternate",
      "<feed><entry><link rel=\"related\" href=\"first\"/><link rel=\"via\" href=\"second\"/>"
      "</entry><entry><title>no link</title></entry></feed>",

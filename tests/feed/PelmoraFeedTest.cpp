@@ -339,6 +339,38 @@ const TToolCase kToolCases[] = {
      Lines(testsupport::kWindows1250Rows), "", {}, {"--raw"}},
     {"OptionsEndAtDoubleDash", [](auto&) { return SamplePath("rss1.xml"); }, 0,
      Lines(testsupport::kRss1Rows), "", {}, {"--raw", "--timeout", "5", "--"}},
+    {"AtomEnclosuresAfterTheDate", [](auto& s) { return ServeSample(s, "atom.xml"); }, 0,
+     [] {
+         std::string out = Lines(testsupport::kAtomShownRows);
+         const std::string plain = "2026-03-05T09:00:00Z\n";
+         out.replace(out.find(plain), plain.size(),
+                     "2026-03-05T09:00:00Z\thttps://example.org/atom/plain.mp3\t\t\n");
+         return out;
+     }(),
+     "", {}, {"--enclosures"}},
+    {"EnclosuresThreeCellsEach",
+     [](auto& s) {
+         s.ServeBody("/feed",
+                     "<rss><channel><title>c</title><item><title>none</title></item>"
+                     "<item><title>one</title><enclosure url=\"http://e.example/a.mp3\""
+                     " length=\"15309312\" type=\"audio/mpeg\"/></item>"
+                     "<item xml:base=\"http://b.example/p/\"><title>two</title>"
+                     "<enclosure url=\"x&amp;y.ogg\" type=\"\"/>"
+                     "<media:content url=\"v.mp4\" fileSize=\"7\" type=\"video/mp4\"/>"
+                     "</item></channel></rss>");
+         return s.Url("/feed");
+     },
+     0,
+     "c\t\t\t\nnone\t\t\t\none\t\t\t\thttp://e.example/a.mp3\taudio/mpeg\t15309312\n"
+     "two\t\t\t\thttp://b.example/p/x&y.ogg\t\t\thttp://b.example/p/v.mp4\tvideo/mp4\t7\n",
+     "", {}, {"--enclosures"}},
+    {"EnclosuresRawAreTheEngineBytes",
+     [](auto& s) {
+         s.ServeBody("/feed", "<rss><channel><item><enclosure url=\"x&#38;y.ogg\" length=\" 5\""
+                              " type=\"a/b\"/></item></channel></rss>");
+         return s.Url("/feed");
+     },
+     0, "\t\t\t\n\t\t\t\tx&#38;y.ogg\ta/b\t 5\n", "", {}, {"--raw", "--enclosures"}},
     {"CellsAreEscaped",
      [](auto& s) {
          s.ServeBody("/feed", "<rss><channel><title>a\\b</title><description>one<!-- -->two"
@@ -493,7 +525,8 @@ TEST_P(PelmoraFeedUsage, BadArgumentsExitWithTwo)
 
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err.rfind("usage: pelmora-feed [--raw] [--timeout SECONDS] [--] SOURCE\n",
+    EXPECT_EQ(result.Err.rfind("usage: pelmora-feed [--raw] [--enclosures] [--timeout SECONDS] "
+                               "[--] SOURCE\n",
                                0),
               0u)
         << result.Err;
@@ -520,6 +553,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, PelmoraFeedUsage,
                                            TArguments{"--rawx", "a.xml"},
                                            TArguments{"-r", "a.xml"},
                                            TArguments{"a.xml", "--raw"},
+                                           TArguments{"a.xml", "--enclosures"},
+                                           TArguments{"--enclosures"},
                                            TArguments{"--", "--help", "a.xml"}));
 
 class PelmoraFeedAnswers : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -530,10 +565,12 @@ TEST_P(PelmoraFeedAnswers, HelpGivesTheUsageOnStdout)
 
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(result.Out.rfind("usage: pelmora-feed [--raw] [--timeout SECONDS] [--] SOURCE\n", 0),
+    EXPECT_EQ(result.Out.rfind("usage: pelmora-feed [--raw] [--enclosures] [--timeout SECONDS] "
+                               "[--] SOURCE\n",
+                               0),
               0u)
         << result.Out;
-    for (const char* option : {"--raw", "--timeout", "--help", "--version"})
+    for (const char* option : {"--raw", "--enclosures", "--timeout", "--help", "--version"})
         EXPECT_NE(result.Out.find(option), std::string::npos) << option;
 }
 

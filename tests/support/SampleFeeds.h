@@ -93,7 +93,7 @@ inline const std::vector<TFeedRow> kAtomRows = {
      "2026-03-05T10:00:00Z", TTextKind::Plain, TTextKind::Html},
     {"Plain text & a reference: caf&#233;", "The summary is shown; the content is not.",
      "https://example.org/atom/plain", "2026-03-05T09:00:00Z", TTextKind::Plain,
-     TTextKind::Plain},
+     TTextKind::Plain, {}, {{"https://example.org/atom/plain.mp3", "", ""}}},
     {"HTML title with <b>markup</b>", "<p>First paragraph.</p><p>Second &amp; last.</p>",
      "https://example.org/atom/html", "2026-03-04T08:00:00Z", TTextKind::Html, TTextKind::Html},
     {"XHTML content",
@@ -107,7 +107,8 @@ inline const std::vector<TFeedRow> kAtomShownRows = {
     {"Pelmora Atom sample", "Entries in Atom 1.0", "https://example.org/atom/",
      "2026-03-05T10:00:00Z"},
     {"Plain text & a reference: caf\xC3\xA9", "The summary is shown; the content is not.",
-     "https://example.org/atom/plain", "2026-03-05T09:00:00Z"},
+     "https://example.org/atom/plain", "2026-03-05T09:00:00Z", TTextKind::Plain,
+     TTextKind::Html, {}, {{"https://example.org/atom/plain.mp3", "", ""}}},
     {"HTML title with markup", "First paragraph. Second & last.",
      "https://example.org/atom/html", "2026-03-04T08:00:00Z"},
     {"XHTML content", "Written as elements", "https://example.org/atom/xhtml",
@@ -142,7 +143,17 @@ inline void PrintTo(const TFeedRow& row, std::ostream* out)
         *out << ", html title";
     if (row.DescriptionKind == TTextKind::Plain)
         *out << ", plain description";
+    for (const TEnclosure& enclosure : row.Enclosures)
+        *out << ", enclosure {\"" << enclosure.Url << "\", \"" << enclosure.Type << "\", \""
+             << enclosure.Length << "\"}";
     *out << "}";
+}
+
+// Shows an enclosure readably when an expectation fails.
+inline void PrintTo(const TEnclosure& enclosure, std::ostream* out)
+{
+    *out << "{\"" << enclosure.Url << "\", \"" << enclosure.Type << "\", \"" << enclosure.Length
+         << "\"}";
 }
 
 } // namespace pelmora

@@ -184,9 +184,11 @@ void DropQuit()
 std::vector<TFeedRow> Rows(const TForm1& form)
 {
     std::vector<TFeedRow> rows;
-    for (int row = 0; row < form.RowCount(); ++row)
+    for (int row = 0; row < form.RowCount(); ++row) {
         rows.push_back({form.CellText(row, 0), form.CellText(row, 1), form.CellText(row, 2),
                         form.CellText(row, 3)});
+        rows.back().Enclosures = form.ShownRow(row).Enclosures;
+    }
     return rows;
 }
 
@@ -877,7 +879,7 @@ struct TToolRun {
     bool NoFeed = false; // listed nothing, for a document that is no feed (exit code 3)
 };
 
-// The rows in pelmora-feed's output.
+// The rows in pelmora-feed's output, with their enclosures.
 std::vector<TFeedRow> ParsedRows(const std::string& text)
 {
     std::vector<TFeedRow> rows;
@@ -887,8 +889,12 @@ std::vector<TFeedRow> ParsedRows(const std::string& text)
         std::istringstream fields(line);
         for (std::string cell; std::getline(fields, cell, '\t');)
             cells.push_back(Unescaped(cell));
-        cells.resize(4);
+        // A line's last cell, when empty, ends no field of its own.
+        const size_t enclosures = cells.size() > 4 ? (cells.size() - 4 + 2) / 3 : 0;
+        cells.resize(4 + 3 * enclosures);
         rows.push_back({cells[0], cells[1], cells[2], cells[3]});
+        for (size_t i = 4; i < cells.size(); i += 3)
+            rows.back().Enclosures.push_back({cells[i], cells[i + 1], cells[i + 2]});
     }
     return rows;
 }
@@ -902,7 +908,7 @@ std::optional<TToolRun> RunToolOnce(const std::string& path, std::string errors,
     std::remove(errors.c_str());
     // cmd takes away the outer quotes of its command line, so there are two pairs.
     const std::string command =
-        "\"\"" PELMORA_FEED_EXE "\" -- \"" + path + "\" 2>\"" + errors + "\"\"";
+        "\"\"" PELMORA_FEED_EXE "\" --enclosures -- \"" + path + "\" 2>\"" + errors + "\"\"";
     errno = 0;
     FILE* const output = _popen(command.c_str(), "rb");
     if (!output) {

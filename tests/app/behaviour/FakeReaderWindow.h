@@ -48,6 +48,8 @@ public:
     std::vector<bool> BlockedWhilePumping;
     std::vector<TShownError> Errors;
     std::vector<std::string> Opened;
+    // Every text put on the clipboard, in order.
+    std::vector<std::string> Copied;
     std::vector<std::function<void()>> Posted;
     int Closes = 0;
     // Run when a link is opened (after recording it) and when the events are handled.
@@ -83,12 +85,14 @@ public:
     {
         // The kinds belong to the engine's bytes; a window gets the shown text only.
         Rows.push_back({cells.Title, cells.Description, cells.Link, cells.Date});
+        Rows.back().Enclosures = cells.Enclosures;
         Tips.push_back(tips);
     }
     int RowCount() const override { return int(Rows.size()); }
     int SelectedRow() const override { return Selected; }
     int FocusedRow() const override { return Focused; }
     std::string RowLink(int row) const override { return Rows.at(size_t(row)).Link; }
+    TFeedRow ShownRow(int row) const override { return Rows.at(size_t(row)); }
     void SelectLastRowOnly() override
     {
         Selected = Rows.empty() ? -1 : int(Rows.size()) - 1;
@@ -132,6 +136,7 @@ public:
         if (OnOpen)
             OnOpen();
     }
+    void CopyToClipboard(const std::string& text) override { Copied.push_back(text); }
     void PumpEvents() override
     {
         BusyWhilePumping.push_back(Busy);

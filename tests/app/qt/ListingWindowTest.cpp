@@ -71,6 +71,8 @@ const std::string kHtmlPage = R"(<!DOCTYPE html>
 )";
 
 const QString kNoFeed = QStringLiteral("Dokument není kanál RSS ani Atom.");
+// The Atom feed's last entry carries an enclosure of no type or length: its file name shows.
+const QString kAtomLastRowStatus = QStringLiteral("Příloha: 1.mp3");
 // pelmora-feed's exit code for a document that is no feed.
 constexpr int kNoFeedExit = 3;
 
@@ -194,18 +196,21 @@ void ListingWindowTest::cellsShowDisplayText_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<TRows>("rows");
-    QTest::newRow("references and HTML descriptions") << "/html.xml" << kHtmlFeedRows;
-    QTest::newRow("Atom") << "/atom.xml" << kAtomFeedRows;
+    // The last row is selected: the status bar names its enclosures.
+    QTest::addColumn<QString>("status");
+    QTest::newRow("references and HTML descriptions") << "/html.xml" << kHtmlFeedRows << "";
+    QTest::newRow("Atom") << "/atom.xml" << kAtomFeedRows << kAtomLastRowStatus;
 }
 
 void ListingWindowTest::cellsShowDisplayText()
 {
     QFETCH(QString, path);
     QFETCH(TRows, rows);
+    QFETCH(QString, status);
     PressOk(FServer->Url(path.toStdString()));
     QCOMPARE(FErrors->Texts, QStringList());
     QCOMPARE(ListedRows(*FForm), rows);
-    QCOMPARE(FForm->StatusBar1->currentMessage(), QString());
+    QCOMPARE(FForm->StatusBar1->currentMessage(), status);
 }
 
 void ListingWindowTest::descriptionTooltipGivesTheWholeText()
@@ -237,7 +242,7 @@ void ListingWindowTest::feedAfterANonFeedClearsTheWord()
     QCOMPARE(FForm->StatusBar1->currentMessage(), kNoFeed);
     PressOk(FServer->Url("/atom.xml"));
     QCOMPARE(ListedRows(*FForm), kAtomFeedRows);
-    QCOMPARE(FForm->StatusBar1->currentMessage(), QString());
+    QCOMPARE(FForm->StatusBar1->currentMessage(), kAtomLastRowStatus);
 }
 
 void ListingWindowTest::realFeedsListAsTheToolListsThem()

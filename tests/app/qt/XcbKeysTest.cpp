@@ -1,6 +1,7 @@
 // The keys on a real X server, typed through it (xdotool) so that they reach the window as a
 // user's keys do: Enter in the address box, typing right after start, Enter on the list, and
-// Ctrl+L and F6 back to the address.
+// Ctrl+L and F6 back to the address; the row's menu by the Menu key, Shift+F10 and the right
+// button.
 #include "WindowTestKit.h"
 
 #include "app/qt/Unit1.h"
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -74,12 +76,16 @@ private slots:
     void enterOnTheListOpensTheRow();
     void focusKeysReturnToTheAddress_data();
     void focusKeysReturnToTheAddress();
+    void rowMenuOpensOnceAndEnterChooses_data();
+    void rowMenuOpensOnceAndEnterChooses();
 
 private:
     // Shows the form and has the window system make it the active window.
     static bool ShowActive(TForm1& form);
     // Types keys through the X server; false when xdotool failed or did not end in time.
     bool TypeKey(const QString& key);
+    // Runs xdotool with arguments; false when it failed or did not end in time.
+    bool Xdotool(const QStringList& arguments);
 
     QString FXdotool;
     std::unique_ptr<TTestHttpServer> FServer;
@@ -95,6 +101,18 @@ void XcbKeysTest::initTestCase()
     FServer = std::make_unique<TTestHttpServer>();
     FServer->ServeBody("/keys.xml", kFeed);
     FServer->ServeBody("/marker.xml", kFeed);
+}
+
+bool XcbKeysTest::Xdotool(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.start(FXdotool, arguments);
+    if (!xdotool.waitForFinished(kWaitMs)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return false;
+    }
+    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
 bool XcbKeysTest::TypeKey(const QString& key)
@@ -212,6 +230,50 @@ void XcbKeysTest::focusKeysReturnToTheAddress()
     // The whole address selected: what is typed next replaces it.
     QVERIFY(TypeKey(QStringLiteral("y")));
     QTRY_COMPARE_WITH_TIMEOUT(form.ComboBox1->currentText(), QStringLiteral("y"), kWaitMs);
+}
+
+void XcbKeysTest::rowMenuOpensOnceAndEnterChooses_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Menu key") << "Menu";
+    QTest::newRow("Shift+F10") << "shift+F10";
+    QTest::newRow("right button") << "";
+}
+
+void XcbKeysTest::rowMenuOpensOnceAndEnterChooses()
+{
+    QFETCH(QString, how);
+    TOpenedUrls opened;
+    TForm1 form;
+    form.ListView1->clear();
+    for (const char* name : {"a", "b", "c"})
+        new QTreeWidgetItem(form.ListView1,
+                            {name, "", QStringLiteral("https://example.org/") + name, ""});
+    QVERIFY(ShowActive(form));
+    for (const char* step : {"Tab", "Tab", "Down"})
+        QVERIFY(TypeKey(QString::fromLatin1(step)));
+    QTRY_COMPARE_WITH_TIMEOUT(form.ListView1->SelectedRow(), 1, kWaitMs);
+    if (how.isEmpty()) {
+        const QRect row = form.ListView1->visualItemRect(form.ListView1->topLevelItem(1));
+        const QPoint at = form.ListView1->viewport()->mapToGlobal(row.center());
+        QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("3")}));
+    } else {
+        QVERIFY(TypeKey(how));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), kWaitMs);
+    // Whatever else the key or the button does, one menu opens.
+    QTest::qWait(200);
+    int menus = 0;
+    for (const QMenu* menu : form.findChildren<QMenu*>())
+        menus += menu->isVisible() ? 1 : 0;
+    QCOMPARE(menus, 1);
+    // Down to the first entry (a menu from the keys starts there), then Enter opens the link.
+    if (how.isEmpty())
+        QVERIFY(TypeKey(QStringLiteral("Down")));
+    QVERIFY(TypeKey(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.Urls, QList<QUrl>{QUrl("https://example.org/b")}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), nullptr, kWaitMs);
 }
 
 QTEST_MAIN(XcbKeysTest)
