@@ -60,6 +60,16 @@ public:
     // The list's double-click: shows the chosen row's link and opens it when the rule allows,
     // else shows why it does not.
     void OpenChosenLink();
+    // A click on column's header: sorted by it, again reversed, a third time as the document.
+    void ColumnClicked(int column);
+    // Ctrl+0: the document's order again.
+    void DocumentOrder();
+    // Ctrl+F: the find line opens (or takes the focus again).
+    void OpenFind();
+    // The find line's text changed: only the rows holding its words are shown.
+    void FindChanged(const std::string& words);
+    // Esc in the find line, or its close: every row shown again.
+    void CloseFind();
     // The timer's tick: both clock lines from one reading of the clock.
     void ShowTime();
     // Esc while a fetch runs: it ends as cancelled.
@@ -78,6 +88,8 @@ public:
     TLumXMLParser& Parser() { return *FParser; }
     // The list's column widths, which the window tells of its resizes.
     TColumnLayout& Columns() { return FColumns; }
+    // The list's rows, in the document's order and as shown.
+    const TRowOrder& Rows() const { return FRows; }
 
 private:
     // Runs a handler's body; an exception leaving it goes to the error box, and the program
@@ -88,12 +100,18 @@ private:
     bool Fetch(const std::string& url, const TWorkFile& workFile, TDocumentSource& source);
     // The rows as a reader sees them: decoded in the document's charset, links absolute.
     void ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source);
+    // Puts the rows into the list in their shown order, with the header's indicator.
+    void ShowRows();
+    // The find's count in the status bar while it keeps some rows out; else nothing.
+    void ShowFound();
 
     IReaderWindow& FWindow;
     std::string FWorkFolder;
     std::unique_ptr<TLumXMLParser> FParser;
     TClock FClock;
     TColumnLayout FColumns;
+    TRowOrder FRows;
+    bool FFindOpen = false;
     // OK's handler is running (its fetch may be running the event loop).
     bool FHandlerRunning = false;
     bool FCancelAsked = false;

@@ -16,6 +16,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QToolButton>
 
 #include <utility>
 
@@ -93,6 +96,7 @@ TForm1::TForm1(QWidget* parent)
             [this](int column, int, int width) {
                 FReader.Columns().ColumnResized(column, width);
             });
+    CreateFindLine();
     ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
     ListView1->installEventFilter(this);
@@ -116,8 +120,48 @@ TForm1::~TForm1()
         Form1 = nullptr;
     // The list goes after the behaviour it reports to: nothing it does then reaches it.
     ListView1->removeEventFilter(this);
+    FindEdit1->removeEventFilter(this);
+    FindEdit1->disconnect(this);
     ListView1->header()->disconnect(this);
     ListView1->disconnect(this);
+}
+
+void TForm1::CreateFindLine()
+{
+    FindBar1 = new QWidget(this);
+    FindBar1->setObjectName(QStringLiteral("FindBar1"));
+    auto* layout = new QHBoxLayout(FindBar1);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(4);
+    auto* label = new QLabel(QStringLiteral("Najít:"), FindBar1);
+    FindEdit1 = new QLineEdit(FindBar1);
+    FindEdit1->setObjectName(QStringLiteral("FindEdit1"));
+    label->setBuddy(FindEdit1);
+    auto* close = new QToolButton(FindBar1);
+    close->setObjectName(QStringLiteral("FindClose1"));
+    close->setText(QStringLiteral("\u00D7"));
+    close->setToolTip(QStringLiteral("Zavřít hledání (Esc)"));
+    close->setAutoRaise(true);
+    layout->addWidget(label);
+    layout->addWidget(FindEdit1, 1);
+    layout->addWidget(close);
+    FindBar1->hide();
+    FUi->ClientLayout->addWidget(FindBar1);
+    FindEdit1->installEventFilter(this);
+    connect(FindEdit1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FReader.FindChanged(text.toStdString()); });
+    connect(close, &QToolButton::clicked, this, [this] { FReader.CloseFind(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated,
+            this, [this] { FReader.OpenFind(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated,
+            this, [this] { FReader.DocumentOrder(); });
+    // The list never sorts itself: the behaviour orders the rows, the header shows how.
+    ListView1->setSortingEnabled(false);
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->header()->setSortIndicatorShown(true);
+    ListView1->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { FReader.ColumnClicked(column); });
 }
 
 void TForm1::SetClock(TClock clock)
@@ -166,6 +210,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             ListView1DblClick();
             return true;
         }
+    }
+    // Esc in the find line closes it.
+    if (watched == FindEdit1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        FReader.CloseFind();
+        return true;
     }
     // The window system gives the key to the focused combo box, which passes it to its line
     // edit without the line edit's filters; a key sent to the line edit itself comes here too.
@@ -258,6 +308,33 @@ void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
 {
     for (int column = 0; column < pelmora::kColumnCount; ++column)
         ListView1->setColumnWidth(column, widths[size_t(column)]);
+}
+
+void TForm1::SetSortIndicator(int column, pelmora::TSortDirection direction)
+{
+    const bool none = column < 0 || direction == pelmora::TSortDirection::None;
+    ListView1->header()->setSortIndicator(
+        none ? -1 : column, direction == pelmora::TSortDirection::Descending
+                                ? Qt::DescendingOrder
+                                : Qt::AscendingOrder);
+}
+
+void TForm1::ShowFindLine(bool shown)
+{
+    if (shown) {
+        FindBar1->show();
+        FindEdit1->setFocus(Qt::ShortcutFocusReason);
+        FindEdit1->selectAll();
+        return;
+    }
+    const bool hadFocus = FindBar1->isAncestorOf(QApplication::focusWidget());
+    {
+        const QSignalBlocker quiet(FindEdit1);
+        FindEdit1->clear();
+    }
+    FindBar1->hide();
+    if (hadFocus)
+        ListView1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::SetStatus(const std::string& text)

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStatusBar>
@@ -47,6 +48,9 @@ public:
     QLabel* Label3;
     QTimer* Timer1;
     QPushButton* Button1;
+    // The find line under the list, which Ctrl+F opens.
+    QWidget* FindBar1;
+    QLineEdit* FindEdit1;
 
 public slots:
     void FormCreate();
@@ -75,6 +79,8 @@ private:
     std::string RowLink(int row) const override;
     void SelectLastRowOnly() override;
     void SetColumnWidths(const pelmora::TColumnWidths& widths) override;
+    void SetSortIndicator(int column, pelmora::TSortDirection direction) override;
+    void ShowFindLine(bool shown) override;
     void SetStatus(const std::string& text) override;
     void SetClockLines(const pelmora::TClockLines& lines) override;
     void SetBusy(bool busy) override;
@@ -84,6 +90,9 @@ private:
     void PumpEvents() override;
     void Post(std::function<void()> task) override;
     void Close() override;
+
+    // Makes the find line, hidden, under the list, and the keys of sorting and finding.
+    void CreateFindLine();
 
     std::unique_ptr<Ui::TForm1> FUi;
     pelmora::TFeedReader FReader;
