@@ -30,6 +30,11 @@ constexpr int kButton1Id = 100;
 constexpr int kComboBox1Id = 101;
 constexpr int kListView1Id = 102;
 constexpr int kStatusBar1Id = 103;
+constexpr int kFindEdit1Id = 104;
+constexpr int kFindClose1Id = 105;
+// The find line's height and its label's width, at 96 dpi.
+constexpr int kFindLineHeight = 24;
+constexpr int kFindLabelWidth = 40;
 
 // The form at 96 dpi.
 constexpr int kLeft = 249;
@@ -181,10 +186,22 @@ void TForm1::CreateControls()
     ComboBox1 = child(0, WC_COMBOBOXW, L"",
                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, kComboBox1Id);
     Button1 = child(0, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
+    FindLabel1 = CreateWindowExW(0, WC_STATICW, L"Najít:", WS_CHILD | SS_LEFT | SS_CENTERIMAGE,
+                                 0, 0, 0, 0, FHandle, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+    FindEdit1 = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"",
+                                WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0, FHandle,
+                                reinterpret_cast<HMENU>(INT_PTR(kFindEdit1Id)),
+                                GetModuleHandleW(nullptr), nullptr);
+    FindClose1 = CreateWindowExW(0, WC_BUTTONW, L"\u00D7", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON,
+                                 0, 0, 0, 0, FHandle,
+                                 reinterpret_cast<HMENU>(INT_PTR(kFindClose1Id)),
+                                 GetModuleHandleW(nullptr), nullptr);
     // The z-order is the focus order: address, OK, list, each label just before what it
     // names; the bevel is drawn under the controls that stand on it.
     HWND previous = HWND_TOP;
-    for (HWND control : {Label1, ComboBox1, Button1, Label2, Label3, ListView1, StatusBar1}) {
+    for (HWND control : {Label1, ComboBox1, Button1, Label2, Label3, ListView1, FindLabel1,
+                         FindEdit1, FindClose1, StatusBar1}) {
         SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         previous = control;
     }
@@ -284,7 +301,8 @@ void TForm1::ApplyFont()
     } else {
         FFont = narrowest;
     }
-    for (HWND control : {Label1, Label2, Label3, ListView1, StatusBar1, ComboBox1, Button1})
+    for (HWND control : {Label1, Label2, Label3, ListView1, StatusBar1, ComboBox1, Button1,
+                         FindLabel1, FindEdit1, FindClose1})
         SendMessageW(control, WM_SETFONT, WPARAM(FFont), TRUE);
     SendMessageW(FToolTip, WM_SETFONT, WPARAM(FFont), TRUE);
     SendMessageW(ComboBox1, CB_SETITEMHEIGHT, 0, Scaled(kComboRowHeight));
@@ -343,9 +361,25 @@ void TForm1::Layout()
     RECT status{};
     GetWindowRect(StatusBar1, &status);
     const int listTop = Scaled(kBevelHeight);
-    const int listHeight = client.bottom - listTop - (status.bottom - status.top);
+    // The find line, while open, takes its height from the list's bottom.
+    const int findHeight = FFindShown ? Scaled(kFindLineHeight) : 0;
+    const int listHeight = client.bottom - listTop - (status.bottom - status.top) - findHeight;
     SetWindowPos(ListView1, nullptr, 0, listTop, width, listHeight > 0 ? listHeight : 0,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    if (FFindShown) {
+        const int top = listTop + std::max(listHeight, 0);
+        const int margin = Scaled(2);
+        const int inner = findHeight - 2 * margin;
+        const int labelWidth = Scaled(kFindLabelWidth);
+        SetWindowPos(FindLabel1, nullptr, Scaled(4), top + margin, labelWidth, inner,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        const int editLeft = Scaled(4) + labelWidth;
+        const int editWidth = std::max(width - editLeft - inner - Scaled(8), 0);
+        SetWindowPos(FindEdit1, nullptr, editLeft, top + margin, editWidth, inner,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(FindClose1, nullptr, editLeft + editWidth + Scaled(4), top + margin, inner,
+                     inner, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     FReader.Columns().ListResized(width);
 }
 
@@ -408,6 +442,10 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (LOWORD(wParam) == kButton1Id && HIWORD(wParam) == BN_CLICKED)
             Button1Click();
+        if (LOWORD(wParam) == kFindClose1Id && HIWORD(wParam) == BN_CLICKED)
+            FReader.CloseFind();
+        if (LOWORD(wParam) == kFindEdit1Id && HIWORD(wParam) == EN_CHANGE && !FFindClearing)
+            FReader.FindChanged(Utf8(WindowText(FindEdit1)));
         return 0;
     case WM_NOTIFY:
         return Notify(*reinterpret_cast<NMHDR*>(lParam));
@@ -451,6 +489,10 @@ LRESULT TForm1::Notify(NMHDR& header)
 {
     if (header.hwndFrom == ListView1 && header.code == NM_DBLCLK) {
         ListView1DblClick();
+        return 0;
+    }
+    if (header.hwndFrom == ListView1 && header.code == LVN_COLUMNCLICK) {
+        FReader.ColumnClicked(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
         return 0;
     }
     if (header.hwndFrom == FToolTip && header.code == TTN_GETDISPINFOW) {
@@ -518,6 +560,21 @@ bool TForm1::PreTranslate(MSG& message)
             if (SendMessageW(ComboBox1, CB_GETDROPPEDSTATE, 0, 0))
                 SendMessageW(ComboBox1, CB_SHOWDROPDOWN, FALSE, 0);
             Button1Click();
+            return true;
+        }
+        const bool control = GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
+        // Ctrl+F opens the find line, Ctrl+0 (either row of keys) puts back the document's order.
+        if (key == 'F' && control) {
+            FReader.OpenFind();
+            return true;
+        }
+        if ((key == '0' || key == VK_NUMPAD0) && control) {
+            FReader.DocumentOrder();
+            return true;
+        }
+        // Esc in the find line closes it.
+        if (key == VK_ESCAPE && message.hwnd == FindEdit1) {
+            FReader.CloseFind();
             return true;
         }
         // Enter on the list opens the row as a double-click does.
@@ -692,6 +749,59 @@ void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
 {
     for (int column = 0; column < pelmora::kColumnCount; ++column)
         SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, WPARAM(column), widths[size_t(column)]);
+}
+
+void TForm1::SetSortIndicator(int column, pelmora::TSortDirection direction)
+{
+    const HWND header = ListView_GetHeader(ListView1);
+    for (int index = 0; index < pelmora::kColumnCount; ++index) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, index, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (index == column && direction == pelmora::TSortDirection::Ascending)
+            item.fmt |= HDF_SORTUP;
+        if (index == column && direction == pelmora::TSortDirection::Descending)
+            item.fmt |= HDF_SORTDOWN;
+        Header_SetItem(header, index, &item);
+    }
+}
+
+std::pair<int, pelmora::TSortDirection> TForm1::SortIndicator() const
+{
+    const HWND header = ListView_GetHeader(ListView1);
+    for (int index = 0; index < pelmora::kColumnCount; ++index) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, index, &item);
+        if (item.fmt & HDF_SORTUP)
+            return {index, pelmora::TSortDirection::Ascending};
+        if (item.fmt & HDF_SORTDOWN)
+            return {index, pelmora::TSortDirection::Descending};
+    }
+    return {-1, pelmora::TSortDirection::None};
+}
+
+void TForm1::ShowFindLine(bool shown)
+{
+    const bool hadFocus = GetFocus() == FindEdit1 || GetFocus() == FindClose1;
+    FFindShown = shown;
+    if (!shown) {
+        FFindClearing = true;
+        SetWindowTextW(FindEdit1, L"");
+        FFindClearing = false;
+    }
+    for (HWND control : {FindLabel1, FindEdit1, FindClose1})
+        ShowWindow(control, shown ? SW_SHOW : SW_HIDE);
+    Layout();
+    if (shown) {
+        FFocus = FindEdit1;
+        SetFocus(FindEdit1);
+        SendMessageW(FindEdit1, EM_SETSEL, 0, -1);
+    } else if (hadFocus) {
+        FFocus = ListView1;
+        SetFocus(ListView1);
+    }
 }
 
 void TForm1::SetStatus(const std::string& text)

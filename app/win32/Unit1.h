@@ -44,6 +44,10 @@ public:
     HWND Label2 = nullptr;
     HWND Label3 = nullptr;
     HWND Button1 = nullptr;
+    // The find line under the list, which Ctrl+F opens: its label, field and close button.
+    HWND FindLabel1 = nullptr;
+    HWND FindEdit1 = nullptr;
+    HWND FindClose1 = nullptr;
 
     // IReaderWindow
     std::string AddressText() const override;
@@ -58,6 +62,8 @@ public:
     std::string RowLink(int row) const override;
     void SelectLastRowOnly() override;
     void SetColumnWidths(const pelmora::TColumnWidths& widths) override;
+    void SetSortIndicator(int column, pelmora::TSortDirection direction) override;
+    void ShowFindLine(bool shown) override;
     void SetStatus(const std::string& text) override;
     void SetClockLines(const pelmora::TClockLines& lines) override;
     void SetBusy(bool busy) override;
@@ -77,6 +83,8 @@ public:
     // long for it cut short with an ellipsis).
     HWND ToolTip() const { return FToolTip; }
     std::string ShownToolTip() const;
+    // The column whose header shows the sort indicator, and which way; -1 and None for none.
+    std::pair<int, pelmora::TSortDirection> SortIndicator() const;
     // The face of the font the controls are drawn in.
     std::string FontFace() const;
 
@@ -120,6 +128,9 @@ private:
     std::wstring FTipText;
     UINT FDpi = 96;
     bool FBusy = false;
+    bool FFindShown = false;
+    // Set while the window itself empties the find field, whose change then reports nothing.
+    bool FFindClearing = false;
     bool FInputBlocked = false;
     std::deque<std::function<void()>> FTasks;
     pelmora::TFeedReader FReader;

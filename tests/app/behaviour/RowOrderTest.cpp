@@ -81,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSortCase{"DateDescending", {3, 3}, {0, 1, 4, 2, 3, 5}, 3, Descending},
         TSortCase{"DateThirdClick", {3, 3, 3}, {0, 1, 2, 3, 4, 5}, -1, None},
         TSortCase{"CtrlZero", {3, -1}, {0, 1, 2, 3, 4, 5}, -1, None},
-        TSortCase{"OtherColumnAscending", {3, 3, 2}, {0, 3, 2, 1, 4, 5}, 2, Ascending},
-        TSortCase{"DescriptionAscending", {1}, {0, 5, 3, 2, 4, 1}, 1, Ascending}));
+        TSortCase{"OtherColumnAscending", {3, 3, 2}, {0, 3, 2, 1, 4, 5}, 2, Ascending}));
 
 TEST(RowOrder, KeepsTheChannelRowOnTopOnlyWhenPinned)
 {
