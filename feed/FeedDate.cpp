@@ -4,7 +4,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 namespace pelmora {
 namespace {
@@ -34,15 +33,22 @@ constexpr std::array<std::array<std::string_view, 6>, 12> kMonthNames = {{
 // begin one ("Sept", "janv.", "Mär"); 0 for none.
 int MonthOf(std::string_view word)
 {
+    if (word.empty())
+        return 0;
+    // The first letter rules out most names before any comparison.
+    const auto sameStart = [word](std::string_view name) {
+        return !name.empty() && name[0] == word[0];
+    };
     for (int month = 0; month < 12; ++month)
         for (std::string_view name : kMonthNames[size_t(month)])
-            if (!name.empty() && name == word)
+            if (sameStart(name) && name == word)
                 return month + 1;
     if (word.size() < 3)
         return 0;
     for (int month = 0; month < 12; ++month)
         for (std::string_view name : kMonthNames[size_t(month)])
-            if (name.size() > word.size() && name.substr(0, word.size()) == word)
+            if (sameStart(name) && name.size() > word.size() &&
+                name.substr(0, word.size()) == word)
                 return month + 1;
     return 0;
 }
@@ -216,10 +222,16 @@ int FullYear(const TNumber& number)
 // "Montag, 7. April 2014", "12.10.2014".
 std::optional<TFeedInstant> WordDate(std::string_view original)
 {
-    const std::string text = FoldForFind(original);
-    std::vector<TNumber> numbers;
-    std::vector<std::string> monthWords;
-    std::vector<int> months;
+    // Reused: a list sorted by date reads every row's.
+    thread_local std::string text;
+    text.clear();
+    AppendFoldForFind(text, original);
+    constexpr size_t kMostNumbers = 4;
+    std::array<TNumber, kMostNumbers> numbers{};
+    size_t numberCount = 0;
+    std::array<int, 2> months{};
+    size_t monthCount = 0;
+    bool firstMonthIsMar = false;
     std::optional<TClockTime> time;
     std::optional<int> offset;
     bool afternoon = false;
@@ -238,7 +250,9 @@ std::optional<TFeedInstant> WordDate(std::string_view original)
                 time = clock;
                 continue;
             }
-            numbers.push_back({value, i - start});
+            if (numberCount == kMostNumbers)
+                return std::nullopt;
+            numbers[numberCount++] = {value, i - start};
             continue;
         }
         if ((c == '+' || c == '-') && time && !offset && i + 1 < text.size() &&
@@ -254,8 +268,11 @@ std::optional<TFeedInstant> WordDate(std::string_view original)
                 ++i;
             const std::string_view word(text.data() + start, i - start);
             if (const int month = MonthOf(word)) {
-                monthWords.emplace_back(word);
-                months.push_back(month);
+                if (monthCount == months.size())
+                    return std::nullopt;
+                if (monthCount == 0)
+                    firstMonthIsMar = word == "mar";
+                months[monthCount++] = month;
             } else if (time && !offset && NamedZone(word)) {
                 offset = NamedZone(word);
             } else if (time && word == "pm") {
@@ -269,17 +286,17 @@ std::optional<TFeedInstant> WordDate(std::string_view original)
         ++i;
     }
     // French "mar." is Tuesday as well as March: with another month named, it is the day.
-    if (months.size() == 2 && monthWords[0] == "mar") {
-        months.erase(months.begin());
-        monthWords.erase(monthWords.begin());
+    if (monthCount == 2 && firstMonthIsMar) {
+        months[0] = months[1];
+        monthCount = 1;
     }
-    if (months.size() > 1)
+    if (monthCount > 1)
         return std::nullopt;
     int yearValue = 0;
     int monthValue = 0;
     int dayValue = 0;
-    if (months.size() == 1) {
-        if (numbers.size() != 2)
+    if (monthCount == 1) {
+        if (numberCount != 2)
             return std::nullopt;
         monthValue = months[0];
         // The year is the long number, else the second ("02 Apr 14").
@@ -289,7 +306,7 @@ std::optional<TFeedInstant> WordDate(std::string_view original)
         dayValue = (yearFirst ? numbers[1] : numbers[0]).Value;
     } else {
         // Numbers alone: year first when it has four digits (2006.1.12), else day first.
-        if (numbers.size() != 3)
+        if (numberCount != 3)
             return std::nullopt;
         const bool yearFirst = numbers[0].Length == 4;
         yearValue = yearFirst ? numbers[0].Value : FullYear(numbers[2]);

@@ -262,6 +262,7 @@ void TFeedReader::OpenFind()
 {
     Guarded([this] {
         FFindOpen = true;
+        FRows.PrepareFind();
         FWindow.ShowFindLine(true);
     });
 }

@@ -167,10 +167,19 @@ void TRowOrder::Sort()
         });
         return;
     }
+    const auto less = [this](int a, int b) {
+        const int order = FTextKeys[size_t(a)].compare(FTextKeys[size_t(b)]);
+        if (order != 0)
+            return order < 0;
+        // Keys cover the texts' starts: two texts that begin alike are compared whole.
+        const std::string& x = Cell(FRows[size_t(a)], FColumn);
+        const std::string& y = Cell(FRows[size_t(b)], FColumn);
+        if (x == y || (x.size() <= kSortKeyCharacters && y.size() <= kSortKeyCharacters))
+            return false;
+        return LocaleSortKey(x, x.size()) < LocaleSortKey(y, y.size());
+    };
     std::stable_sort(first, FSorted.end(), [&](int a, int b) {
-        const std::string& x = FTextKeys[size_t(a)];
-        const std::string& y = FTextKeys[size_t(b)];
-        return descending ? y < x : x < y;
+        return descending ? less(b, a) : less(a, b);
     });
 }
 
@@ -196,24 +205,31 @@ void TRowOrder::Find(std::string_view words)
     Filter(narrower);
 }
 
+void TRowOrder::PrepareFind()
+{
+    if (FFolded.size() == FRows.size())
+        return;
+    FFolded.clear();
+    FFolded.reserve(FRows.size());
+    for (const TFeedRow& row : FRows) {
+        std::string text;
+        text.reserve(row.Title.size() + row.Description.size() + row.Link.size() + 2);
+        AppendFoldForFind(text, row.Title);
+        text.push_back('\n');
+        AppendFoldForFind(text, row.Description);
+        text.push_back('\n');
+        AppendFoldForFind(text, row.Link);
+        FFolded.push_back(std::move(text));
+    }
+}
+
 void TRowOrder::Filter(bool fromShown)
 {
     if (FWordList.empty()) {
         FShown = FSorted;
         return;
     }
-    if (FFolded.size() != FRows.size()) {
-        FFolded.clear();
-        FFolded.reserve(FRows.size());
-        for (const TFeedRow& row : FRows) {
-            std::string text = FoldForFind(row.Title);
-            text.push_back('\n');
-            AppendFoldForFind(text, row.Description);
-            text.push_back('\n');
-            AppendFoldForFind(text, row.Link);
-            FFolded.push_back(std::move(text));
-        }
-    }
+    PrepareFind();
     const std::vector<int>& from = fromShown ? FShown : FSorted;
     std::vector<int> kept;
     kept.reserve(from.size());

@@ -48,6 +48,9 @@ public:
     // diacritics aside; blank words show every row.
     void Find(std::string_view words);
     bool Finding() const { return !FWords.empty(); }
+    // Folds every row's text for finding now, as the find line opens, so that its first
+    // keystroke is as quick as the others.
+    void PrepareFind();
 
     // Every row, in the document's order.
     const std::vector<TFeedRow>& Rows() const { return FRows; }

@@ -37,14 +37,16 @@ std::string LocaleSortKey(std::string_view text, size_t maxCharacters)
 {
     const std::string prefix = Prefix(text, maxCharacters);
     const locale_t locale = UserCollation();
-    std::string key(prefix.size() * 4 + 16, '\0');
-    size_t length = strxfrm_l(key.data(), prefix.c_str(), key.size(), locale);
-    if (length >= key.size()) {
-        key.resize(length + 1);
-        length = strxfrm_l(key.data(), prefix.c_str(), key.size(), locale);
+    // Reused and large enough for most keys at once: a key made twice costs twice.
+    thread_local std::string buffer;
+    if (buffer.size() < prefix.size() * 8 + 64)
+        buffer.resize(prefix.size() * 8 + 64);
+    size_t length = strxfrm_l(buffer.data(), prefix.c_str(), buffer.size(), locale);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = strxfrm_l(buffer.data(), prefix.c_str(), buffer.size(), locale);
     }
-    key.resize(length);
-    return key;
+    return std::string(buffer.data(), length);
 }
 
 } // namespace pelmora

@@ -107,6 +107,19 @@ TEST(RowOrder, SortsTitlesByTheUsersLocale)
         EXPECT_EQ(order.Shown(), (TOrder{0, 3, 2, 4, 1, 5}));
 }
 
+TEST(RowOrder, TellsApartTitlesThatBeginAlikePastTheKeysLength)
+{
+    const std::string start(40, 'a');
+    TRowOrder order;
+    for (const char* end : {"z", "b", "m", "b"})
+        order.Append({start + end, "", "", ""});
+    order.Update();
+    order.ClickColumn(0);
+    EXPECT_EQ(order.Shown(), (TOrder{1, 3, 2, 0}));
+    order.ClickColumn(0);
+    EXPECT_EQ(order.Shown(), (TOrder{0, 2, 1, 3}));
+}
+
 struct TFindCase {
     const char* Words;
     TOrder Shown;
