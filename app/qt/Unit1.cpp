@@ -270,13 +270,19 @@ void TForm1::ClearRows()
 
 void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
 {
+    const std::string* const cellTexts[] = {&cells.Title, &cells.Description, &cells.Link,
+                                            &cells.Date};
     const QStringList texts = {QString::fromStdString(cells.Title),
                                QString::fromStdString(cells.Description),
                                QString::fromStdString(cells.Link),
                                QString::fromStdString(cells.Date)};
     auto* item = new QTreeWidgetItem(ListView1, texts);
-    for (int column = 0; column < pelmora::kColumnCount; ++column)
-        item->setToolTip(column, QString::fromStdString(tips[size_t(column)]));
+    // A tip that is the cell's whole text shares the cell's string rather than copying it.
+    for (int column = 0; column < pelmora::kColumnCount; ++column) {
+        const std::string& tip = tips[size_t(column)];
+        item->setToolTip(column, tip == *cellTexts[column] ? texts[column]
+                                                           : QString::fromStdString(tip));
+    }
 }
 
 int TForm1::RowCount() const
