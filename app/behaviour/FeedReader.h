@@ -88,8 +88,6 @@ public:
     TLumXMLParser& Parser() { return *FParser; }
     // The list's column widths, which the window tells of its resizes.
     TColumnLayout& Columns() { return FColumns; }
-    // The list's rows, in the document's order and as shown.
-    const TRowOrder& Rows() const { return FRows; }
 
 private:
     // Runs a handler's body; an exception leaving it goes to the error box, and the program
@@ -110,7 +108,9 @@ private:
     std::unique_ptr<TLumXMLParser> FParser;
     TClock FClock;
     TColumnLayout FColumns;
+    // The listing's rows, which the list shows in their sorted and found order.
     TRowOrder FRows;
+    // The find line is open.
     bool FFindOpen = false;
     // OK's handler is running (its fetch may be running the event loop).
     bool FHandlerRunning = false;
