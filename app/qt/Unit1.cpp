@@ -119,6 +119,7 @@ TForm1::~TForm1()
     if (Form1 == this)
         Form1 = nullptr;
     // The list goes after the behaviour it reports to: nothing it does then reaches it.
+    qDeleteAll(FPendingRows);
     ListView1->removeEventFilter(this);
     FindEdit1->removeEventFilter(this);
     FindEdit1->disconnect(this);
@@ -265,7 +266,17 @@ void TForm1::FocusAddressBox()
 
 void TForm1::ClearRows()
 {
+    qDeleteAll(FPendingRows);
+    FPendingRows.clear();
     ListView1->clear();
+}
+
+void TForm1::FlushRows()
+{
+    if (FPendingRows.isEmpty())
+        return;
+    ListView1->addTopLevelItems(FPendingRows);
+    FPendingRows.clear();
 }
 
 void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
@@ -276,7 +287,8 @@ void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTi
                                QString::fromStdString(cells.Description),
                                QString::fromStdString(cells.Link),
                                QString::fromStdString(cells.Date)};
-    auto* item = new QTreeWidgetItem(ListView1, texts);
+    auto* item = new QTreeWidgetItem(texts);
+    FPendingRows.append(item);
     // A tip that is the cell's whole text shares the cell's string rather than copying it.
     for (int column = 0; column < pelmora::kColumnCount; ++column) {
         const std::string& tip = tips[size_t(column)];
@@ -287,7 +299,7 @@ void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTi
 
 int TForm1::RowCount() const
 {
-    return ListView1->topLevelItemCount();
+    return ListView1->topLevelItemCount() + int(FPendingRows.size());
 }
 
 int TForm1::SelectedRow() const
@@ -302,11 +314,15 @@ int TForm1::FocusedRow() const
 
 std::string TForm1::RowLink(int row) const
 {
-    return ListView1->topLevelItem(row)->text(kLinkColumn).toStdString();
+    const int listed = ListView1->topLevelItemCount();
+    const QTreeWidgetItem* item =
+        row < listed ? ListView1->topLevelItem(row) : FPendingRows.at(row - listed);
+    return item->text(kLinkColumn).toStdString();
 }
 
 void TForm1::SelectLastRowOnly()
 {
+    FlushRows();
     ListView1->SelectLastRowOnly();
 }
 
@@ -318,6 +334,8 @@ void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
 
 void TForm1::SetSortIndicator(int column, pelmora::TSortDirection direction)
 {
+    // The behaviour sets the indicator once the rows are all appended.
+    FlushRows();
     const bool none = column < 0 || direction == pelmora::TSortDirection::None;
     ListView1->header()->setSortIndicator(
         none ? -1 : column, direction == pelmora::TSortDirection::Descending
@@ -387,6 +405,7 @@ void TForm1::OpenLink(const std::string& link)
 
 void TForm1::PumpEvents()
 {
+    FlushRows();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

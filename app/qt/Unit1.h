@@ -93,10 +93,15 @@ private:
 
     // Makes the find line, hidden, under the list, and the keys of sorting and finding.
     void CreateFindLine();
+    // Puts the rows appended since into the list in one insertion.
+    void FlushRows();
 
     std::unique_ptr<Ui::TForm1> FUi;
     pelmora::TFeedReader FReader;
     std::optional<pelmora::TInputBlock> FInputBlock;
+    // Rows appended but not yet in the list: one insertion of many costs the tree far less
+    // than many of one.
+    QList<QTreeWidgetItem*> FPendingRows;
 };
 
 // The one main window while it exists.
