@@ -180,8 +180,10 @@ void TForm1::CreateControls()
     Label1 = child(0, L"STATIC", L"URL adresa RRS kanálu:", SS_CENTER | SS_NOPREFIX, 0);
     Label2 = child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0);
     Label3 = child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0);
+    // A virtual list: the rows stay in the window once, the list asks for the cells it draws.
     ListView1 = child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, kListView1Id);
+                      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA,
+                      kListView1Id);
     StatusBar1 = child(0, STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, kStatusBar1Id);
     ComboBox1 = child(0, WC_COMBOBOXW, L"",
                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, kComboBox1Id);
@@ -491,6 +493,23 @@ LRESULT TForm1::Notify(NMHDR& header)
         ListView1DblClick();
         return 0;
     }
+    if (header.hwndFrom == ListView1 && header.code == LVN_GETDISPINFOW) {
+        auto& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+            item.pszText[0] = L'\0';
+            if (item.iItem >= 0 && size_t(item.iItem) < FRowCells.size() && item.iSubItem >= 0 &&
+                item.iSubItem < pelmora::kColumnCount) {
+                const pelmora::TFeedRow& row = FRowCells[size_t(item.iItem)];
+                const std::string* const cells[] = {&row.Title, &row.Description, &row.Link,
+                                                    &row.Date};
+                const std::wstring text = Wide(*cells[item.iSubItem]);
+                const size_t copied = std::min(text.size(), size_t(item.cchTextMax) - 1);
+                std::copy_n(text.data(), copied, item.pszText);
+                item.pszText[copied] = L'\0';
+            }
+        }
+        return 0;
+    }
     if (header.hwndFrom == ListView1 && header.code == LVN_COLUMNCLICK) {
         FReader.ColumnClicked(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
         return 0;
@@ -669,32 +688,33 @@ void TForm1::FocusAddressBox()
 
 void TForm1::ClearRows()
 {
-    SendMessageW(ListView1, LVM_DELETEALLITEMS, 0, 0);
+    FRowCells.clear();
     FTips.clear();
     FTipCell = {-1, -1};
+    FRowsChanged = true;
+    FlushRows();
+}
+
+void TForm1::FlushRows()
+{
+    if (!std::exchange(FRowsChanged, false))
+        return;
+    if (int(SendMessageW(ListView1, LVM_GETITEMCOUNT, 0, 0)) != int(FRowCells.size()))
+        ListView_SetItemCountEx(ListView1, int(FRowCells.size()), LVSICF_NOINVALIDATEALL);
+    InvalidateRect(ListView1, nullptr, TRUE);
 }
 
 void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
 {
-    const std::wstring texts[] = {Wide(cells.Title), Wide(cells.Description), Wide(cells.Link),
-                                  Wide(cells.Date)};
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = RowCount();
-    item.pszText = const_cast<wchar_t*>(texts[0].c_str());
-    const int row = int(SendMessageW(ListView1, LVM_INSERTITEMW, 0, LPARAM(&item)));
-    for (int column = 1; column < int(std::size(texts)); ++column) {
-        LVITEMW cell{};
-        cell.iSubItem = column;
-        cell.pszText = const_cast<wchar_t*>(texts[column].c_str());
-        SendMessageW(ListView1, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&cell));
-    }
+    // The list learns of the rows at once when they are all there (FlushRows).
+    FRowCells.push_back({cells.Title, cells.Description, cells.Link, cells.Date});
     FTips.push_back(tips);
+    FRowsChanged = true;
 }
 
 int TForm1::RowCount() const
 {
-    return int(SendMessageW(ListView1, LVM_GETITEMCOUNT, 0, 0));
+    return int(FRowCells.size());
 }
 
 int TForm1::SelectedRow() const
@@ -733,6 +753,7 @@ std::string TForm1::RowLink(int row) const
 
 void TForm1::SelectLastRowOnly()
 {
+    FlushRows();
     const int count = RowCount();
     if (count == 0)
         return;
@@ -753,6 +774,8 @@ void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
 
 void TForm1::SetSortIndicator(int column, pelmora::TSortDirection direction)
 {
+    // The behaviour sets the indicator once the rows are all appended.
+    FlushRows();
     const HWND header = ListView_GetHeader(ListView1);
     for (int index = 0; index < pelmora::kColumnCount; ++index) {
         HDITEMW item{};
@@ -858,6 +881,7 @@ void TForm1::OpenLink(const std::string& link)
 
 void TForm1::PumpEvents()
 {
+    FlushRows();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         // The main loop ends on it, once the running handler has unwound.

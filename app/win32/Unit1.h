@@ -102,6 +102,8 @@ private:
     LRESULT Notify(NMHDR& header);
     void CreateControls();
     void CreateToolTip();
+    // Tells the virtual list how many rows there are now, and redraws it.
+    void FlushRows();
     // Puts the window inside the work area of the monitor it opens on.
     void KeepInsideWorkArea();
     void ApplyFont();
@@ -122,7 +124,10 @@ private:
     HFONT FFont = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND FFocus = nullptr;
-    // Each row's cell tooltips, as the rows.
+    // The rows' cells, which the virtual list asks for, and each row's cell tooltips.
+    std::vector<pelmora::TFeedRow> FRowCells;
+    // Rows were appended or cleared since the list was last told.
+    bool FRowsChanged = false;
     std::vector<pelmora::TRowToolTips> FTips;
     std::pair<int, int> FTipCell{-1, -1};
     std::wstring FTipText;
