@@ -263,7 +263,13 @@ std::string TForm1::CellToolTipAt(POINT point) const
     const auto [row, column] = CellAt(point);
     if (row < 0 || column < 0 || column >= pelmora::kColumnCount)
         return {};
-    return FTips[size_t(row)][size_t(column)];
+    const std::string& tip = FTips[size_t(row)][size_t(column)];
+    if (!tip.empty())
+        return tip;
+    const pelmora::TFeedRow& cells = FRowCells[size_t(row)];
+    const std::string* const texts[] = {&cells.Title, &cells.Description, &cells.Link,
+                                        &cells.Date};
+    return *texts[column];
 }
 
 void TForm1::ApplyFont()
@@ -708,7 +714,14 @@ void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTi
 {
     // The list learns of the rows at once when they are all there (FlushRows).
     FRowCells.push_back({cells.Title, cells.Description, cells.Link, cells.Date});
-    FTips.push_back(tips);
+    // A tip that is its cell's whole text is not held twice: empty stands for it.
+    pelmora::TRowToolTips own = tips;
+    const std::string* const texts[] = {&cells.Title, &cells.Description, &cells.Link,
+                                        &cells.Date};
+    for (int column = 0; column < pelmora::kColumnCount; ++column)
+        if (own[size_t(column)] == *texts[column])
+            own[size_t(column)].clear();
+    FTips.push_back(std::move(own));
     FRowsChanged = true;
 }
 

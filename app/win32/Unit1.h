@@ -124,7 +124,8 @@ private:
     HFONT FFont = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND FFocus = nullptr;
-    // The rows' cells, which the virtual list asks for, and each row's cell tooltips.
+    // The rows' cells, which the virtual list asks for, and each row's cell tooltips (empty
+    // where the tip is the cell's text).
     std::vector<pelmora::TFeedRow> FRowCells;
     // Rows were appended or cleared since the list was last told.
     bool FRowsChanged = false;
