@@ -433,6 +433,9 @@ void RegisterThroughputBenchmarks(const std::string& dataDir, int repetitions,
 #ifdef PELMORA_BENCH_WINDOW
     RegisterWindowBenchmarks(dataDir, results);
 #endif
+#ifdef PELMORA_BENCH_ROWS
+    RegisterRowOrderBenchmarks(results);
+#endif
 }
 
 bool TProgressReporter::ReportContext(const Context& context)

@@ -69,6 +69,8 @@ void RegisterThroughputBenchmarks(const std::string& dataDir, int repetitions,
                                   TResults& results);
 // The window's rows (built only with the window).
 void RegisterWindowBenchmarks(const std::string& dataDir, TResults& results);
+// Sorting and finding the list's rows in the behaviour (built only with it).
+void RegisterRowOrderBenchmarks(TResults& results);
 
 // Collects each repetition's time into the results and prints one line per benchmark.
 class TProgressReporter : public benchmark::BenchmarkReporter {

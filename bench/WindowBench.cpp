@@ -9,6 +9,7 @@
 #include "xml/LumXMLParser.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTreeWidgetItem>
 
 #include <sys/stat.h>
@@ -133,6 +134,29 @@ void RegisterWindowBenchmarks(const std::string& dataDir, TResults& results)
             state.SkipWithError(window.LastError.c_str());
         else if ((stored.Rows = window.Form->ListView1->topLevelItemCount()) < 10'000)
             state.SkipWithError("the list does not hold the feed's rows");
+    });
+
+    TThroughputRow sort;
+    sort.Section = TSection::Window;
+    sort.Subject = name;
+    sort.Label = "header click: sort by date, the list refilled";
+    sort.Mode = "reused";
+    sort.Key = "window/sort/" + name;
+    RegisterRow(results, sort, [path](benchmark::State& state, TThroughputRow& stored) {
+        TWindowFixture& window = WindowFixture();
+        window.Form->ComboBox1->setEditText(QString::fromStdString("file://" + path));
+        window.LastError.clear();
+        window.Form->Button1Click();
+        QApplication::processEvents();
+        QHeaderView* header = window.Form->ListView1->header();
+        for (auto _ : state) {
+            // Ascending, descending, the document's order: each a whole refill.
+            emit header->sectionClicked(3);
+            QApplication::processEvents();
+        }
+        if (!window.LastError.empty())
+            state.SkipWithError(window.LastError.c_str());
+        stored.Rows = window.Form->ListView1->topLevelItemCount();
     });
 }
 

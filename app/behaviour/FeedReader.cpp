@@ -117,7 +117,9 @@ void TFeedReader::Start(int dpi)
 {
     Guarded([this, dpi] {
         FWindow.SetAddresses(kDefaultAddresses, 0);
-        FWindow.AppendRow(kAuthorRow, CellToolTips(kAuthorRow));
+        FRows.Append(kAuthorRow);
+        FRows.Update();
+        ShowRows();
         FColumns.Start(dpi);
         FWindow.FocusAddressBox();
     });
@@ -193,14 +195,20 @@ TDocumentKind TFeedReader::ListWorkFileRows(const TWorkFile& workFile,
                                            const TDocumentSource& source)
 {
     FWindow.ClearRows();
+    // A new feed is shown whole: the find line closes; the sort stays.
+    FRows.Clear();
+    if (std::exchange(FFindOpen, false))
+        FWindow.ShowFindLine(false);
     const TFeedTextDecoder decoder(ReadDocumentCharset(workFile.Path(), source.ContentType));
     const std::string base = DocumentBase(source);
-    // Each row goes to the list as it is read, so the rows are never held twice.
+    // Each row is kept as it is read, the engine's bytes never held twice.
     const TDocumentKind kind =
         ListWorkFile(*FParser, workFile, TRowCells::Read, [&](TFeedRow& row) {
-            const TFeedRow shown = ReaderRow(row, decoder, base);
-            FWindow.AppendRow(shown, CellToolTips(shown));
+            FRows.Append(ReaderRow(row, decoder, base));
         });
+    FRows.PinFirst(kind == TDocumentKind::Feed || kind == TDocumentKind::EmptyFeed);
+    FRows.Update();
+    ShowRows();
     // An empty feed, an empty body or a page that is no feed is no error: the status says so.
     const std::string_view status = DocumentStatusText(kind);
     if (!status.empty())
@@ -267,6 +275,72 @@ void TFeedReader::ShowSelectedEnclosures()
     if (!text.empty() || FEnclosureStatusShown)
         FWindow.SetStatus(text);
     FEnclosureStatusShown = !text.empty();
+}
+
+void TFeedReader::ShowRows()
+{
+    FWindow.ClearRows();
+    const std::vector<TFeedRow>& rows = FRows.Rows();
+    for (const int row : FRows.Shown())
+        FWindow.AppendRow(rows[size_t(row)], ShownToolTips(rows[size_t(row)]));
+    FWindow.SetSortIndicator(FRows.SortColumn(), FRows.Direction());
+}
+
+void TFeedReader::ShowFound()
+{
+    FWindow.SetStatus(FRows.Finding() ? FoundText(FRows.Shown().size(), FRows.Rows().size())
+                                      : std::string());
+}
+
+void TFeedReader::ColumnClicked(int column)
+{
+    Guarded([this, column] {
+        FRows.ClickColumn(column);
+        ShowRows();
+    });
+}
+
+void TFeedReader::DocumentOrder()
+{
+    Guarded([this] {
+        FRows.DocumentOrder();
+        ShowRows();
+    });
+}
+
+void TFeedReader::OpenFind()
+{
+    Guarded([this] {
+        FFindOpen = true;
+        FRows.PrepareFind();
+        FWindow.ShowFindLine(true);
+    });
+}
+
+void TFeedReader::FindChanged(const std::string& words)
+{
+    Guarded([this, &words] {
+        const bool wasFinding = FRows.Finding();
+        FRows.Find(words);
+        if (!wasFinding && !FRows.Finding())
+            return;
+        ShowRows();
+        ShowFound();
+    });
+}
+
+void TFeedReader::CloseFind()
+{
+    Guarded([this] {
+        const bool wasFinding = FRows.Finding();
+        FRows.Find({});
+        FFindOpen = false;
+        FWindow.ShowFindLine(false);
+        if (wasFinding) {
+            ShowRows();
+            ShowFound();
+        }
+    });
 }
 
 void TFeedReader::ShowTime()

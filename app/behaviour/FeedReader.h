@@ -70,6 +70,16 @@ public:
     // The list's selection moved: the selected row's enclosures in the status bar, or the
     // enclosures' text shown before cleared. Not while OK's handler runs.
     void RowSelectionChanged();
+    // A click on column's header: sorted by it, again reversed, a third time as the document.
+    void ColumnClicked(int column);
+    // Ctrl+0: the document's order again.
+    void DocumentOrder();
+    // Ctrl+F: the find line opens (or takes the focus again).
+    void OpenFind();
+    // The find line's text changed: only the rows holding its words are shown.
+    void FindChanged(const std::string& words);
+    // Esc in the find line, or its close: every row shown again.
+    void CloseFind();
     // The timer's tick: both clock lines from one reading of the clock.
     void ShowTime();
     // Esc while a fetch runs: it ends as cancelled.
@@ -101,12 +111,20 @@ private:
     TDocumentKind ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source);
     // The selected row's enclosures in the status bar, or the ones shown before cleared.
     void ShowSelectedEnclosures();
+    // Puts the rows into the list in their shown order, with the header's indicator.
+    void ShowRows();
+    // The find's count in the status bar while it keeps some rows out; else nothing.
+    void ShowFound();
 
     IReaderWindow& FWindow;
     std::string FWorkFolder;
     std::unique_ptr<TLumXMLParser> FParser;
     TClock FClock;
     TColumnLayout FColumns;
+    // The listing's rows, which the list shows in their sorted and found order.
+    TRowOrder FRows;
+    // The find line is open.
+    bool FFindOpen = false;
     // OK's handler is running (its fetch may be running the event loop).
     bool FHandlerRunning = false;
     bool FCancelAsked = false;

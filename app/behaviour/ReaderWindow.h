@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/behaviour/ClockLine.h"
+#include "app/behaviour/RowOrder.h"
 #include "app/behaviour/WindowLayout.h"
 #include "feed/FeedListing.h"
 
@@ -37,6 +38,10 @@ public:
     virtual void SelectLastRowOnly() = 0;
     // The columns' widths, in the window's pixels.
     virtual void SetColumnWidths(const TColumnWidths& widths) = 0;
+    // The header's sort indicator on column, pointing as direction; -1 or None shows none.
+    virtual void SetSortIndicator(int column, TSortDirection direction) = 0;
+    // Opens the find line under the list with the focus in it, or closes it, emptied.
+    virtual void ShowFindLine(bool shown) = 0;
 
     // The status bar's one text; empty clears it.
     virtual void SetStatus(const std::string& text) = 0;

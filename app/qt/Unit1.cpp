@@ -19,6 +19,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QToolButton>
 
 #include <utility>
 
@@ -105,6 +108,7 @@ TForm1::TForm1(QWidget* parent)
     ListView1->viewport()->installEventFilter(this);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { FReader.RowSelectionChanged(); });
+    CreateFindLine();
     ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
     ListView1->installEventFilter(this);
@@ -127,11 +131,52 @@ TForm1::~TForm1()
     if (Form1 == this)
         Form1 = nullptr;
     // The list goes after the behaviour it reports to: nothing it does then reaches it.
+    qDeleteAll(FPendingRows);
     ListView1->removeEventFilter(this);
     ListView1->viewport()->removeEventFilter(this);
+    FindEdit1->removeEventFilter(this);
+    FindEdit1->disconnect(this);
     ListView1->header()->disconnect(this);
     ListView1->disconnect(this);
     ListView1->selectionModel()->disconnect(this);
+}
+
+void TForm1::CreateFindLine()
+{
+    FindBar1 = new QWidget(this);
+    FindBar1->setObjectName(QStringLiteral("FindBar1"));
+    auto* layout = new QHBoxLayout(FindBar1);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(4);
+    auto* label = new QLabel(QStringLiteral("Najít:"), FindBar1);
+    FindEdit1 = new QLineEdit(FindBar1);
+    FindEdit1->setObjectName(QStringLiteral("FindEdit1"));
+    label->setBuddy(FindEdit1);
+    auto* close = new QToolButton(FindBar1);
+    close->setObjectName(QStringLiteral("FindClose1"));
+    close->setText(QStringLiteral("\u00D7"));
+    close->setToolTip(QStringLiteral("Zavřít hledání (Esc)"));
+    close->setAutoRaise(true);
+    layout->addWidget(label);
+    layout->addWidget(FindEdit1, 1);
+    layout->addWidget(close);
+    FindBar1->hide();
+    FUi->ClientLayout->addWidget(FindBar1);
+    FindEdit1->installEventFilter(this);
+    connect(FindEdit1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FReader.FindChanged(text.toStdString()); });
+    connect(close, &QToolButton::clicked, this, [this] { FReader.CloseFind(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated,
+            this, [this] { FReader.OpenFind(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated,
+            this, [this] { FReader.DocumentOrder(); });
+    // The list never sorts itself: the behaviour orders the rows, the header shows how.
+    ListView1->setSortingEnabled(false);
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->header()->setSortIndicatorShown(true);
+    ListView1->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { FReader.ColumnClicked(column); });
 }
 
 void TForm1::SetClock(TClock clock)
@@ -199,6 +244,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // Esc in the find line closes it.
+    if (watched == FindEdit1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        FReader.CloseFind();
+        return true;
+    }
     // The window system gives the key to the focused combo box, which passes it to its line
     // edit without the line edit's filters; a key sent to the line edit itself comes here too.
     // Taken in either place, so the box's own handling never sees it.
@@ -265,18 +316,35 @@ void TForm1::FocusAddressBox()
 
 void TForm1::ClearRows()
 {
+    qDeleteAll(FPendingRows);
+    FPendingRows.clear();
     ListView1->clear();
+}
+
+void TForm1::FlushRows()
+{
+    if (FPendingRows.isEmpty())
+        return;
+    ListView1->addTopLevelItems(FPendingRows);
+    FPendingRows.clear();
 }
 
 void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
 {
+    const std::string* const cellTexts[] = {&cells.Title, &cells.Description, &cells.Link,
+                                            &cells.Date};
     const QStringList texts = {QString::fromStdString(cells.Title),
                                QString::fromStdString(cells.Description),
                                QString::fromStdString(cells.Link),
                                QString::fromStdString(cells.Date)};
-    auto* item = new QTreeWidgetItem(ListView1, texts);
-    for (int column = 0; column < pelmora::kColumnCount; ++column)
-        item->setToolTip(column, QString::fromStdString(tips[size_t(column)]));
+    auto* item = new QTreeWidgetItem(texts);
+    FPendingRows.append(item);
+    // A tip that is the cell's whole text shares the cell's string rather than copying it.
+    for (int column = 0; column < pelmora::kColumnCount; ++column) {
+        const std::string& tip = tips[size_t(column)];
+        item->setToolTip(column, tip == *cellTexts[column] ? texts[column]
+                                                           : QString::fromStdString(tip));
+    }
     if (!cells.Enclosures.empty()) {
         QStringList enclosures;
         for (const pelmora::TEnclosure& enclosure : cells.Enclosures)
@@ -289,7 +357,7 @@ void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTi
 
 int TForm1::RowCount() const
 {
-    return ListView1->topLevelItemCount();
+    return ListView1->topLevelItemCount() + int(FPendingRows.size());
 }
 
 int TForm1::SelectedRow() const
@@ -304,12 +372,17 @@ int TForm1::FocusedRow() const
 
 std::string TForm1::RowLink(int row) const
 {
-    return ListView1->topLevelItem(row)->text(kLinkColumn).toStdString();
+    const int listed = ListView1->topLevelItemCount();
+    const QTreeWidgetItem* item =
+        row < listed ? ListView1->topLevelItem(row) : FPendingRows.at(row - listed);
+    return item->text(kLinkColumn).toStdString();
 }
 
 pelmora::TFeedRow TForm1::ShownRow(int row) const
 {
-    const QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    const int listed = ListView1->topLevelItemCount();
+    const QTreeWidgetItem* item =
+        row < listed ? ListView1->topLevelItem(row) : FPendingRows.at(row - listed);
     pelmora::TFeedRow shown{item->text(0).toStdString(), item->text(1).toStdString(),
                             item->text(kLinkColumn).toStdString(), item->text(3).toStdString()};
     const QStringList enclosures = item->data(0, kEnclosuresRole).toStringList();
@@ -321,6 +394,7 @@ pelmora::TFeedRow TForm1::ShownRow(int row) const
 
 void TForm1::SelectLastRowOnly()
 {
+    FlushRows();
     ListView1->SelectLastRowOnly();
 }
 
@@ -328,6 +402,35 @@ void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
 {
     for (int column = 0; column < pelmora::kColumnCount; ++column)
         ListView1->setColumnWidth(column, widths[size_t(column)]);
+}
+
+void TForm1::SetSortIndicator(int column, pelmora::TSortDirection direction)
+{
+    // The behaviour sets the indicator once the rows are all appended.
+    FlushRows();
+    const bool none = column < 0 || direction == pelmora::TSortDirection::None;
+    ListView1->header()->setSortIndicator(
+        none ? -1 : column, direction == pelmora::TSortDirection::Descending
+                                ? Qt::DescendingOrder
+                                : Qt::AscendingOrder);
+}
+
+void TForm1::ShowFindLine(bool shown)
+{
+    if (shown) {
+        FindBar1->show();
+        FindEdit1->setFocus(Qt::ShortcutFocusReason);
+        FindEdit1->selectAll();
+        return;
+    }
+    const bool hadFocus = FindBar1->isAncestorOf(QApplication::focusWidget());
+    {
+        const QSignalBlocker quiet(FindEdit1);
+        FindEdit1->clear();
+    }
+    FindBar1->hide();
+    if (hadFocus)
+        ListView1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::SetStatus(const std::string& text)
@@ -379,6 +482,7 @@ void TForm1::CopyToClipboard(const std::string& text)
 
 void TForm1::PumpEvents()
 {
+    FlushRows();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

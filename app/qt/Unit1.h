@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStatusBar>
@@ -47,6 +48,9 @@ public:
     QLabel* Label3;
     QTimer* Timer1;
     QPushButton* Button1;
+    // The find line under the list, which Ctrl+F opens.
+    QWidget* FindBar1;
+    QLineEdit* FindEdit1;
 
 public slots:
     void FormCreate();
@@ -77,6 +81,8 @@ private:
     pelmora::TFeedRow ShownRow(int row) const override;
     void SelectLastRowOnly() override;
     void SetColumnWidths(const pelmora::TColumnWidths& widths) override;
+    void SetSortIndicator(int column, pelmora::TSortDirection direction) override;
+    void ShowFindLine(bool shown) override;
     void SetStatus(const std::string& text) override;
     void SetClockLines(const pelmora::TClockLines& lines) override;
     void SetBusy(bool busy) override;
@@ -92,10 +98,17 @@ private:
     void ShowRowMenu(int row, const QPoint& pos, bool keyboard);
     // The menu of the row Enter opens, at its bottom left.
     void ShowKeyRowMenu();
+    // Makes the find line, hidden, under the list, and the keys of sorting and finding.
+    void CreateFindLine();
+    // Puts the rows appended since into the list in one insertion.
+    void FlushRows();
 
     std::unique_ptr<Ui::TForm1> FUi;
     pelmora::TFeedReader FReader;
     std::optional<pelmora::TInputBlock> FInputBlock;
+    // Rows appended but not yet in the list: one insertion of many costs the tree far less
+    // than many of one.
+    QList<QTreeWidgetItem*> FPendingRows;
 };
 
 // The one main window while it exists.

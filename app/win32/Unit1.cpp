@@ -32,6 +32,11 @@ constexpr int kButton1Id = 100;
 constexpr int kComboBox1Id = 101;
 constexpr int kListView1Id = 102;
 constexpr int kStatusBar1Id = 103;
+constexpr int kFindEdit1Id = 104;
+constexpr int kFindClose1Id = 105;
+// The find line's height and its label's width, at 96 dpi.
+constexpr int kFindLineHeight = 24;
+constexpr int kFindLabelWidth = 40;
 
 // The form at 96 dpi.
 constexpr int kLeft = 249;
@@ -177,16 +182,30 @@ void TForm1::CreateControls()
     Label1 = child(0, L"STATIC", L"URL adresa RRS kanálu:", SS_CENTER | SS_NOPREFIX, 0);
     Label2 = child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0);
     Label3 = child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0);
+    // A virtual list: the rows stay in the window once, the list asks for the cells it draws.
     ListView1 = child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, kListView1Id);
+                      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA,
+                      kListView1Id);
     StatusBar1 = child(0, STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, kStatusBar1Id);
     ComboBox1 = child(0, WC_COMBOBOXW, L"",
                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, kComboBox1Id);
     Button1 = child(0, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
+    FindLabel1 = CreateWindowExW(0, WC_STATICW, L"Najít:", WS_CHILD | SS_LEFT | SS_CENTERIMAGE,
+                                 0, 0, 0, 0, FHandle, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+    FindEdit1 = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"",
+                                WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0, FHandle,
+                                reinterpret_cast<HMENU>(INT_PTR(kFindEdit1Id)),
+                                GetModuleHandleW(nullptr), nullptr);
+    FindClose1 = CreateWindowExW(0, WC_BUTTONW, L"\u00D7", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON,
+                                 0, 0, 0, 0, FHandle,
+                                 reinterpret_cast<HMENU>(INT_PTR(kFindClose1Id)),
+                                 GetModuleHandleW(nullptr), nullptr);
     // The z-order is the focus order: address, OK, list, each label just before what it
     // names; the bevel is drawn under the controls that stand on it.
     HWND previous = HWND_TOP;
-    for (HWND control : {Label1, ComboBox1, Button1, Label2, Label3, ListView1, StatusBar1}) {
+    for (HWND control : {Label1, ComboBox1, Button1, Label2, Label3, ListView1, FindLabel1,
+                         FindEdit1, FindClose1, StatusBar1}) {
         SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         previous = control;
     }
@@ -263,7 +282,13 @@ std::string TForm1::CellToolTipAt(POINT point) const
     const auto [row, column] = CellAt(point);
     if (row < 0 || column < 0 || column >= pelmora::kColumnCount)
         return {};
-    return FTips[size_t(row)][size_t(column)];
+    const std::string& tip = FTips[size_t(row)][size_t(column)];
+    if (!tip.empty())
+        return tip;
+    const pelmora::TFeedRow& cells = FRowCells[size_t(row)];
+    const std::string* const texts[] = {&cells.Title, &cells.Description, &cells.Link,
+                                        &cells.Date};
+    return *texts[column];
 }
 
 void TForm1::ApplyFont()
@@ -303,7 +328,8 @@ void TForm1::ApplyFont()
     } else {
         FFont = narrowest;
     }
-    for (HWND control : {Label1, Label2, Label3, ListView1, StatusBar1, ComboBox1, Button1})
+    for (HWND control : {Label1, Label2, Label3, ListView1, StatusBar1, ComboBox1, Button1,
+                         FindLabel1, FindEdit1, FindClose1})
         SendMessageW(control, WM_SETFONT, WPARAM(FFont), TRUE);
     SendMessageW(FToolTip, WM_SETFONT, WPARAM(FFont), TRUE);
     SendMessageW(ComboBox1, CB_SETITEMHEIGHT, 0, Scaled(kComboRowHeight));
@@ -362,9 +388,25 @@ void TForm1::Layout()
     RECT status{};
     GetWindowRect(StatusBar1, &status);
     const int listTop = Scaled(kBevelHeight);
-    const int listHeight = client.bottom - listTop - (status.bottom - status.top);
+    // The find line, while open, takes its height from the list's bottom.
+    const int findHeight = FFindShown ? Scaled(kFindLineHeight) : 0;
+    const int listHeight = client.bottom - listTop - (status.bottom - status.top) - findHeight;
     SetWindowPos(ListView1, nullptr, 0, listTop, width, listHeight > 0 ? listHeight : 0,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    if (FFindShown) {
+        const int top = listTop + std::max(listHeight, 0);
+        const int margin = Scaled(2);
+        const int inner = findHeight - 2 * margin;
+        const int labelWidth = Scaled(kFindLabelWidth);
+        SetWindowPos(FindLabel1, nullptr, Scaled(4), top + margin, labelWidth, inner,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        const int editLeft = Scaled(4) + labelWidth;
+        const int editWidth = std::max(width - editLeft - inner - Scaled(8), 0);
+        SetWindowPos(FindEdit1, nullptr, editLeft, top + margin, editWidth, inner,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(FindClose1, nullptr, editLeft + editWidth + Scaled(4), top + margin, inner,
+                     inner, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     FReader.Columns().ListResized(width);
 }
 
@@ -427,6 +469,10 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (LOWORD(wParam) == kButton1Id && HIWORD(wParam) == BN_CLICKED)
             Button1Click();
+        if (LOWORD(wParam) == kFindClose1Id && HIWORD(wParam) == BN_CLICKED)
+            FReader.CloseFind();
+        if (LOWORD(wParam) == kFindEdit1Id && HIWORD(wParam) == EN_CHANGE && !FFindClearing)
+            FReader.FindChanged(Utf8(WindowText(FindEdit1)));
         return 0;
     case WM_NOTIFY:
         return Notify(*reinterpret_cast<NMHDR*>(lParam));
@@ -485,6 +531,27 @@ LRESULT TForm1::Notify(NMHDR& header)
         if ((change.uChanged & LVIF_STATE)
             && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED))
             FReader.RowSelectionChanged();
+        return 0;
+    }
+    if (header.hwndFrom == ListView1 && header.code == LVN_GETDISPINFOW) {
+        auto& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+            item.pszText[0] = L'\0';
+            if (item.iItem >= 0 && size_t(item.iItem) < FRowCells.size() && item.iSubItem >= 0 &&
+                item.iSubItem < pelmora::kColumnCount) {
+                const pelmora::TFeedRow& row = FRowCells[size_t(item.iItem)];
+                const std::string* const cells[] = {&row.Title, &row.Description, &row.Link,
+                                                    &row.Date};
+                const std::wstring text = Wide(*cells[item.iSubItem]);
+                const size_t copied = std::min(text.size(), size_t(item.cchTextMax) - 1);
+                std::copy_n(text.data(), copied, item.pszText);
+                item.pszText[copied] = L'\0';
+            }
+        }
+        return 0;
+    }
+    if (header.hwndFrom == ListView1 && header.code == LVN_COLUMNCLICK) {
+        FReader.ColumnClicked(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
         return 0;
     }
     if (header.hwndFrom == FToolTip && header.code == TTN_GETDISPINFOW) {
@@ -602,6 +669,21 @@ bool TForm1::PreTranslate(MSG& message)
             Button1Click();
             return true;
         }
+        const bool control = GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
+        // Ctrl+F opens the find line, Ctrl+0 (either row of keys) puts back the document's order.
+        if (key == 'F' && control) {
+            FReader.OpenFind();
+            return true;
+        }
+        if ((key == '0' || key == VK_NUMPAD0) && control) {
+            FReader.DocumentOrder();
+            return true;
+        }
+        // Esc in the find line closes it.
+        if (key == VK_ESCAPE && message.hwnd == FindEdit1) {
+            FReader.CloseFind();
+            return true;
+        }
         // Enter on the list opens the row as a double-click does.
         if (key == VK_RETURN && message.hwnd == ListView1) {
             ListView1DblClick();
@@ -694,34 +776,42 @@ void TForm1::FocusAddressBox()
 
 void TForm1::ClearRows()
 {
-    SendMessageW(ListView1, LVM_DELETEALLITEMS, 0, 0);
+    FRowCells.clear();
     FTips.clear();
     FEnclosures.clear();
     FTipCell = {-1, -1};
+    FRowsChanged = true;
+    FlushRows();
+}
+
+void TForm1::FlushRows()
+{
+    if (!std::exchange(FRowsChanged, false))
+        return;
+    if (int(SendMessageW(ListView1, LVM_GETITEMCOUNT, 0, 0)) != int(FRowCells.size()))
+        ListView_SetItemCountEx(ListView1, int(FRowCells.size()), LVSICF_NOINVALIDATEALL);
+    InvalidateRect(ListView1, nullptr, TRUE);
 }
 
 void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
 {
-    const std::wstring texts[] = {Wide(cells.Title), Wide(cells.Description), Wide(cells.Link),
-                                  Wide(cells.Date)};
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = RowCount();
-    item.pszText = const_cast<wchar_t*>(texts[0].c_str());
-    const int row = int(SendMessageW(ListView1, LVM_INSERTITEMW, 0, LPARAM(&item)));
-    for (int column = 1; column < int(std::size(texts)); ++column) {
-        LVITEMW cell{};
-        cell.iSubItem = column;
-        cell.pszText = const_cast<wchar_t*>(texts[column].c_str());
-        SendMessageW(ListView1, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&cell));
-    }
-    FTips.push_back(tips);
+    // The list learns of the rows at once when they are all there (FlushRows).
+    FRowCells.push_back({cells.Title, cells.Description, cells.Link, cells.Date});
+    // A tip that is its cell's whole text is not held twice: empty stands for it.
+    pelmora::TRowToolTips own = tips;
+    const std::string* const texts[] = {&cells.Title, &cells.Description, &cells.Link,
+                                        &cells.Date};
+    for (int column = 0; column < pelmora::kColumnCount; ++column)
+        if (own[size_t(column)] == *texts[column])
+            own[size_t(column)].clear();
+    FTips.push_back(std::move(own));
+    FRowsChanged = true;
     FEnclosures.push_back(cells.Enclosures);
 }
 
 int TForm1::RowCount() const
 {
-    return int(SendMessageW(ListView1, LVM_GETITEMCOUNT, 0, 0));
+    return int(FRowCells.size());
 }
 
 int TForm1::SelectedRow() const
@@ -769,6 +859,7 @@ pelmora::TFeedRow TForm1::ShownRow(int row) const
 
 void TForm1::SelectLastRowOnly()
 {
+    FlushRows();
     const int count = RowCount();
     if (count == 0)
         return;
@@ -785,6 +876,61 @@ void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
 {
     for (int column = 0; column < pelmora::kColumnCount; ++column)
         SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, WPARAM(column), widths[size_t(column)]);
+}
+
+void TForm1::SetSortIndicator(int column, pelmora::TSortDirection direction)
+{
+    // The behaviour sets the indicator once the rows are all appended.
+    FlushRows();
+    const HWND header = ListView_GetHeader(ListView1);
+    for (int index = 0; index < pelmora::kColumnCount; ++index) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, index, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (index == column && direction == pelmora::TSortDirection::Ascending)
+            item.fmt |= HDF_SORTUP;
+        if (index == column && direction == pelmora::TSortDirection::Descending)
+            item.fmt |= HDF_SORTDOWN;
+        Header_SetItem(header, index, &item);
+    }
+}
+
+std::pair<int, pelmora::TSortDirection> TForm1::SortIndicator() const
+{
+    const HWND header = ListView_GetHeader(ListView1);
+    for (int index = 0; index < pelmora::kColumnCount; ++index) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, index, &item);
+        if (item.fmt & HDF_SORTUP)
+            return {index, pelmora::TSortDirection::Ascending};
+        if (item.fmt & HDF_SORTDOWN)
+            return {index, pelmora::TSortDirection::Descending};
+    }
+    return {-1, pelmora::TSortDirection::None};
+}
+
+void TForm1::ShowFindLine(bool shown)
+{
+    const bool hadFocus = GetFocus() == FindEdit1 || GetFocus() == FindClose1;
+    FFindShown = shown;
+    if (!shown) {
+        FFindClearing = true;
+        SetWindowTextW(FindEdit1, L"");
+        FFindClearing = false;
+    }
+    for (HWND control : {FindLabel1, FindEdit1, FindClose1})
+        ShowWindow(control, shown ? SW_SHOW : SW_HIDE);
+    Layout();
+    if (shown) {
+        FFocus = FindEdit1;
+        SetFocus(FindEdit1);
+        SendMessageW(FindEdit1, EM_SETSEL, 0, -1);
+    } else if (hadFocus) {
+        FFocus = ListView1;
+        SetFocus(ListView1);
+    }
 }
 
 void TForm1::SetStatus(const std::string& text)
@@ -846,6 +992,7 @@ void TForm1::CopyToClipboard(const std::string& text)
 
 void TForm1::PumpEvents()
 {
+    FlushRows();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         // The main loop ends on it, once the running handler has unwound.

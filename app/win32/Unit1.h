@@ -45,6 +45,10 @@ public:
     HWND Label2 = nullptr;
     HWND Label3 = nullptr;
     HWND Button1 = nullptr;
+    // The find line under the list, which Ctrl+F opens: its label, field and close button.
+    HWND FindLabel1 = nullptr;
+    HWND FindEdit1 = nullptr;
+    HWND FindClose1 = nullptr;
 
     // IReaderWindow
     std::string AddressText() const override;
@@ -60,6 +64,8 @@ public:
     pelmora::TFeedRow ShownRow(int row) const override;
     void SelectLastRowOnly() override;
     void SetColumnWidths(const pelmora::TColumnWidths& widths) override;
+    void SetSortIndicator(int column, pelmora::TSortDirection direction) override;
+    void ShowFindLine(bool shown) override;
     void SetStatus(const std::string& text) override;
     void SetClockLines(const pelmora::TClockLines& lines) override;
     void SetBusy(bool busy) override;
@@ -80,6 +86,8 @@ public:
     // long for it cut short with an ellipsis).
     HWND ToolTip() const { return FToolTip; }
     std::string ShownToolTip() const;
+    // The column whose header shows the sort indicator, and which way; -1 and None for none.
+    std::pair<int, pelmora::TSortDirection> SortIndicator() const;
     // The face of the font the controls are drawn in.
     std::string FontFace() const;
     // Whether the controls' annotated names and descriptions took.
@@ -104,6 +112,8 @@ private:
     void CreateToolTip();
     // Gives the controls their accessible names and descriptions.
     void NameControls();
+    // Tells the virtual list how many rows there are now, and redraws it.
+    void FlushRows();
     // Puts the window inside the work area of the monitor it opens on.
     void KeepInsideWorkArea();
     void ApplyFont();
@@ -128,7 +138,11 @@ private:
     HFONT FFont = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND FFocus = nullptr;
-    // Each row's cell tooltips, as the rows.
+    // The rows' cells, which the virtual list asks for, and each row's cell tooltips (empty
+    // where the tip is the cell's text).
+    std::vector<pelmora::TFeedRow> FRowCells;
+    // Rows were appended or cleared since the list was last told.
+    bool FRowsChanged = false;
     std::vector<pelmora::TRowToolTips> FTips;
     // Each row's enclosures, as the rows.
     std::vector<std::vector<pelmora::TEnclosure>> FEnclosures;
@@ -138,6 +152,9 @@ private:
     std::wstring FTipText;
     UINT FDpi = 96;
     bool FBusy = false;
+    bool FFindShown = false;
+    // Set while the window itself empties the find field, whose change then reports nothing.
+    bool FFindClearing = false;
     bool FInputBlocked = false;
     std::deque<std::function<void()>> FTasks;
     // The controls' names and descriptions for screen readers.

@@ -646,7 +646,12 @@ TEST_F(Win32WindowTest, EveryCellsTooltipIsItsWholeText)
         RECT cell{};
         ListView_GetSubItemRect(form.ListView1, 1, column, LVIR_LABEL, &cell);
         const POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
-        EXPECT_EQ(form.CellToolTipAt(centre), form.CellText(1, column)) << "column " << column;
+        const std::string tip = form.CellToolTipAt(centre);
+        // The date's adds the instant it names in local time.
+        if (column == 3)
+            EXPECT_EQ(tip.rfind(date + "\nMístní čas: 2. 4. 2014 ", 0), 0u) << tip;
+        else
+            EXPECT_EQ(tip, form.CellText(1, column)) << "column " << column;
     }
     // Below the rows there is no tip.
     RECT list{};
@@ -1005,3 +1010,124 @@ TEST_F(Win32WindowTest, RealFeedsListAsTheToolListsThem)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> Titles(const TForm1& form)
+{
+    std::vector<std::string> titles;
+    for (int row = 0; row < form.RowCount(); ++row)
+        titles.push_back(form.CellText(row, 0));
+    return titles;
+}
+
+// A left click in the middle of column's header, as the mouse gives it.
+void ClickHeader(const TForm1& form, int column)
+{
+    const HWND header = ListView_GetHeader(form.ListView1);
+    RECT item{};
+    Header_GetItemRect(header, column, &item);
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    PostMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(header, WM_LBUTTONUP, 0, at);
+}
+
+// A key pressed with Ctrl held, as the thread's key state shows it.
+void PostControlKey(HWND window, WPARAM key)
+{
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_CONTROL] = 0x80;
+    SetKeyboardState(state);
+    PostKey(window, key);
+}
+
+void ReleaseControl()
+{
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_CONTROL] = 0;
+    SetKeyboardState(state);
+}
+
+using TTitles = std::vector<std::string>;
+
+} // namespace
+
+// Header clicks sort by the column's instants, reverse and return; Ctrl+0 returns too.
+TEST(Win32WindowTest, HeaderClicksSortTheRowsWithTheIndicator)
+{
+    const TScratchDirectory folder;
+    TForm1 form;
+    form.Show();
+    ASSERT_TRUE(ListRows(form, folder,
+                         {{"hrad", "https://example.org/h", "Wed, 02 Apr 2014 10:00:00 GMT"},
+                          {"chata", "https://example.org/c", "2014-04-01T00:00:00Z"},
+                          {"Auto", "https://example.org/a", "brzy"}}));
+    const TTitles document = {"cells", "hrad", "chata", "Auto"};
+    ASSERT_EQ(Titles(form), document);
+    using pelmora::TSortDirection;
+    ClickHeader(form, 3);
+    const TTitles byDate = {"cells", "chata", "hrad", "Auto"};
+    EXPECT_TRUE(PumpUntil(form, [&] { return Titles(form) == byDate; }, 3s));
+    EXPECT_EQ(form.SortIndicator(), std::make_pair(3, TSortDirection::Ascending));
+    ClickHeader(form, 3);
+    const TTitles reversed = {"cells", "hrad", "chata", "Auto"};
+    EXPECT_TRUE(PumpUntil(form, [&] {
+        return form.SortIndicator().second == TSortDirection::Descending;
+    }, 3s));
+    EXPECT_EQ(Titles(form), reversed);
+    ClickHeader(form, 3);
+    EXPECT_TRUE(PumpUntil(form, [&] {
+        return form.SortIndicator().second == TSortDirection::None;
+    }, 3s));
+    EXPECT_EQ(Titles(form), document);
+    ClickHeader(form, 3);
+    EXPECT_TRUE(PumpUntil(form, [&] { return Titles(form) == byDate; }, 3s));
+    SetFocus(form.ListView1);
+    PostControlKey(form.ListView1, '0');
+    EXPECT_TRUE(PumpUntil(form, [&] { return Titles(form) == document; }, 3s));
+    ReleaseControl();
+    EXPECT_EQ(form.SortIndicator(), std::make_pair(-1, TSortDirection::None));
+}
+
+// Ctrl+F opens the find line under the list; typing keeps the matching rows and says how many;
+// Esc closes it and every row is back.
+TEST(Win32WindowTest, CtrlFFindsTheRowsAndEscShowsThemAll)
+{
+    const TScratchDirectory folder;
+    TForm1 form;
+    form.Show();
+    ASSERT_TRUE(ListRows(form, folder,
+                         {{"Žluťoučký hrad", "https://example.org/h", ""},
+                          {"chata", "https://example.org/c", ""},
+                          {"Auto", "https://example.org/a", ""}}));
+    EXPECT_FALSE(IsWindowVisible(form.FindEdit1));
+    SetFocus(form.ListView1);
+    PostControlKey(form.ListView1, 'F');
+    EXPECT_TRUE(PumpUntil(form, [&] { return GetFocus() == form.FindEdit1; }, 3s));
+    ReleaseControl();
+    EXPECT_TRUE(IsWindowVisible(form.FindEdit1));
+    EXPECT_GE(PlaceInParent(form.FindEdit1).top, PlaceInParent(form.ListView1).bottom);
+    EXPECT_LE(PlaceInParent(form.FindEdit1).bottom, PlaceInParent(form.StatusBar1).top);
+    for (const char letter : std::string("zlutoucky"))
+        PostMessageW(form.FindEdit1, WM_CHAR, WPARAM(letter), 1);
+    EXPECT_TRUE(PumpUntil(form, [&] { return form.StatusText() == "Nalezeno 1 z 4"; }, 3s))
+        << form.StatusText();
+    EXPECT_EQ(Titles(form), TTitles{"Žluťoučký hrad"});
+    PostKey(form.FindEdit1, VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil(form, [&] { return !IsWindowVisible(form.FindEdit1); }, 3s));
+    EXPECT_EQ(Titles(form), (TTitles{"cells", "Žluťoučký hrad", "chata", "Auto"}));
+    EXPECT_EQ(form.StatusText(), "");
+    EXPECT_EQ(Text(form.FindEdit1), "");
+    EXPECT_EQ(GetFocus(), form.ListView1);
+    // The close button does the same.
+    PostControlKey(form.ListView1, 'F');
+    EXPECT_TRUE(PumpUntil(form, [&] { return GetFocus() == form.FindEdit1; }, 3s));
+    ReleaseControl();
+    PostMessageW(form.FindEdit1, WM_CHAR, WPARAM('q'), 1);
+    EXPECT_TRUE(PumpUntil(form, [&] { return form.RowCount() == 0; }, 3s));
+    PostMessageW(form.FindClose1, BM_CLICK, 0, 0);
+    EXPECT_TRUE(PumpUntil(form, [&] { return form.RowCount() == 4; }, 3s));
+    EXPECT_FALSE(IsWindowVisible(form.FindEdit1));
+}

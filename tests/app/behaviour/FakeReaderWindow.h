@@ -34,6 +34,11 @@ public:
     int WidthWrites = 0;
     // How many times the address box was given the focus with its text selected.
     int AddressFocused = 0;
+    // The header's sort indicator as last shown, and whether the find line is open.
+    int SortColumn = -1;
+    TSortDirection SortDirection = TSortDirection::None;
+    bool FindLineOpen = false;
+    int FindLineOpenings = 0;
     int Selected = -1;
     int Focused = -1;
     std::string Status;
@@ -105,6 +110,17 @@ public:
         // A toolkit reports the widths it was given as resizes; they must change nothing.
         if (OnWidths)
             OnWidths(widths);
+    }
+    void SetSortIndicator(int column, TSortDirection direction) override
+    {
+        SortColumn = column;
+        SortDirection = direction;
+    }
+    void ShowFindLine(bool shown) override
+    {
+        FindLineOpen = shown;
+        if (shown)
+            ++FindLineOpenings;
     }
     void SetStatus(const std::string& text) override
     {

@@ -119,7 +119,7 @@ TEST_F(FeedReaderFixture, StartsWithDefaultsAndAuthorRow)
     // Typing right after start goes into the address box; the columns are the form's.
     EXPECT_EQ(Window.AddressFocused, 1);
     EXPECT_EQ(Window.Widths, (TColumnWidths{250, 200, 50, 150}));
-    EXPECT_EQ(Window.Tips, std::vector<TRowToolTips>{CellToolTips(kAuthorRows[0])});
+    EXPECT_EQ(Window.Tips, std::vector<TRowToolTips>{ShownToolTips(kAuthorRows[0])});
 }
 
 TEST_F(FeedReaderFixture, FocusAddressPutsTheFocusInTheBoxEachTime)
@@ -151,10 +151,10 @@ TEST_P(FeedReaderListing, ListsTheRowsSelectsTheLastAndCleansUp)
     PressOk(listing.Address);
     EXPECT_TRUE(Window.Errors.empty()) << Window.Errors.front().Text;
     EXPECT_EQ(Window.Rows, listing.Rows);
-    // Every cell's tooltip holds its whole text.
+    // Every cell's tooltip holds its whole text, the date's its local time too.
     ASSERT_EQ(Window.Tips.size(), listing.Rows.size());
     for (size_t row = 0; row < listing.Rows.size(); ++row)
-        EXPECT_EQ(Window.Tips[row], CellToolTips(listing.Rows[row])) << "row " << row;
+        EXPECT_EQ(Window.Tips[row], ShownToolTips(listing.Rows[row])) << "row " << row;
     EXPECT_EQ(Window.Status, listing.Status);
     // The last row ends selected, and no row holds the focus.
     EXPECT_EQ(Window.Selected, int(listing.Rows.size()) - 1);

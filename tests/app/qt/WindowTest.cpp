@@ -432,9 +432,13 @@ void WindowTest::dividerDoubleClickFitsTheColumn()
 void WindowTest::everyCellsTooltipIsItsWholeText()
 {
     QTreeWidgetItem* author = FForm->ListView1->topLevelItem(0);
-    for (int column = 0; column < 4; ++column)
+    for (int column = 0; column < 3; ++column)
         QCOMPARE(author->toolTip(column), author->text(column));
     QCOMPARE(author->toolTip(2), kAuthorLink);
+    // The date's adds the instant it names in local time.
+    const QString date = author->toolTip(3);
+    QVERIFY2(date.startsWith(author->text(3) + QStringLiteral("\nMístní čas: 12. 1. 2006 ")),
+             qPrintable(date));
 }
 
 void WindowTest::smallestWindowShowsTheWholeBand()

@@ -1,0 +1,242 @@
+#include "app/behaviour/RowOrder.h"
+
+#include "feed/TextFold.h"
+#include "platform/LocaleSortKey.h"
+
+#include <algorithm>
+#include <ctime>
+#include <numeric>
+
+namespace pelmora {
+
+namespace {
+
+const std::string& Cell(const TFeedRow& row, int column)
+{
+    switch (column) {
+    case 0: return row.Title;
+    case 1: return row.Description;
+    case 2: return row.Link;
+    default: return row.Date;
+    }
+}
+
+// The words of folded text, split at blanks.
+std::vector<std::string> Words(std::string_view folded)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < folded.size()) {
+        while (i < folded.size() && (folded[i] == ' ' || folded[i] == '\t'))
+            ++i;
+        const size_t start = i;
+        while (i < folded.size() && folded[i] != ' ' && folded[i] != '\t')
+            ++i;
+        if (i > start)
+            words.emplace_back(folded.substr(start, i - start));
+    }
+    return words;
+}
+
+} // namespace
+
+std::string FoundText(size_t shown, size_t total)
+{
+    return "Nalezeno " + std::to_string(shown) + " z " + std::to_string(total);
+}
+
+std::string DateToolTip(const std::string& date)
+{
+    const std::optional<TFeedInstant> instant = ParseFeedDate(date);
+    if (!instant)
+        return date;
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::seconds>(*instant));
+    std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &seconds) != 0)
+        return date;
+#else
+    if (!localtime_r(&seconds, &local))
+        return date;
+#endif
+    char clock[16];
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    return date + "\nMístní čas: " + std::to_string(local.tm_mday) + ". "
+           + std::to_string(local.tm_mon + 1) + ". " + std::to_string(local.tm_year + 1900)
+           + " " + clock;
+}
+
+TRowToolTips ShownToolTips(const TFeedRow& shown)
+{
+    TRowToolTips tips = CellToolTips(shown);
+    tips[kDateColumn] = DateToolTip(shown.Date);
+    return tips;
+}
+
+void TRowOrder::Clear()
+{
+    FRows.clear();
+    FSorted.clear();
+    FShown.clear();
+    FWords.clear();
+    FWordList.clear();
+    FFolded.clear();
+    FKeyColumn = -1;
+    FTextKeys.clear();
+    FDateKeys.clear();
+}
+
+void TRowOrder::Append(TFeedRow row)
+{
+    FRows.push_back(std::move(row));
+}
+
+void TRowOrder::PinFirst(bool pinned)
+{
+    FPinFirst = pinned;
+}
+
+void TRowOrder::Update()
+{
+    FFolded.clear();
+    FKeyColumn = -1;
+    Sort();
+    Filter(false);
+}
+
+void TRowOrder::ClickColumn(int column)
+{
+    if (column < 0 || column >= kColumnCount)
+        return;
+    if (FDirection == TSortDirection::None || column != FColumn)
+        FDirection = TSortDirection::Ascending;
+    else if (FDirection == TSortDirection::Ascending)
+        FDirection = TSortDirection::Descending;
+    else
+        FDirection = TSortDirection::None;
+    FColumn = column;
+    Sort();
+    Filter(false);
+}
+
+void TRowOrder::DocumentOrder()
+{
+    FDirection = TSortDirection::None;
+    Sort();
+    Filter(false);
+}
+
+void TRowOrder::MakeKeys()
+{
+    if (FKeyColumn == FColumn)
+        return;
+    FTextKeys.clear();
+    FDateKeys.clear();
+    FTextKeys.shrink_to_fit();
+    FDateKeys.shrink_to_fit();
+    if (FColumn == kDateColumn) {
+        FDateKeys.reserve(FRows.size());
+        for (const TFeedRow& row : FRows)
+            FDateKeys.push_back(ParseFeedDate(row.Date));
+    } else {
+        FTextKeys.reserve(FRows.size());
+        for (const TFeedRow& row : FRows)
+            FTextKeys.push_back(LocaleSortKey(Cell(row, FColumn)));
+    }
+    FKeyColumn = FColumn;
+}
+
+void TRowOrder::Sort()
+{
+    FSorted.resize(FRows.size());
+    std::iota(FSorted.begin(), FSorted.end(), 0);
+    if (FDirection == TSortDirection::None || FRows.empty())
+        return;
+    MakeKeys();
+    const auto first = FSorted.begin() + (FPinFirst ? 1 : 0);
+    const bool descending = FDirection == TSortDirection::Descending;
+    if (FColumn == kDateColumn) {
+        // An unparsed date sorts last either way; equal ones keep the document's order.
+        std::stable_sort(first, FSorted.end(), [&](int a, int b) {
+            const std::optional<TFeedInstant>& x = FDateKeys[size_t(a)];
+            const std::optional<TFeedInstant>& y = FDateKeys[size_t(b)];
+            if (!x || !y)
+                return x.has_value() && !y.has_value();
+            return descending ? *y < *x : *x < *y;
+        });
+        return;
+    }
+    const auto less = [this](int a, int b) {
+        const int order = FTextKeys[size_t(a)].compare(FTextKeys[size_t(b)]);
+        if (order != 0)
+            return order < 0;
+        // Keys cover the texts' starts: two texts that begin alike are compared whole.
+        const std::string& x = Cell(FRows[size_t(a)], FColumn);
+        const std::string& y = Cell(FRows[size_t(b)], FColumn);
+        if (x == y || (x.size() <= kSortKeyCharacters && y.size() <= kSortKeyCharacters))
+            return false;
+        return LocaleSortKey(x, x.size()) < LocaleSortKey(y, y.size());
+    };
+    std::stable_sort(first, FSorted.end(), [&](int a, int b) {
+        return descending ? less(b, a) : less(a, b);
+    });
+}
+
+bool TRowOrder::Matches(int row) const
+{
+    const std::string& text = FFolded[size_t(row)];
+    for (const std::string& word : FWordList)
+        if (text.find(word) == std::string::npos)
+            return false;
+    return true;
+}
+
+void TRowOrder::Find(std::string_view words)
+{
+    const std::string folded = FoldForFind(words);
+    // More letters typed only narrow what the last words found.
+    const bool narrower = !FWords.empty() && folded.size() > FWords.size() &&
+                          folded.compare(0, FWords.size(), FWords) == 0;
+    FWords = folded;
+    FWordList = Words(FWords);
+    if (FWordList.empty())
+        FWords.clear();
+    Filter(narrower);
+}
+
+void TRowOrder::PrepareFind()
+{
+    if (FFolded.size() == FRows.size())
+        return;
+    FFolded.clear();
+    FFolded.reserve(FRows.size());
+    for (const TFeedRow& row : FRows) {
+        std::string text;
+        text.reserve(row.Title.size() + row.Description.size() + row.Link.size() + 2);
+        AppendFoldForFind(text, row.Title);
+        text.push_back('\n');
+        AppendFoldForFind(text, row.Description);
+        text.push_back('\n');
+        AppendFoldForFind(text, row.Link);
+        FFolded.push_back(std::move(text));
+    }
+}
+
+void TRowOrder::Filter(bool fromShown)
+{
+    if (FWordList.empty()) {
+        FShown = FSorted;
+        return;
+    }
+    PrepareFind();
+    const std::vector<int>& from = fromShown ? FShown : FSorted;
+    std::vector<int> kept;
+    kept.reserve(from.size());
+    for (const int row : from)
+        if (Matches(row))
+            kept.push_back(row);
+    FShown = std::move(kept);
+}
+
+} // namespace pelmora
