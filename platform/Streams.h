@@ -131,6 +131,10 @@ private:
 // and no other reader or writer. Released when the descriptor is closed.
 bool LockExclusively(int handle);
 
+// Writes all size bytes to the descriptor; false with errno set where it cannot (ENOSPC for a
+// write that makes no progress).
+bool WriteAll(int handle, const char* data, size_t size);
+
 // Reads a whole file into memory; raises "Cannot open file %s".
 std::string ReadFileBytes(const std::string& fileName);
 

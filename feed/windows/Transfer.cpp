@@ -1,11 +1,7 @@
 #include "feed/TransferCore.h"
 
 #include "feed/LocalSource.h"
-#include "feed/RateWindow.h"
 #include "feed/Url.h"
-#include "platform/Exceptions.h"
-#include "platform/ReplacingFile.h"
-#include "platform/Streams.h"
 #include "platform/windows/WideText.h"
 
 #include <zlib.h>
@@ -30,38 +26,9 @@ namespace pelmora {
 
 namespace {
 
-using TClock = TTransferClock;
-
 // Wine reports a time-out with the socket's own code, Windows with WinHTTP's.
 constexpr DWORD kSocketTimedOut = 10060;
 constexpr size_t kReadBytes = 64 * 1024;
-
-bool IsDiskFull(int error)
-{
-    return error == ENOSPC;
-}
-
-TTransferFailure WriteFailure(int error)
-{
-    return IsDiskFull(error) ? TTransferFailure::DiskFull : TTransferFailure::CannotWrite;
-}
-
-bool WriteAll(int handle, const char* data, size_t size)
-{
-    while (size > 0) {
-        const unsigned piece = unsigned(std::min<size_t>(size, 1u << 30));
-        const int written = ::_write(handle, data, piece);
-        if (written < 0)
-            return false;
-        if (written == 0) {
-            errno = ENOSPC; // a write that makes no progress has run out of room
-            return false;
-        }
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
-}
 
 // What one WinHTTP callback reported; handed from its thread to the caller's.
 struct TEvent {
@@ -367,13 +334,6 @@ std::string DescribeError(const char* call, DWORD error)
 } // namespace
 
 struct TWinHttpTransfer final : TTransferCore {
-    TTransferProgress Progress;
-
-    std::optional<TReplacingFile> Body;
-    int64_t Written = 0;
-    TClock::time_point Started;
-    std::optional<TRateWindow> Rate;
-
     // The address now asked for, and how many redirects led there.
     std::string Current;
     long Redirects = 0;
@@ -386,12 +346,7 @@ struct TWinHttpTransfer final : TTransferCore {
     DWORD SecureFlags = 0;
     std::optional<TBodyDecoder> Decoder;
 
-    // A file: address read directly, a piece each step.
-    int Source = -1;
-
     ~TWinHttpTransfer() override { Release(); }
-
-    TTransferProgress CurrentProgress() const override { return Progress; }
 
     void Begin() override;
     void OpenRequest();
@@ -402,10 +357,7 @@ struct TWinHttpTransfer final : TTransferCore {
     void OnAvailable(DWORD bytes);
     bool WriteDecoded(const char* data, size_t size);
     void OnRead(DWORD bytes);
-    void StepFile();
-    void CommitBody();
     void CheckLimits();
-    void Fail(TTransferFailure kind, std::string why) override;
     void CloseRequest();
     void Release() override;
 };
@@ -422,25 +374,11 @@ void TWinHttpTransfer::Begin()
         if (!path)
             throw TStartFailure(TTransferFailure::UnsupportedAddress, "no local file: " + Url);
     }
-    try {
-        Body.emplace(FileName);
-    } catch (const EFCreateError& error) {
-        const int code = errno;
-        throw TStartFailure(WriteFailure(code), std::string(error.what()));
-    }
-    // A starting copy removes a leftover temporary file only when nobody holds it.
-    if (!LockExclusively(Body->Handle()))
-        throw TStartFailure(TTransferFailure::CannotWrite, "cannot lock " + Body->TemporaryPath());
-    Started = TClock::now();
-    Rate.emplace(Started, std::chrono::seconds(Limits.AverageWindowSeconds));
-    State = TTransferState::Running;
+    OpenBody();
+    StartRunning();
     if (path) {
         // Only a regular file is read, and its size is checked before a byte of it is.
-        const TLocalSource source = OpenLocalSource(*path, Limits.MaxBodyBytes);
-        if (source.Handle < 0)
-            throw TStartFailure(source.Failure, source.Why);
-        Source = source.Handle;
-        Progress.Total = source.Size;
+        OpenSource(*path);
         return;
     }
     const std::wstring agent = windows::WideFromUtf8("Pelmora/" PELMORA_VERSION).value_or(L"");
@@ -507,13 +445,10 @@ void TWinHttpTransfer::OpenRequest()
 void TWinHttpTransfer::Step(int timeoutMs)
 {
     if (Source >= 0) {
-        StepFile();
+        StepSource();
         return;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Started + std::chrono::seconds(Limits.TotalSeconds) - TClock::now());
-    const int waitMs = int(std::clamp<int64_t>(left.count(), 0, std::max(timeoutMs, 0)));
-    ::WaitForSingleObject(Box->Wake, DWORD(waitMs));
+    ::WaitForSingleObject(Box->Wake, DWORD(WaitMs(timeoutMs)));
     while (State == TTransferState::Running && Box) {
         const std::optional<TEvent> event = Box->Pop();
         if (!event)
@@ -606,8 +541,8 @@ void TWinHttpTransfer::OnHeaders()
         Progress.Total = std::stoll(length);
     // Fails early when the length is announced; the decoded count covers the rest.
     if (Progress.Total > Limits.MaxBodyBytes) {
-        Fail(TTransferFailure::TooLarge,
-             "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
+        BodyTooLarge = true;
+        FailForBody();
         return;
     }
     ContentType = QueryHeader(Request, WINHTTP_QUERY_CONTENT_TYPE);
@@ -643,19 +578,10 @@ void TWinHttpTransfer::OnAvailable(DWORD bytes)
 
 bool TWinHttpTransfer::WriteDecoded(const char* data, size_t size)
 {
-    // Counted here, after decoding: neither a missing length nor a compressed body slips by.
-    if (int64_t(size) > Limits.MaxBodyBytes - Written) {
-        Fail(TTransferFailure::TooLarge,
-             "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
-        return false;
-    }
-    if (!WriteAll(Body->Handle(), data, size)) {
-        const int error = errno;
-        Fail(WriteFailure(error), std::string("cannot write the body: ") + std::strerror(error));
-        return false;
-    }
-    Written += int64_t(size);
-    return true;
+    if (AppendBody(data, size))
+        return true;
+    FailForBody();
+    return false;
 }
 
 void TWinHttpTransfer::OnRead(DWORD bytes)
@@ -669,6 +595,7 @@ void TWinHttpTransfer::OnRead(DWORD bytes)
             Fail(TTransferFailure::BadResponse, "the coded body ended early");
             return;
         }
+        FinalUrl = Current;
         CommitBody();
         return;
     }
@@ -684,34 +611,11 @@ void TWinHttpTransfer::OnRead(DWORD bytes)
     ReadNext();
 }
 
-void TWinHttpTransfer::StepFile()
-{
-    char buffer[64 * 1024];
-    // A piece a step, so that a huge file still lets the caller's window paint.
-    for (int piece = 0; piece < 16; ++piece) {
-        const int read = ::_read(Source, buffer, sizeof buffer);
-        if (read < 0) {
-            Fail(TTransferFailure::FileNotFound, "cannot read the file");
-            return;
-        }
-        if (read == 0) {
-            CommitBody();
-            return;
-        }
-        Progress.Received += read;
-        if (!WriteDecoded(buffer, size_t(read)))
-            return;
-    }
-}
-
 void TWinHttpTransfer::CheckLimits()
 {
-    const TClock::time_point now = TClock::now();
-    if (now - Started >= std::chrono::seconds(Limits.TotalSeconds)) {
-        Fail(TTransferFailure::TimedOut,
-             "still running after " + std::to_string(Limits.TotalSeconds) + " s");
+    const TTransferClock::time_point now = TTransferClock::now();
+    if (FailIfTimeIsUp(now))
         return;
-    }
     // Our own watch as well as the system's: a connect never reported within the limit fails.
     if (!Connected && now - Started >= std::chrono::seconds(Limits.ConnectTimeoutSeconds)
         && Redirects == 0) {
@@ -719,34 +623,7 @@ void TWinHttpTransfer::CheckLimits()
              "no connection within " + std::to_string(Limits.ConnectTimeoutSeconds) + " s");
         return;
     }
-    const int64_t minBytes =
-        int64_t(Limits.MinAverageBytesPerSecond) * Limits.AverageWindowSeconds;
-    if (Rate->TooSlow(now, Progress.Received, minBytes))
-        Fail(TTransferFailure::TooSlow,
-             "fewer than " + std::to_string(Limits.MinAverageBytesPerSecond)
-                 + " bytes a second over " + std::to_string(Limits.AverageWindowSeconds) + " s");
-}
-
-void TWinHttpTransfer::CommitBody()
-{
-    FinalUrl = Current.empty() ? Url : Current; // no Current for file:
-    try {
-        Body->Commit();
-    } catch (const EStreamError& error) {
-        const int code = errno;
-        Fail(WriteFailure(code), std::string(error.what()));
-        return;
-    }
-    Release();
-    State = TTransferState::Done;
-}
-
-void TWinHttpTransfer::Fail(TTransferFailure kind, std::string why)
-{
-    Release();
-    State = TTransferState::Failed;
-    Failure = kind;
-    Error = std::move(why);
+    FailIfTooSlow(now);
 }
 
 // Closes the request without waiting for WinHTTP to finish with it: the box goes with the last
@@ -765,9 +642,7 @@ void TWinHttpTransfer::Release()
     CloseRequest();
     Connection.reset();
     Session.reset();
-    if (Source >= 0)
-        ::_close(std::exchange(Source, -1));
-    Body.reset(); // removes the temporary file unless committed
+    ReleaseBody();
 }
 
 std::unique_ptr<TTransferCore> MakeTransferCore()

@@ -93,4 +93,22 @@ int64_t TFileStream::Size()
 
 bool LockExclusively(int handle) { return ::flock(handle, LOCK_EX | LOCK_NB) == 0; }
 
+bool WriteAll(int handle, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(handle, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return false;
+        if (written == 0) {
+            errno = ENOSPC; // a write that makes no progress has run out of room
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
 } // namespace pelmora

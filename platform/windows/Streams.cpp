@@ -6,6 +6,7 @@
 #include "platform/windows/WideText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <io.h>
@@ -136,6 +137,23 @@ bool LockExclusively(int handle)
     OVERLAPPED place = LockPlace();
     return ::LockFileEx(OsHandle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                         1, 0, &place) != 0;
+}
+
+bool WriteAll(int handle, const char* data, size_t size)
+{
+    while (size > 0) {
+        const unsigned piece = unsigned(std::min<size_t>(size, 1u << 30));
+        const int written = ::_write(handle, data, piece);
+        if (written < 0)
+            return false;
+        if (written == 0) {
+            errno = ENOSPC; // a write that makes no progress has run out of room
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
 }
 
 } // namespace pelmora
