@@ -2,21 +2,13 @@
 
 #include "feed/LocalSource.h"
 #include "feed/Url.h"
+#include "feed/windows/BodyDecoder.h"
+#include "feed/windows/WinHttpRequest.h"
 #include "platform/windows/WideText.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <deque>
-#include <fcntl.h>
-#include <io.h>
-#include <mutex>
 #include <optional>
-#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <windows.h>
@@ -25,127 +17,6 @@
 namespace pelmora {
 
 namespace {
-
-// Wine reports a time-out with the socket's own code, Windows with WinHTTP's.
-constexpr DWORD kSocketTimedOut = 10060;
-constexpr size_t kReadBytes = 64 * 1024;
-
-// What one WinHTTP callback reported; handed from its thread to the caller's.
-struct TEvent {
-    DWORD Status = 0;
-    DWORD Value = 0;  // bytes read, or the error of a failed request
-    DWORD Flags = 0;  // the reasons of a secure failure
-};
-
-// Shared by a request's callbacks and its owner: the callbacks only queue what happened and
-// wake the owner. Held twice, by the owner and by WinHTTP until it says the request handle is
-// gone, since a callback (and a read into Buffer) may still come after the owner closed it; the
-// last to let go frees it.
-struct TRequestBox {
-    std::mutex Mutex;
-    std::deque<TEvent> Events;
-    HANDLE Wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    std::atomic<int> Holders{2};
-    char Buffer[kReadBytes];
-
-    ~TRequestBox() { ::CloseHandle(Wake); }
-
-    void Push(const TEvent& event)
-    {
-        {
-            std::lock_guard lock(Mutex);
-            Events.push_back(event);
-        }
-        ::SetEvent(Wake);
-    }
-
-    std::optional<TEvent> Pop()
-    {
-        std::lock_guard lock(Mutex);
-        if (Events.empty())
-            return std::nullopt;
-        TEvent event = Events.front();
-        Events.pop_front();
-        return event;
-    }
-
-    static void LetGo(TRequestBox* box)
-    {
-        if (box->Holders.fetch_sub(1) == 1)
-            delete box;
-    }
-};
-
-void CALLBACK NoteStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length)
-{
-    auto* box = reinterpret_cast<TRequestBox*>(context);
-    if (!box)
-        return; // the session's and the connection's own notices
-    TEvent event;
-    event.Status = status;
-    switch (status) {
-    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-        event.Value = length;
-        break;
-    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
-        event.Value = info ? *static_cast<DWORD*>(info) : 0;
-        break;
-    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-        event.Value = DWORD(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
-        break;
-    case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
-        event.Flags = info ? *static_cast<DWORD*>(info) : 0;
-        break;
-    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
-        TRequestBox::LetGo(box); // the last notice of this request
-        return;
-    case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
-    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
-    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
-        break;
-    default:
-        return;
-    }
-    box->Push(event);
-}
-
-struct THandleCloser {
-    void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
-};
-using TInternetHandle = std::unique_ptr<void, THandleCloser>;
-
-// An address split into what WinHTTP's calls take.
-struct TAddress {
-    bool Secure = false;
-    std::wstring Host;
-    INTERNET_PORT Port = 0;
-    std::wstring PathAndQuery;
-};
-
-std::optional<TAddress> CrackAddress(const std::wstring& url)
-{
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = DWORD(-1);
-    parts.dwHostNameLength = DWORD(-1);
-    parts.dwUrlPathLength = DWORD(-1);
-    parts.dwExtraInfoLength = DWORD(-1);
-    if (!::WinHttpCrackUrl(url.c_str(), DWORD(url.size()), 0, &parts)
-        || parts.dwHostNameLength == 0)
-        return std::nullopt;
-    TAddress address;
-    address.Secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    address.Host.assign(parts.lpszHostName, parts.dwHostNameLength);
-    address.Port = parts.nPort;
-    address.PathAndQuery.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
-    address.PathAndQuery.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (address.PathAndQuery.empty() || address.PathAndQuery[0] != L'/')
-        address.PathAndQuery.insert(0, 1, L'/');
-    // A fragment is the reader's, never sent.
-    if (const size_t hash = address.PathAndQuery.find(L'#'); hash != std::wstring::npos)
-        address.PathAndQuery.resize(hash);
-    return address;
-}
 
 // A file: address as a path: "file:///C:/x" and "file://localhost/x" as C:/x and /x.
 std::optional<std::string> FilePath(const std::string& url)
@@ -184,22 +55,6 @@ std::optional<std::string> FilePath(const std::string& url)
     return path;
 }
 
-// A response header's value as UTF-8; empty when the answer has none.
-std::string QueryHeader(HINTERNET request, DWORD what)
-{
-    DWORD bytes = 0;
-    ::WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                          &bytes, WINHTTP_NO_HEADER_INDEX);
-    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0)
-        return {};
-    std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (!::WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &bytes,
-                               WINHTTP_NO_HEADER_INDEX))
-        return {};
-    value.resize(bytes / sizeof(wchar_t));
-    return windows::Utf8FromWide(value);
-}
-
 std::string LowerTrimmed(std::string text)
 {
     const size_t first = text.find_first_not_of(" \t");
@@ -214,121 +69,6 @@ std::string LowerTrimmed(std::string text)
 bool IsRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The gzip or zlib decoding of a body as it arrives; nothing for a plain one.
-class TBodyDecoder {
-public:
-    // gzip, x-gzip and deflate are decoded, everything else passes through as sent.
-    explicit TBodyDecoder(const std::string& coding)
-    {
-        int windowBits = 0;
-        if (coding == "gzip" || coding == "x-gzip")
-            windowBits = 16 + MAX_WBITS;
-        else if (coding == "deflate")
-            windowBits = MAX_WBITS;
-        if (windowBits != 0 && ::inflateInit2(&FStream, windowBits) == Z_OK)
-            FActive = true;
-    }
-    ~TBodyDecoder()
-    {
-        if (FActive)
-            ::inflateEnd(&FStream);
-    }
-    TBodyDecoder(const TBodyDecoder&) = delete;
-    TBodyDecoder& operator=(const TBodyDecoder&) = delete;
-
-    // Hands the decoded bytes to sink in pieces; false when the bytes do not decode or sink
-    // refused.
-    template <class TSink>
-    bool Feed(const char* data, size_t size, TSink&& sink)
-    {
-        if (!FActive)
-            return sink(data, size);
-        if (FEnded)
-            return true; // what follows a complete stream is ignored
-        FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        FStream.avail_in = uInt(size);
-        char out[64 * 1024];
-        while (FStream.avail_in > 0) {
-            FStream.next_out = reinterpret_cast<Bytef*>(out);
-            FStream.avail_out = sizeof out;
-            const int result = ::inflate(&FStream, Z_NO_FLUSH);
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-                FBroken = true;
-                return false;
-            }
-            const size_t made = sizeof out - FStream.avail_out;
-            if (made > 0 && !sink(out, made))
-                return false;
-            if (result == Z_STREAM_END) {
-                FEnded = true;
-                return true;
-            }
-            if (result == Z_BUF_ERROR && made == 0)
-                break;
-        }
-        return true;
-    }
-
-    bool Broken() const { return FBroken; }
-    // A coded body must end with its stream's end.
-    bool Complete() const { return !FActive || FEnded; }
-
-private:
-    z_stream FStream{};
-    bool FActive = false;
-    bool FEnded = false;
-    bool FBroken = false;
-};
-
-// The kind of failure behind WinHTTP's error code of a request.
-TTransferFailure WinHttpFailure(DWORD error, DWORD secureFlags, bool connected, bool answered)
-{
-    switch (error) {
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-        return TTransferFailure::HostNotFound;
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-        return TTransferFailure::ConnectionRefused;
-    case ERROR_WINHTTP_TIMEOUT:
-    case kSocketTimedOut:
-        return connected ? TTransferFailure::ConnectionLost : TTransferFailure::ConnectTimedOut;
-    case ERROR_WINHTTP_CONNECTION_ERROR:
-        return answered ? TTransferFailure::ConnectionLost : TTransferFailure::NoResponse;
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-        return answered || !connected ? TTransferFailure::BadResponse
-                                      : TTransferFailure::NoResponse;
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-        return TTransferFailure::CertificateUntrusted;
-    case ERROR_WINHTTP_SECURE_FAILURE:
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: {
-        constexpr DWORD kUntrusted = WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE;
-        return secureFlags & kUntrusted ? TTransferFailure::CertificateUntrusted
-                                        : TTransferFailure::SecureChannelFailed;
-    }
-    case ERROR_WINHTTP_INVALID_URL:
-    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-        return TTransferFailure::UnsupportedAddress;
-    default:
-        return TTransferFailure::Other;
-    }
-}
-
-std::string DescribeError(const char* call, DWORD error)
-{
-    std::string why = std::string(call) + " failed with " + std::to_string(error);
-    const std::string text = windows::SystemErrorText(error);
-    return text.empty() ? why : why + ": " + text;
 }
 
 } // namespace
