@@ -3,6 +3,7 @@
 #include "feed/FeedText.h"
 #include "feed/Utf16Document.h"
 #include "platform/Exceptions.h"
+#include "platform/AsciiText.h"
 #include "platform/Streams.h"
 #include "xml/LumXMLParser.h"
 
@@ -12,17 +13,6 @@ namespace {
 
 // How much of a document is read to find its form and its declaration.
 constexpr int64_t kHeadBytes = 1024;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // As LoadFromFile does: a line too long for the window loads again with the whole stream.
 void LoadWithRetry(TLumXMLParser& parser, TStream& stream)
@@ -60,7 +50,7 @@ bool IsFileAddress(std::string_view url)
         return false;
     for (size_t i = 0; i < scheme.size(); ++i) {
         const char c = url[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != scheme[i])
+        if (AsciiLower(c) != scheme[i])
             return false;
     }
     return true;
@@ -84,9 +74,9 @@ std::optional<std::string> FileAddressPath(std::string_view url)
     std::string path;
     path.reserve(rest.size());
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0
-            && HexValue(rest[i + 2]) >= 0) {
-            path += char(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+        if (rest[i] == '%' && i + 2 < rest.size() && HexDigitValue(rest[i + 1]) >= 0
+            && HexDigitValue(rest[i + 2]) >= 0) {
+            path += char(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2]));
             i += 2;
         } else {
             path += rest[i];

@@ -1,16 +1,13 @@
 #include "feed/StartLink.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <filesystem>
 
 namespace pelmora {
 
 namespace {
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
@@ -20,16 +17,6 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
         if (AsciiLower(text[i]) != prefix[i])
             return false;
     return true;
-}
-
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":".

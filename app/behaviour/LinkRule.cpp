@@ -1,5 +1,7 @@
 #include "app/behaviour/LinkRule.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -67,21 +69,11 @@ char32_t NextCodePoint(std::string_view text, size_t at, size_t& length)
     return c;
 }
 
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool EqualsAsciiCaseless(std::string_view text, std::string_view lower)
 {
     return text.size() == lower.size()
            && std::equal(text.begin(), text.end(), lower.begin(),
                          [](char a, char b) { return AsciiLower(a) == b; });
-}
-
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // The scheme before the link's first ":", when the text before it is one (a letter, then
@@ -109,23 +101,15 @@ bool HasControlOrBlank(std::string_view link)
     return false;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = AsciiLower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 // One round of percent-escapes undone; an escape without two hex digits stays as written.
 std::string PercentDecoded(std::string_view text)
 {
     std::string decoded;
     decoded.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0
-            && HexValue(text[i + 2]) >= 0) {
-            decoded += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0
+            && HexDigitValue(text[i + 2]) >= 0) {
+            decoded += char(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             decoded += text[i];

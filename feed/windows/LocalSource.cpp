@@ -1,5 +1,6 @@
 #include "feed/LocalSource.h"
 
+#include "platform/AsciiText.h"
 #include "platform/windows/WideText.h"
 
 #include <cstdint>
@@ -21,11 +22,6 @@ TLocalSource Refused(TTransferFailure failure, const std::string& why)
     return source;
 }
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
@@ -44,8 +40,8 @@ bool NamesADevice(const std::string& path)
         && IsSeparator(path[3])) {
         const std::string rest = path.substr(4);
         const bool drive = rest.size() >= 2 && rest[1] == ':';
-        const bool share = rest.size() >= 4 && Lower(rest[0]) == 'u' && Lower(rest[1]) == 'n'
-                           && Lower(rest[2]) == 'c' && IsSeparator(rest[3]);
+        const bool share = rest.size() >= 4 && AsciiLower(rest[0]) == 'u' && AsciiLower(rest[1]) == 'n'
+                           && AsciiLower(rest[2]) == 'c' && IsSeparator(rest[3]);
         if (!drive && !share)
             return true;
     }
@@ -56,7 +52,7 @@ bool NamesADevice(const std::string& path)
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
     for (char& c : base)
-        c = Lower(c);
+        c = AsciiLower(c);
     for (const char* name : {"con", "prn", "aux", "nul", "conin$", "conout$"})
         if (base == name)
             return true;

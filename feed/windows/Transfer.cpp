@@ -4,6 +4,7 @@
 #include "feed/Url.h"
 #include "feed/windows/BodyDecoder.h"
 #include "feed/windows/WinHttpRequest.h"
+#include "platform/AsciiText.h"
 #include "platform/windows/WideText.h"
 
 #include <algorithm>
@@ -60,9 +61,7 @@ std::string LowerTrimmed(std::string text)
     const size_t first = text.find_first_not_of(" \t");
     const size_t last = text.find_last_not_of(" \t");
     text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return AsciiLower(c); });
     return text;
 }
 

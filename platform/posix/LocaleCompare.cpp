@@ -1,5 +1,7 @@
 #include "platform/LocaleCompare.h"
 
+#include "platform/AsciiText.h"
+
 #include <clocale>
 #include <cstdint>
 #include <cwchar>
@@ -9,8 +11,6 @@
 
 namespace pelmora {
 namespace {
-
-unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 bool IsAscii(std::string_view s)
 {

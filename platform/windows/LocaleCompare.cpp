@@ -5,6 +5,8 @@
 // control bytes included. Bytes that neither reading takes stand for themselves.
 #include "platform/LocaleCompare.h"
 
+#include "platform/AsciiText.h"
+
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -13,8 +15,6 @@
 
 namespace pelmora {
 namespace {
-
-unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 bool IsAscii(std::string_view s)
 {
