@@ -3,7 +3,6 @@
 #include "feed/FeedText.h"
 #include "feed/Utf16Document.h"
 #include "platform/Exceptions.h"
-#include "platform/AsciiText.h"
 #include "platform/Streams.h"
 #include "xml/LumXMLParser.h"
 
@@ -42,50 +41,6 @@ std::string HeadOf(TStream& stream)
 }
 
 } // namespace
-
-bool IsFileAddress(std::string_view url)
-{
-    constexpr std::string_view scheme = "file:";
-    if (url.size() < scheme.size())
-        return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-        const char c = url[i];
-        if (AsciiLower(c) != scheme[i])
-            return false;
-    }
-    return true;
-}
-
-std::optional<std::string> FileAddressPath(std::string_view url)
-{
-    if (!IsFileAddress(url))
-        return std::nullopt;
-    std::string_view rest = url.substr(5);
-    // The query and the fragment are no part of a file's name; an escaped "?" or "#" is.
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        const size_t slash = rest.find('/');
-        const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && host != "localhost")
-            return std::nullopt;
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    }
-    std::string path;
-    path.reserve(rest.size());
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexDigitValue(rest[i + 1]) >= 0
-            && HexDigitValue(rest[i + 2]) >= 0) {
-            path += char(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2]));
-            i += 2;
-        } else {
-            path += rest[i];
-        }
-    }
-    if (!path.starts_with('/') || path.find('\0') != std::string::npos)
-        return std::nullopt;
-    return path;
-}
 
 std::string LoadLocalFile(TLumXMLParser& parser, const std::string& path, int64_t maxBytes)
 {

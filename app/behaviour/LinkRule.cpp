@@ -1,5 +1,6 @@
 #include "app/behaviour/LinkRule.h"
 
+#include "feed/Url.h"
 #include "platform/AsciiText.h"
 
 #include <algorithm>
@@ -99,23 +100,6 @@ bool HasControlOrBlank(std::string_view link)
             return true;
     }
     return false;
-}
-
-// One round of percent-escapes undone; an escape without two hex digits stays as written.
-std::string PercentDecoded(std::string_view text)
-{
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0
-            && HexDigitValue(text[i + 2]) >= 0) {
-            decoded += char(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
 }
 
 // Percent-escapes undone until none is left, so "%2561ttach" reads as the "attach" that a mail

@@ -19,43 +19,6 @@ namespace pelmora {
 
 namespace {
 
-// A file: address as a path: "file:///C:/x" and "file://localhost/x" as C:/x and /x.
-std::optional<std::string> FilePath(const std::string& url)
-{
-    std::string rest = url.substr(5);
-    if (rest.starts_with("//")) {
-        rest.erase(0, 2);
-        const size_t slash = rest.find('/');
-        const std::string host = rest.substr(0, slash);
-        if (!host.empty() && host != "localhost")
-            return std::nullopt;
-        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-    }
-    // Percent escapes, as the address spells what a path cannot hold.
-    std::string path;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const auto hex = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0'
-                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                   : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        };
-        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0
-            && hex(rest[i + 2]) >= 0) {
-            path.push_back(char(hex(rest[i + 1]) * 16 + hex(rest[i + 2])));
-            i += 2;
-        } else {
-            path.push_back(rest[i]);
-        }
-    }
-    if (path.size() >= 3 && path[0] == '/' && path[2] == ':')
-        path.erase(0, 1);
-    if (const size_t query = path.find_first_of("?#"); query != std::string::npos)
-        path.resize(query);
-    if (path.empty())
-        return std::nullopt;
-    return path;
-}
-
 std::string LowerTrimmed(std::string text)
 {
     const size_t first = text.find_first_not_of(" \t");
@@ -109,7 +72,7 @@ void TWinHttpTransfer::Begin()
                             "the scheme of " + Url + " is not fetched");
     std::optional<std::string> path;
     if (scheme == "file") {
-        path = FilePath(Url);
+        path = DriveFileAddressPath(Url);
         if (!path)
             throw TStartFailure(TTransferFailure::UnsupportedAddress, "no local file: " + Url);
     }
