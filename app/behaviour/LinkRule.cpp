@@ -1,5 +1,6 @@
 #include "app/behaviour/LinkRule.h"
 
+#include "feed/FeedText.h"
 #include "feed/Url.h"
 #include "platform/AsciiText.h"
 
@@ -28,48 +29,6 @@ bool InRanges(const TRange (&ranges)[N], char32_t c)
     return after != std::begin(ranges) && c <= std::prev(after)->Last;
 }
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The code point at text[at], and how many bytes it takes; a byte that starts no valid UTF-8
-// sequence is U+FFFD of one byte.
-char32_t NextCodePoint(std::string_view text, size_t at, size_t& length)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char lead = byte(0);
-    length = 1;
-    if (lead < 0x80)
-        return lead;
-    size_t extra = 0;
-    char32_t c = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        c = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        c = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        c = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return kReplacement;
-    }
-    if (text.size() - at <= extra)
-        return kReplacement;
-    for (size_t i = 1; i <= extra; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return kReplacement;
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return kReplacement;
-    length = extra + 1;
-    return c;
-}
-
 bool EqualsAsciiCaseless(std::string_view text, std::string_view lower)
 {
     return text.size() == lower.size()
@@ -96,7 +55,7 @@ std::optional<std::string_view> SchemeOf(std::string_view link)
 bool HasControlOrBlank(std::string_view link)
 {
     for (size_t at = 0, length = 0; at < link.size(); at += length) {
-        if (IsControlOrBlank(NextCodePoint(link, at, length)))
+        if (IsControlOrBlank(Utf8CodePointAt(link, at, length)))
             return true;
     }
     return false;
@@ -263,7 +222,7 @@ std::string ShownLink(std::string_view link)
     std::string shown;
     shown.reserve(link.size());
     for (size_t at = 0, length = 0; at < link.size(); at += length) {
-        const char32_t c = NextCodePoint(link, at, length);
+        const char32_t c = Utf8CodePointAt(link, at, length);
         if (IsShownAsCodePoint(c))
             shown += CodePointName(c);
         else
