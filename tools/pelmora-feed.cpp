@@ -197,12 +197,6 @@ TListing ListAddress(const std::string& address, const TTransferLimits& limits, 
     return listing;
 }
 
-void WriteToStderr(std::string_view bytes)
-{
-    THandleStream stderrStream(2);
-    stderrStream.Write(bytes.data(), int64_t(bytes.size()));
-}
-
 int Run(const TArguments& arguments)
 {
     try {
