@@ -187,13 +187,11 @@ TListing ListAddress(const std::string& address, const TTransferLimits& limits, 
     const TDocumentSource source = FetchWorkFile(
         address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
     TListing listing;
-    // Read before the listing deletes the work file.
-    const TRowPrinter printer(raw, ReadDocumentCharset(workFile.Path(), source.ContentType),
-                              DocumentBase(source), listing.Output);
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
-    listing.Kind = ListWorkFile(parser, workFile, printer.Cells(),
-                                [&printer](const TFeedRow& row) { printer(row); });
+    const TRowSink print = [&listing](const TFeedRow& row) { AppendRow(listing.Output, row); };
+    listing.Kind = raw ? ListWorkFile(parser, workFile, TRowCells::Raw, print)
+                       : ListWorkFileAsRead(parser, workFile, source, print);
     return listing;
 }
 

@@ -187,12 +187,9 @@ bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile,
 void TFeedReader::ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source)
 {
     FWindow.ClearRows();
-    const TFeedTextDecoder decoder(ReadDocumentCharset(workFile.Path(), source.ContentType));
-    const std::string base = DocumentBase(source);
     // Each row goes to the list as it is read, so the rows are never held twice.
     const TDocumentKind kind =
-        ListWorkFile(*FParser, workFile, TRowCells::Read, [&](TFeedRow& row) {
-            const TFeedRow shown = ReaderRow(row, decoder, base);
+        ListWorkFileAsRead(*FParser, workFile, source, [&](TFeedRow& shown) {
             FWindow.AppendRow(shown, CellToolTips(shown));
         });
     // An empty feed, an empty body or a page that is no feed is no error: the status says so.
