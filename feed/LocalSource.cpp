@@ -6,6 +6,8 @@
 #include "platform/Streams.h"
 #include "xml/LumXMLParser.h"
 
+#include <utility>
+
 namespace pelmora {
 
 namespace {
@@ -41,6 +43,22 @@ std::string HeadOf(TStream& stream)
 }
 
 } // namespace
+
+TLocalSource RefusedSource(TTransferFailure failure, std::string why)
+{
+    TLocalSource source;
+    source.Failure = failure;
+    source.Why = std::move(why);
+    return source;
+}
+
+TLocalSource OpenedSource(int handle, int64_t size)
+{
+    TLocalSource source;
+    source.Handle = handle;
+    source.Size = size;
+    return source;
+}
 
 std::string LoadLocalFile(TLumXMLParser& parser, const std::string& path, int64_t maxBytes)
 {

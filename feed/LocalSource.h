@@ -24,6 +24,11 @@ struct TLocalSource {
     std::string Why;
 };
 
+// A source refused for failure, why saying so.
+TLocalSource RefusedSource(TTransferFailure failure, std::string why);
+// A source opened as handle, of size bytes.
+TLocalSource OpenedSource(int handle, int64_t size);
+
 // Opens path for reading when it names a regular file of at most maxBytes: FileNotFound when it
 // cannot be read, NotRegularFile for anything else than a regular file, TooLarge past the cap
 // (decided by the file's size, without reading it). Never waits on the file and never raises.
