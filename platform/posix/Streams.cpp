@@ -93,22 +93,13 @@ int64_t TFileStream::Size()
 
 bool LockExclusively(int handle) { return ::flock(handle, LOCK_EX | LOCK_NB) == 0; }
 
-bool WriteAll(int handle, const char* data, size_t size)
+int64_t WriteSome(int handle, const char* data, size_t size)
 {
-    while (size > 0) {
-        ssize_t written = write(handle, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return false;
-        if (written == 0) {
-            errno = ENOSPC; // a write that makes no progress has run out of room
-            return false;
-        }
-        data += written;
-        size -= size_t(written);
+    for (;;) {
+        const ssize_t written = ::write(handle, data, size);
+        if (written >= 0 || errno != EINTR)
+            return int64_t(written);
     }
-    return true;
 }
 
 } // namespace pelmora

@@ -139,21 +139,9 @@ bool LockExclusively(int handle)
                         1, 0, &place) != 0;
 }
 
-bool WriteAll(int handle, const char* data, size_t size)
+int64_t WriteSome(int handle, const char* data, size_t size)
 {
-    while (size > 0) {
-        const unsigned piece = unsigned(std::min<size_t>(size, 1u << 30));
-        const int written = ::_write(handle, data, piece);
-        if (written < 0)
-            return false;
-        if (written == 0) {
-            errno = ENOSPC; // a write that makes no progress has run out of room
-            return false;
-        }
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
+    return ::_write(handle, data, unsigned(std::min<size_t>(size, 1u << 30)));
 }
 
 } // namespace pelmora
