@@ -151,6 +151,14 @@ std::string ResolveUrl(std::string_view base, std::string_view reference)
     return JoinUrl(t);
 }
 
+std::optional<std::string_view> SchemeOf(std::string_view link)
+{
+    const size_t colon = SchemeColon(link);
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    return link.substr(0, colon);
+}
+
 std::string UrlScheme(std::string_view url)
 {
     const size_t colon = SchemeColon(url);

@@ -32,6 +32,10 @@ std::string RemoveDotSegments(std::string_view path);
 // fragment is never taken.
 std::string ResolveUrl(std::string_view base, std::string_view reference);
 
+// The scheme before the link's first ":", as written, when the text before it is one (a letter,
+// then letters, digits, "+", "-" or "."); nullopt for a relative link.
+std::optional<std::string_view> SchemeOf(std::string_view link);
+
 // The scheme of an address in lower case: a letter, then letters, digits, "+", "-" or ".",
 // before the first ":"; empty when the text has none.
 std::string UrlScheme(std::string_view url);

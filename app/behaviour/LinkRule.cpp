@@ -36,22 +36,6 @@ bool EqualsAsciiCaseless(std::string_view text, std::string_view lower)
                          [](char a, char b) { return AsciiLower(a) == b; });
 }
 
-// The scheme before the link's first ":", when the text before it is one (a letter, then
-// letters, digits, "+", "-" or "."); nullopt for a relative link.
-std::optional<std::string_view> SchemeOf(std::string_view link)
-{
-    if (link.empty() || !IsAsciiLetter(link[0]))
-        return std::nullopt;
-    for (size_t i = 1; i < link.size(); ++i) {
-        const char c = link[i];
-        if (c == ':')
-            return link.substr(0, i);
-        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 bool HasControlOrBlank(std::string_view link)
 {
     for (size_t at = 0, length = 0; at < link.size(); at += length) {

@@ -2,12 +2,14 @@
 // RFC 3986 resolves them, with every example of its section 5.4; percent escapes, and the path
 // a file: address names.
 #include "feed/Url.h"
+#include "platform/AsciiText.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace pelmora {
 namespace {
@@ -180,6 +182,22 @@ const TSchemeCase kSchemeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, UrlSchemes, ::testing::ValuesIn(kSchemeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(UrlSchemes, AreAsWrittenBeforeTheColonOrNone)
+{
+    const std::optional<std::string_view> scheme = SchemeOf(GetParam().Url);
+    ASSERT_EQ(scheme.has_value(), *GetParam().Scheme != '\0');
+    if (scheme) {
+        EXPECT_TRUE(SameAsciiText(*scheme, GetParam().Scheme)) << *scheme;
+    }
+}
+
+TEST(SchemeOf, KeepsTheLettersAsWritten)
+{
+    EXPECT_EQ(SchemeOf("HTTP://a"), std::optional<std::string_view>("HTTP"));
+    EXPECT_EQ(SchemeOf("C:\\feeds"), std::optional<std::string_view>("C"));
+    EXPECT_EQ(SchemeOf("a/b:c"), std::nullopt);
+}
 
 struct TAddressCase {
     const char* Address;
