@@ -97,27 +97,6 @@ void MoveDown(char* text, size_t at, size_t from, size_t count)
         std::memmove(text + at, text + from, count);
 }
 
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-int HexValue(char c)
-{
-    if (IsAsciiDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -176,7 +155,7 @@ size_t ReadNumericReference(std::string_view text, size_t pos, bool needsSemicol
     const size_t digitsStart = end;
     uint64_t value = 0;
     for (; end < text.size(); ++end) {
-        const int digit = hex ? HexValue(text[end]) : (IsAsciiDigit(text[end]) ? text[end] - '0'
+        const int digit = hex ? HexDigitValue(text[end]) : (IsAsciiDigit(text[end]) ? text[end] - '0'
                                                                                 : -1);
         if (digit < 0)
             break;

@@ -1,5 +1,8 @@
 #include "feed/FeedFetch.h"
 
+#include "feed/DocumentCharset.h"
+#include "feed/FeedLinks.h"
+#include "feed/FeedText.h"
 #include "feed/Utf16Document.h"
 
 #include <filesystem>
@@ -78,6 +81,17 @@ std::vector<TFeedRow> ListWorkFile(TLumXMLParser& parser, const TWorkFile& workF
     ListWorkFile(parser, workFile, TRowCells::Raw,
                  [&rows](TFeedRow& row) { rows.push_back(std::move(row)); });
     return rows;
+}
+
+TDocumentKind ListWorkFileAsRead(TLumXMLParser& parser, const TWorkFile& workFile,
+                                 const TDocumentSource& source, const TRowSink& sink)
+{
+    const TFeedTextDecoder decoder(ReadDocumentCharset(workFile.Path(), source.ContentType));
+    const std::string base = DocumentBase(source);
+    return ListWorkFile(parser, workFile, TRowCells::Read, [&](TFeedRow& row) {
+        TFeedRow shown = ReaderRow(row, decoder, base);
+        sink(shown);
+    });
 }
 
 } // namespace pelmora

@@ -66,4 +66,10 @@ TDocumentKind ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile, TRo
 // The same with the raw rows collected.
 std::vector<TFeedRow> ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile);
 
+// ListWorkFile with each row as a reader sees it (ReaderRow): decoded in the charset the
+// source and the file's declaration name (ReadDocumentCharset, read before the file goes), its
+// link resolved against the source's base (DocumentBase).
+TDocumentKind ListWorkFileAsRead(TLumXMLParser& parser, const TWorkFile& workFile,
+                                 const TDocumentSource& source, const TRowSink& sink);
+
 } // namespace pelmora

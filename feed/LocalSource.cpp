@@ -6,23 +6,14 @@
 #include "platform/Streams.h"
 #include "xml/LumXMLParser.h"
 
+#include <utility>
+
 namespace pelmora {
 
 namespace {
 
 // How much of a document is read to find its form and its declaration.
 constexpr int64_t kHeadBytes = 1024;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // As LoadFromFile does: a line too long for the window loads again with the whole stream.
 void LoadWithRetry(TLumXMLParser& parser, TStream& stream)
@@ -53,48 +44,20 @@ std::string HeadOf(TStream& stream)
 
 } // namespace
 
-bool IsFileAddress(std::string_view url)
+TLocalSource RefusedSource(TTransferFailure failure, std::string why)
 {
-    constexpr std::string_view scheme = "file:";
-    if (url.size() < scheme.size())
-        return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-        const char c = url[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != scheme[i])
-            return false;
-    }
-    return true;
+    TLocalSource source;
+    source.Failure = failure;
+    source.Why = std::move(why);
+    return source;
 }
 
-std::optional<std::string> FileAddressPath(std::string_view url)
+TLocalSource OpenedSource(int handle, int64_t size)
 {
-    if (!IsFileAddress(url))
-        return std::nullopt;
-    std::string_view rest = url.substr(5);
-    // The query and the fragment are no part of a file's name; an escaped "?" or "#" is.
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        const size_t slash = rest.find('/');
-        const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && host != "localhost")
-            return std::nullopt;
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    }
-    std::string path;
-    path.reserve(rest.size());
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0
-            && HexValue(rest[i + 2]) >= 0) {
-            path += char(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
-            i += 2;
-        } else {
-            path += rest[i];
-        }
-    }
-    if (!path.starts_with('/') || path.find('\0') != std::string::npos)
-        return std::nullopt;
-    return path;
+    TLocalSource source;
+    source.Handle = handle;
+    source.Size = size;
+    return source;
 }
 
 std::string LoadLocalFile(TLumXMLParser& parser, const std::string& path, int64_t maxBytes)

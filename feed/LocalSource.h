@@ -4,6 +4,7 @@
 #pragma once
 
 #include "feed/TransferFailure.h"
+#include "feed/Url.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,14 +15,6 @@ namespace pelmora {
 
 class TLumXMLParser;
 
-// Whether url is a file: address (the scheme in any letter case).
-bool IsFileAddress(std::string_view url);
-
-// The path a file: address names: "file:///x", "file://localhost/x" and "file:/x" are /x, the
-// query and fragment left out, the percent escapes decoded; none for another host, an empty
-// path or an escaped NUL.
-std::optional<std::string> FileAddressPath(std::string_view url);
-
 // An opened local source: Handle (a descriptor, on Windows the C runtime's) owned by the caller,
 // or -1 with Failure and Why (English, for logs) saying why it was refused.
 struct TLocalSource {
@@ -30,6 +23,11 @@ struct TLocalSource {
     TTransferFailure Failure = TTransferFailure::None;
     std::string Why;
 };
+
+// A source refused for failure, why saying so.
+TLocalSource RefusedSource(TTransferFailure failure, std::string why);
+// A source opened as handle, of size bytes.
+TLocalSource OpenedSource(int handle, int64_t size);
 
 // Opens path for reading when it names a regular file of at most maxBytes: FileNotFound when it
 // cannot be read, NotRegularFile for anything else than a regular file, TooLarge past the cap

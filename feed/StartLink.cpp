@@ -1,16 +1,15 @@
 #include "feed/StartLink.h"
 
+#include "feed/Url.h"
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace pelmora {
 
 namespace {
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
@@ -22,30 +21,11 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// A scheme is a letter, then letters, digits, "+", "-" or ".", then ":".
+// A scheme (SchemeOf) of more than one letter: one letter is a Windows drive ("C:\feeds").
 bool HasScheme(std::string_view link)
 {
-    if (link.empty() || !IsAsciiLetter(link[0]))
-        return false;
-    for (size_t i = 1; i < link.size(); ++i) {
-        const char c = link[i];
-        // One letter before the colon is a Windows drive ("C:\feeds"), never a scheme.
-        if (c == ':')
-            return i > 1;
-        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
-            return false;
-    }
-    return false;
+    const std::optional<std::string_view> scheme = SchemeOf(link);
+    return scheme && scheme->size() > 1;
 }
 
 // What follows "feed:" when it is a host, as in "feed:example.org/rss": it starts as a host

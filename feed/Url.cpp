@@ -1,17 +1,12 @@
 #include "feed/Url.h"
 
-#include "feed/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 
 namespace pelmora {
 
 namespace {
-
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 bool IsSchemeCharacter(char c)
 {
@@ -156,6 +151,14 @@ std::string ResolveUrl(std::string_view base, std::string_view reference)
     return JoinUrl(t);
 }
 
+std::optional<std::string_view> SchemeOf(std::string_view link)
+{
+    const size_t colon = SchemeColon(link);
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    return link.substr(0, colon);
+}
+
 std::string UrlScheme(std::string_view url)
 {
     const size_t colon = SchemeColon(url);
@@ -165,6 +168,64 @@ std::string UrlScheme(std::string_view url)
     for (char& c : scheme)
         c = AsciiLower(c);
     return scheme;
+}
+
+std::string PercentDecoded(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0
+            && HexDigitValue(text[i + 2]) >= 0) {
+            decoded += char(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+bool IsFileAddress(std::string_view url)
+{
+    constexpr std::string_view scheme = "file:";
+    if (url.size() < scheme.size())
+        return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+        const char c = url[i];
+        if (AsciiLower(c) != scheme[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> FileAddressPath(std::string_view url)
+{
+    if (!IsFileAddress(url))
+        return std::nullopt;
+    std::string_view rest = url.substr(5);
+    // The query and the fragment are no part of a file's name; an escaped "?" or "#" is.
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const size_t slash = rest.find('/');
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && host != "localhost")
+            return std::nullopt;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    }
+    std::string path = PercentDecoded(rest);
+    if (!path.starts_with('/') || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> DriveFileAddressPath(std::string_view url)
+{
+    std::optional<std::string> path = FileAddressPath(url);
+    if (path && path->size() >= 3 && (*path)[2] == ':' && IsAsciiLetter((*path)[1]))
+        path->erase(0, 1);
+    return path;
 }
 
 } // namespace pelmora

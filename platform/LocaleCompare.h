@@ -14,4 +14,9 @@ bool AnsiSameText(std::string_view a, std::string_view b);
 // A key for hashing: equal for two strings exactly when AnsiSameText holds for them.
 std::string AnsiFoldKey(std::string_view text);
 
+// What each system (posix/, windows/) makes of text that is not pure ASCII, behind the two
+// above (LocaleCompare.cpp), which answer pure ASCII themselves.
+std::string LocaleFoldKey(std::string_view text);
+bool LocaleSameText(std::string_view a, std::string_view b);
+
 } // namespace pelmora

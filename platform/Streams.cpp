@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <typeinfo>
 
@@ -183,6 +184,22 @@ std::string ReadFileBytes(const std::string& fileName)
     std::string bytes(size_t(size), '\0');
     bytes.resize(size_t(file.Read(bytes.data(), size)));
     return bytes;
+}
+
+bool WriteAll(int handle, const char* data, size_t size)
+{
+    while (size > 0) {
+        const int64_t written = WriteSome(handle, data, size);
+        if (written < 0)
+            return false;
+        if (written == 0) {
+            errno = ENOSPC; // a write that makes no progress has run out of room
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
 }
 
 } // namespace pelmora

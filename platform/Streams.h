@@ -135,6 +135,13 @@ bool LockExclusively(int handle);
 // the exclusive one has it. Any number of descriptors may hold it at once.
 bool LockShared(int handle);
 
+// Writes all size bytes to the descriptor; false with errno set where it cannot (ENOSPC for a
+// write that makes no progress).
+bool WriteAll(int handle, const char* data, size_t size);
+// One write of at most size bytes to the descriptor, as each system makes it: how many it
+// took, or -1 with errno set.
+int64_t WriteSome(int handle, const char* data, size_t size);
+
 // Reads a whole file into memory; raises "Cannot open file %s".
 std::string ReadFileBytes(const std::string& fileName);
 

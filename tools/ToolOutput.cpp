@@ -1,5 +1,9 @@
 #include "tools/ToolOutput.h"
 
+#include "platform/Streams.h"
+
+#include <cstdint>
+
 namespace pelmora {
 namespace {
 
@@ -35,6 +39,12 @@ std::string EscapeForOutput(std::string_view bytes)
             AppendEscaped(out, c);
     }
     return out;
+}
+
+void WriteToStderr(std::string_view bytes)
+{
+    THandleStream stderrStream(2);
+    stderrStream.Write(bytes.data(), int64_t(bytes.size()));
 }
 
 } // namespace pelmora

@@ -10,4 +10,7 @@ namespace pelmora {
 // (lowercase hex); every other byte as it is.
 std::string EscapeForOutput(std::string_view bytes);
 
+// Writes bytes to the standard error as they are, without the C runtime's text mode.
+void WriteToStderr(std::string_view bytes);
+
 } // namespace pelmora

@@ -73,12 +73,6 @@ private:
     THandleStream FStdout{1};
 };
 
-void WriteToStderr(std::string_view bytes)
-{
-    THandleStream stderrStream(2);
-    stderrStream.Write(bytes.data(), int64_t(bytes.size()));
-}
-
 enum class TCommandKind { Tokens, Tree, Save, Help, Version };
 
 struct TCommand {

@@ -209,20 +209,16 @@ TListing ListAddress(const std::string& address, const TArguments& arguments)
     const TDocumentSource source = FetchWorkFile(
         address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
     TListing listing;
-    // Read before the listing deletes the work file.
-    const TRowPrinter printer(arguments, ReadDocumentCharset(workFile.Path(), source.ContentType),
-                              DocumentBase(source), listing.Output);
+    // A fetched feed is read as the window reads it; --raw keeps the engine's bytes.
+    const bool withEnclosures = arguments.Enclosures;
+    const TRowSink print = [&listing, withEnclosures](const TFeedRow& row) {
+        AppendRow(listing.Output, row, withEnclosures);
+    };
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
-    listing.Kind = ListWorkFile(parser, workFile, printer.Cells(),
-                                [&printer](const TFeedRow& row) { printer(row); });
+    listing.Kind = arguments.Raw ? ListWorkFile(parser, workFile, TRowCells::Raw, print)
+                                 : ListWorkFileAsRead(parser, workFile, source, print);
     return listing;
-}
-
-void WriteToStderr(std::string_view bytes)
-{
-    THandleStream stderrStream(2);
-    stderrStream.Write(bytes.data(), int64_t(bytes.size()));
 }
 
 int Run(const TArguments& arguments)

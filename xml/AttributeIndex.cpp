@@ -1,5 +1,6 @@
 #include "AttributeIndex.h"
 
+#include "platform/AsciiText.h"
 #include "platform/LocaleCompare.h"
 
 #include <random>
@@ -42,7 +43,7 @@ uint64_t NameHash(std::string_view name)
     const auto add = [&h](unsigned char c) { h = (h ^ c) * 0x100000001B3ull; };
     if (IsAscii(name)) {
         for (const unsigned char c : name)
-            add(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            add(AsciiLower(c));
     } else {
         for (const unsigned char c : AnsiFoldKey(name))
             add(c);

@@ -5,6 +5,7 @@
 #include "xml/TagText.h"
 
 #include "platform/Exceptions.h"
+#include "platform/AsciiText.h"
 #include "platform/LocaleCompare.h"
 
 #include <algorithm>
@@ -24,10 +25,9 @@ bool SameName(std::string_view a, std::string_view b)
     if (a == b)
         return true;
     if (!a.empty() && !b.empty()) {
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
         const unsigned char x = static_cast<unsigned char>(a[0]);
         const unsigned char y = static_cast<unsigned char>(b[0]);
-        if (x < 0x80 && y < 0x80 && lower(x) != lower(y))
+        if (x < 0x80 && y < 0x80 && AsciiLower(x) != AsciiLower(y))
             return false;
     }
     return AnsiSameText(a, b);

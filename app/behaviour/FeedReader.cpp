@@ -199,12 +199,10 @@ TDocumentKind TFeedReader::ListWorkFileRows(const TWorkFile& workFile,
     FRows.Clear();
     if (std::exchange(FFindOpen, false))
         FWindow.ShowFindLine(false);
-    const TFeedTextDecoder decoder(ReadDocumentCharset(workFile.Path(), source.ContentType));
-    const std::string base = DocumentBase(source);
     // Each row is kept as it is read, the engine's bytes never held twice.
     const TDocumentKind kind =
-        ListWorkFile(*FParser, workFile, TRowCells::Read, [&](TFeedRow& row) {
-            FRows.Append(ReaderRow(row, decoder, base));
+        ListWorkFileAsRead(*FParser, workFile, source, [&](TFeedRow& shown) {
+            FRows.Append(std::move(shown));
         });
     FRows.PinFirst(kind == TDocumentKind::Feed || kind == TDocumentKind::EmptyFeed);
     FRows.Update();

@@ -1,5 +1,9 @@
 #include "app/behaviour/LinkRule.h"
 
+#include "feed/FeedText.h"
+#include "feed/Url.h"
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -25,53 +29,6 @@ bool InRanges(const TRange (&ranges)[N], char32_t c)
     return after != std::begin(ranges) && c <= std::prev(after)->Last;
 }
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The code point at text[at], and how many bytes it takes; a byte that starts no valid UTF-8
-// sequence is U+FFFD of one byte.
-char32_t NextCodePoint(std::string_view text, size_t at, size_t& length)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char lead = byte(0);
-    length = 1;
-    if (lead < 0x80)
-        return lead;
-    size_t extra = 0;
-    char32_t c = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        c = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        c = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        c = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return kReplacement;
-    }
-    if (text.size() - at <= extra)
-        return kReplacement;
-    for (size_t i = 1; i <= extra; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return kReplacement;
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return kReplacement;
-    length = extra + 1;
-    return c;
-}
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool EqualsAsciiCaseless(std::string_view text, std::string_view lower)
 {
     return text.size() == lower.size()
@@ -79,59 +36,13 @@ bool EqualsAsciiCaseless(std::string_view text, std::string_view lower)
                          [](char a, char b) { return AsciiLower(a) == b; });
 }
 
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The scheme before the link's first ":", when the text before it is one (a letter, then
-// letters, digits, "+", "-" or "."); nullopt for a relative link.
-std::optional<std::string_view> SchemeOf(std::string_view link)
-{
-    if (link.empty() || !IsAsciiLetter(link[0]))
-        return std::nullopt;
-    for (size_t i = 1; i < link.size(); ++i) {
-        const char c = link[i];
-        if (c == ':')
-            return link.substr(0, i);
-        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 bool HasControlOrBlank(std::string_view link)
 {
     for (size_t at = 0, length = 0; at < link.size(); at += length) {
-        if (IsControlOrBlank(NextCodePoint(link, at, length)))
+        if (IsControlOrBlank(Utf8CodePointAt(link, at, length)))
             return true;
     }
     return false;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = AsciiLower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// One round of percent-escapes undone; an escape without two hex digits stays as written.
-std::string PercentDecoded(std::string_view text)
-{
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0
-            && HexValue(text[i + 2]) >= 0) {
-            decoded += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
 }
 
 // Percent-escapes undone until none is left, so "%2561ttach" reads as the "attach" that a mail
@@ -295,7 +206,7 @@ std::string ShownLink(std::string_view link)
     std::string shown;
     shown.reserve(link.size());
     for (size_t at = 0, length = 0; at < link.size(); at += length) {
-        const char32_t c = NextCodePoint(link, at, length);
+        const char32_t c = Utf8CodePointAt(link, at, length);
         if (IsShownAsCodePoint(c))
             shown += CodePointName(c);
         else

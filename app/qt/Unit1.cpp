@@ -67,17 +67,11 @@ void SetAutoSizedCaption(QLabel& label, const QString& caption)
     label.adjustSize();
 }
 
-// The executable's folder, in the file system's encoding.
-std::string ExecutableDir()
-{
-    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), FUi(std::make_unique<Ui::TForm1>()),
-      FReader(*this, pelmora::BesideProgram(ExecutableDir()))
+      FReader(*this, pelmora::BesideProgram(pelmora::ExecutableFolder()))
 {
     SubstituteFormFont();
     FUi->setupUi(this);

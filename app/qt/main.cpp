@@ -27,8 +27,7 @@ int main(int argc, char** argv)
     pelmora::TApplication application(argc, argv);
     const std::optional<std::string> address = pelmora::StartAddress(
         std::vector<std::string>(argv + 1, argv + argc), pelmora::WorkingFolder());
-    pelmora::RemoveLeftoverDownloads(pelmora::BesideProgram(
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
+    pelmora::RemoveLeftoverDownloads(pelmora::BesideProgram(pelmora::ExecutableFolder()));
     TForm1 window;
     window.show();
     if (address)

@@ -9,50 +9,37 @@
 
 namespace pelmora {
 
-namespace {
-
-TLocalSource Refused(TTransferFailure failure, const std::string& why)
-{
-    TLocalSource source;
-    source.Failure = failure;
-    source.Why = why;
-    return source;
-}
-
-} // namespace
-
 TLocalSource OpenLocalSource(const std::string& path, int64_t maxBytes) noexcept
 {
     try {
         // Looked at before it is opened: opening a device may itself do something.
         struct stat named {};
         if (::stat(path.c_str(), &named) != 0)
-            return Refused(TTransferFailure::FileNotFound,
-                           "cannot read " + path + ": " + std::strerror(errno));
+            return RefusedSource(TTransferFailure::FileNotFound,
+                                 "cannot read " + path + ": " + std::strerror(errno));
         if (!S_ISREG(named.st_mode))
-            return Refused(TTransferFailure::NotRegularFile, path + " is not a regular file");
+            return RefusedSource(TTransferFailure::NotRegularFile,
+                                 path + " is not a regular file");
         // Should the name meanwhile stand for a FIFO, O_NONBLOCK keeps the open from waiting
         // for a writer; what was opened is checked again.
         const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (handle < 0)
-            return Refused(TTransferFailure::FileNotFound,
-                           "cannot read " + path + ": " + std::strerror(errno));
+            return RefusedSource(TTransferFailure::FileNotFound,
+                                 "cannot read " + path + ": " + std::strerror(errno));
         struct stat opened {};
         if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(handle);
-            return Refused(TTransferFailure::NotRegularFile, path + " is not a regular file");
+            return RefusedSource(TTransferFailure::NotRegularFile,
+                                 path + " is not a regular file");
         }
         if (int64_t(opened.st_size) > maxBytes) {
             ::close(handle);
-            return Refused(TTransferFailure::TooLarge,
-                           path + " exceeds " + std::to_string(maxBytes) + " bytes");
+            return RefusedSource(TTransferFailure::TooLarge,
+                                 path + " exceeds " + std::to_string(maxBytes) + " bytes");
         }
-        TLocalSource source;
-        source.Handle = handle;
-        source.Size = int64_t(opened.st_size);
-        return source;
+        return OpenedSource(handle, int64_t(opened.st_size));
     } catch (...) { // no memory for a message
-        return Refused(TTransferFailure::Other, {});
+        return RefusedSource(TTransferFailure::Other, {});
     }
 }
 

@@ -2,29 +2,20 @@
 
 #include "feed/AsciiText.h"
 #include "feed/LocalSource.h"
-#include "feed/RateWindow.h"
-
-#include "platform/Exceptions.h"
-#include "platform/ReplacingFile.h"
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace pelmora {
 
 namespace {
-
-using TClock = TTransferClock;
 
 // libcurl's process-wide state, set up once on first use and torn down at exit.
 class TCurlGlobal {
@@ -60,77 +51,22 @@ struct TMultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 
-bool IsDiskFull(int error)
-{
-    return error == ENOSPC || error == EDQUOT;
-}
-
-TTransferFailure WriteFailure(int error)
-{
-    return IsDiskFull(error) ? TTransferFailure::DiskFull : TTransferFailure::CannotWrite;
-}
-
-// Where the write callback puts the decoded body, and why it stopped if it did.
-struct TBodySink {
-    int Handle = -1;
-    int64_t MaxBytes = 0;
-    int64_t Written = 0;
-    bool TooLarge = false;
-    int WriteErrno = 0;
-};
-
-bool WriteAll(int handle, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t written = write(handle, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return false;
-        if (written == 0) {
-            errno = ENOSPC; // a write that makes no progress has run out of room
-            return false;
-        }
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
-// Returning anything but size makes curl end the transfer with CURLE_WRITE_ERROR.
-size_t WriteBody(char* data, size_t size, size_t count, void* userData)
-{
-    auto* sink = static_cast<TBodySink*>(userData);
-    size_t bytes = size * count;
-    // Counted here, after decoding: neither a missing length nor a compressed body slips by.
-    if (int64_t(bytes) > sink->MaxBytes - sink->Written) {
-        sink->TooLarge = true;
-        return 0;
-    }
-    if (!WriteAll(sink->Handle, data, bytes)) {
-        sink->WriteErrno = errno;
-        return 0;
-    }
-    sink->Written += int64_t(bytes);
-    return bytes;
-}
-
 // What curl reports of the bytes on the wire; only this callback writes it.
 struct TWireProgress {
     CURL* Curl = nullptr;
-    TTransferProgress Now;
+    TTransferProgress* Now = nullptr;
 };
 
 int NoteProgress(void* userData, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t)
 {
     auto* progress = static_cast<TWireProgress*>(userData);
-    progress->Now.Received = int64_t(downloaded);
+    progress->Now->Received = int64_t(downloaded);
     // The announced length, -1 when none: dltotal cannot tell "none" from an empty body.
     curl_off_t length = -1;
     if (curl_easy_getinfo(progress->Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length)
         != CURLE_OK)
         length = -1;
-    progress->Now.Total = int64_t(length);
+    progress->Now->Total = int64_t(length);
     return 0; // a cancel is Cancel's work, never an abort from in here
 }
 
@@ -195,14 +131,14 @@ void ConfigureRules(CURL* curl, const std::string& url, const TTransferLimits& l
     SetOption(curl, CURLOPT_NOSIGNAL, 1L);
 }
 
-void ConfigureCallbacks(CURL* curl, TBodySink& sink, TWireProgress& progress,
-                        THeaderSink& headers, char* errorBuffer)
+void ConfigureCallbacks(CURL* curl, curl_write_callback writeBody, TTransferCore& body,
+                        TWireProgress& progress, THeaderSink& headers, char* errorBuffer)
 {
     SetOption(curl, CURLOPT_HEADERFUNCTION, &NoteHeader);
     SetOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&headers));
     SetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    SetOption(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-    SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    SetOption(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&body));
     SetOption(curl, CURLOPT_NOPROGRESS, 0L);
     SetOption(curl, CURLOPT_XFERINFOFUNCTION, &NoteProgress);
     SetOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&progress));
@@ -294,52 +230,40 @@ std::string DescribeCurlFailure(CURLcode code, const char* errorBuffer)
 
 struct TCurlTransfer final : TTransferCore {
     // Released in one place (Release), so the easy handle leaves the multi handle first.
-    std::optional<TReplacingFile> Body;
     std::unique_ptr<CURLM, TMultiDeleter> Multi;
     std::unique_ptr<CURL, TEasyDeleter> Easy;
     bool Attached = false;
-    TBodySink Sink;
     TWireProgress Wire;
     THeaderSink Headers;
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
-    TClock::time_point Started;
-    std::optional<TRateWindow> Rate;
-    // A file: address read directly, a piece each step.
-    int Source = -1;
 
     ~TCurlTransfer() override { Release(); }
-
-    TTransferProgress CurrentProgress() const override { return Wire.Now; }
 
     void Begin() override;
     void Step(int timeoutMs) override;
     void BeginFile();
-    void StepFile();
     void Complete(CURLcode code);
-    void CommitBody();
+    bool FlushBody() override;
     void NoteSource();
     void CheckLimits();
     void NoteHttpStatus();
     void Fail(TTransferFailure kind, std::string why) override;
     void Release() override;
+    static size_t WriteBody(char* data, size_t size, size_t count, void* userData);
 };
+
+// Returning anything but size makes curl end the transfer with CURLE_WRITE_ERROR.
+size_t TCurlTransfer::WriteBody(char* data, size_t size, size_t count, void* userData)
+{
+    const size_t bytes = size * count;
+    return static_cast<TCurlTransfer*>(userData)->AppendBody(data, bytes) ? bytes : 0;
+}
 
 void TCurlTransfer::Begin()
 {
     EnsureCurlInitialised();
-    try {
-        // Private: the feed may be fetched with credentials in its address.
-        Body.emplace(FileName, mode_t(0600));
-    } catch (const EFCreateError& error) {
-        const int code = errno;
-        throw TStartFailure(WriteFailure(code),
-                            std::string(error.what()) + ": " + std::strerror(code));
-    }
-    // A starting copy removes a leftover temporary file only when it can lock it.
-    if (::flock(Body->Handle(), LOCK_EX | LOCK_NB) != 0)
-        throw TStartFailure(TTransferFailure::CannotWrite,
-                            "cannot lock " + Body->TemporaryPath() + ": "
-                                + std::strerror(errno));
+    // Private: the feed may be fetched with credentials in its address.
+    OpenBody(mode_t(0600));
     if (IsFileAddress(Url)) {
         BeginFile();
         return;
@@ -348,19 +272,16 @@ void TCurlTransfer::Begin()
     Multi.reset(curl_multi_init());
     if (!Easy || !Multi)
         throw TStartFailure(TTransferFailure::Other, "curl handles could not be made");
-    Sink.Handle = Body->Handle();
-    Sink.MaxBytes = Limits.MaxBodyBytes;
     Wire.Curl = Easy.get();
-    ConfigureCallbacks(Easy.get(), Sink, Wire, Headers, ErrorBuffer);
+    Wire.Now = &Progress;
+    ConfigureCallbacks(Easy.get(), &WriteBody, *this, Wire, Headers, ErrorBuffer);
     ConfigureRules(Easy.get(), Url, Limits);
     CURLMcode added = curl_multi_add_handle(Multi.get(), Easy.get());
     if (added != CURLM_OK)
         throw TStartFailure(TTransferFailure::Other,
                             std::string("curl_multi_add_handle: ") + curl_multi_strerror(added));
     Attached = true;
-    Started = TClock::now();
-    Rate.emplace(Started, std::chrono::seconds(Limits.AverageWindowSeconds));
-    State = TTransferState::Running;
+    StartRunning();
 }
 
 // Only a regular file is read, and its size is checked before a byte of it is.
@@ -369,64 +290,18 @@ void TCurlTransfer::BeginFile()
     const std::optional<std::string> path = FileAddressPath(Url);
     if (!path)
         throw TStartFailure(TTransferFailure::UnsupportedAddress, "no local file: " + Url);
-    TLocalSource source = OpenLocalSource(*path, Limits.MaxBodyBytes);
-    if (source.Handle < 0)
-        throw TStartFailure(source.Failure, source.Why);
-    Source = source.Handle;
-    Sink.Handle = Body->Handle();
-    Sink.MaxBytes = Limits.MaxBodyBytes;
-    Wire.Now.Total = source.Size;
-    Started = TClock::now();
-    Rate.emplace(Started, std::chrono::seconds(Limits.AverageWindowSeconds));
-    State = TTransferState::Running;
-}
-
-void TCurlTransfer::StepFile()
-{
-    char buffer[64 * 1024];
-    // A piece a step, so that a large file still lets the caller's window paint.
-    for (int piece = 0; piece < 16; ++piece) {
-        const ssize_t got = ::read(Source, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            Fail(TTransferFailure::FileNotFound,
-                 std::string("cannot read the file: ") + std::strerror(errno));
-            return;
-        }
-        if (got == 0) {
-            FinalUrl = Url; // a local file is its own address, without headers
-            CommitBody();
-            return;
-        }
-        Wire.Now.Received += got;
-        // A file that grows while it is read is held to the cap all the same.
-        if (WriteBody(buffer, 1, size_t(got), &Sink) != size_t(got)) {
-            if (Sink.TooLarge)
-                Fail(TTransferFailure::TooLarge,
-                     "the file exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
-            else
-                Fail(WriteFailure(Sink.WriteErrno),
-                     std::string("cannot write the body: ") + std::strerror(Sink.WriteErrno));
-            return;
-        }
-    }
-    if (TClock::now() - Started >= std::chrono::seconds(Limits.TotalSeconds))
-        Fail(TTransferFailure::TimedOut,
-             "still running after " + std::to_string(Limits.TotalSeconds) + " s");
+    OpenSource(*path);
+    StartRunning();
 }
 
 void TCurlTransfer::Step(int timeoutMs)
 {
     if (Source >= 0) {
-        StepFile();
+        StepSource();
         return;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Started + std::chrono::seconds(Limits.TotalSeconds) - TClock::now());
     // Never sleep past the total limit; curl shortens the wait further for its own timers.
-    const int waitMs = int(std::clamp<int64_t>(left.count(), 0, std::max(timeoutMs, 0)));
-    CURLMcode code = curl_multi_poll(Multi.get(), nullptr, 0, waitMs, nullptr);
+    CURLMcode code = curl_multi_poll(Multi.get(), nullptr, 0, WaitMs(timeoutMs), nullptr);
     int running = 0;
     if (code == CURLM_OK)
         code = curl_multi_perform(Multi.get(), &running);
@@ -446,33 +321,18 @@ void TCurlTransfer::Step(int timeoutMs)
 
 void TCurlTransfer::CheckLimits()
 {
-    const TClock::time_point now = TClock::now();
-    if (now - Started >= std::chrono::seconds(Limits.TotalSeconds)) {
-        Fail(TTransferFailure::TimedOut,
-             "still running after " + std::to_string(Limits.TotalSeconds) + " s");
-        return;
-    }
-    const int64_t minBytes =
-        int64_t(Limits.MinAverageBytesPerSecond) * Limits.AverageWindowSeconds;
-    if (Rate->TooSlow(now, Wire.Now.Received, minBytes))
-        Fail(TTransferFailure::TooSlow,
-             "fewer than " + std::to_string(Limits.MinAverageBytesPerSecond)
-                 + " bytes a second over " + std::to_string(Limits.AverageWindowSeconds) + " s");
+    const TTransferClock::time_point now = TTransferClock::now();
+    if (!FailIfTimeIsUp(now))
+        FailIfTooSlow(now);
 }
 
 void TCurlTransfer::Complete(CURLcode code)
 {
     NoteHttpStatus();
-    if (Sink.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        Fail(TTransferFailure::TooLarge,
-             "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
+    if (code == CURLE_FILESIZE_EXCEEDED)
+        BodyTooLarge = true;
+    if (FailForBody())
         return;
-    }
-    if (Sink.WriteErrno != 0) {
-        Fail(WriteFailure(Sink.WriteErrno),
-             std::string("cannot write the body: ") + std::strerror(Sink.WriteErrno));
-        return;
-    }
     // Known whenever the server answered, also when curl failed the transfer for it.
     long status = 0;
     if (curl_easy_getinfo(Easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
@@ -502,24 +362,15 @@ void TCurlTransfer::NoteSource()
     ContentLocation = Headers.ContentLocation;
 }
 
-void TCurlTransfer::CommitBody()
+// Flushed here first so that a full disk is told apart from other write failures.
+bool TCurlTransfer::FlushBody()
 {
-    // Flushed here first so that a full disk is told apart from other write failures.
-    if (::fsync(Body->Handle()) != 0) {
-        const int error = errno;
-        Fail(WriteFailure(error), "cannot flush " + Body->TemporaryPath() + ": "
-                                      + std::strerror(error));
-        return;
-    }
-    try {
-        Body->Commit();
-    } catch (const EStreamError& error) {
-        const int code = errno;
-        Fail(WriteFailure(code), std::string(error.what()) + ": " + std::strerror(code));
-        return;
-    }
-    Release();
-    State = TTransferState::Done;
+    if (::fsync(Body->Handle()) == 0)
+        return true;
+    const int error = errno;
+    Fail(WriteFailure(error),
+         "cannot flush " + Body->TemporaryPath() + ": " + std::strerror(error));
+    return false;
 }
 
 void TCurlTransfer::NoteHttpStatus()
@@ -533,10 +384,7 @@ void TCurlTransfer::NoteHttpStatus()
 void TCurlTransfer::Fail(TTransferFailure kind, std::string why)
 {
     NoteHttpStatus();
-    Release();
-    State = TTransferState::Failed;
-    Failure = kind;
-    Error = std::move(why);
+    TTransferCore::Fail(kind, std::move(why));
 }
 
 void TCurlTransfer::Release()
@@ -547,8 +395,7 @@ void TCurlTransfer::Release()
     Attached = false;
     Easy.reset();
     Multi.reset();
-    CloseLocalSource(std::exchange(Source, -1));
-    Body.reset(); // removes the temporary file unless committed
+    ReleaseBody();
 }
 
 std::unique_ptr<TTransferCore> MakeTransferCore()

@@ -1,5 +1,6 @@
 #include "feed/WorkFile.h"
 #include "feed/WorkFileSystem.h"
+#include "platform/Streams.h"
 
 #include <cerrno>
 #include <climits>
@@ -84,7 +85,7 @@ void RemoveIfNobodyWrites(const std::string& path)
     const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (handle < 0)
         return;
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0 && SameFile(handle, path))
+    if (LockExclusively(handle) && SameFile(handle, path))
         ::unlink(path.c_str());
     ::close(handle);
 }

@@ -1,5 +1,6 @@
 #include "feed/LocalSource.h"
 
+#include "platform/AsciiText.h"
 #include "platform/windows/WideText.h"
 
 #include <cstdint>
@@ -12,19 +13,6 @@
 namespace pelmora {
 
 namespace {
-
-TLocalSource Refused(TTransferFailure failure, const std::string& why)
-{
-    TLocalSource source;
-    source.Failure = failure;
-    source.Why = why;
-    return source;
-}
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 bool IsSeparator(char c)
 {
@@ -44,8 +32,9 @@ bool NamesADevice(const std::string& path)
         && IsSeparator(path[3])) {
         const std::string rest = path.substr(4);
         const bool drive = rest.size() >= 2 && rest[1] == ':';
-        const bool share = rest.size() >= 4 && Lower(rest[0]) == 'u' && Lower(rest[1]) == 'n'
-                           && Lower(rest[2]) == 'c' && IsSeparator(rest[3]);
+        const bool share = rest.size() >= 4 && AsciiLower(rest[0]) == 'u'
+                           && AsciiLower(rest[1]) == 'n' && AsciiLower(rest[2]) == 'c'
+                           && IsSeparator(rest[3]);
         if (!drive && !share)
             return true;
     }
@@ -56,7 +45,7 @@ bool NamesADevice(const std::string& path)
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
     for (char& c : base)
-        c = Lower(c);
+        c = AsciiLower(c);
     for (const char* name : {"con", "prn", "aux", "nul", "conin$", "conout$"})
         if (base == name)
             return true;
@@ -71,19 +60,20 @@ TLocalSource OpenLocalSource(const std::string& path, int64_t maxBytes) noexcept
     try {
         const std::optional<std::wstring> wide = windows::WideFromUtf8(path);
         if (!wide)
-            return Refused(TTransferFailure::FileNotFound, "no such file: " + path);
+            return RefusedSource(TTransferFailure::FileNotFound, "no such file: " + path);
         if (NamesADevice(path))
-            return Refused(TTransferFailure::NotRegularFile, path + " names a device");
+            return RefusedSource(TTransferFailure::NotRegularFile, path + " names a device");
         const DWORD attributes = ::GetFileAttributesW(wide->c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
-            return Refused(TTransferFailure::FileNotFound, "cannot read " + path);
+            return RefusedSource(TTransferFailure::FileNotFound, "cannot read " + path);
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
-            return Refused(TTransferFailure::NotRegularFile, path + " is not a regular file");
+            return RefusedSource(TTransferFailure::NotRegularFile,
+                                 path + " is not a regular file");
         const HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
-            return Refused(TTransferFailure::FileNotFound, "cannot read " + path);
+            return RefusedSource(TTransferFailure::FileNotFound, "cannot read " + path);
         // What was opened is checked again: the name may stand for something else by now.
         BY_HANDLE_FILE_INFORMATION information{};
         LARGE_INTEGER size{};
@@ -92,25 +82,23 @@ TLocalSource OpenLocalSource(const std::string& path, int64_t maxBytes) noexcept
             || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             || !::GetFileSizeEx(file, &size)) {
             ::CloseHandle(file);
-            return Refused(TTransferFailure::NotRegularFile, path + " is not a regular file");
+            return RefusedSource(TTransferFailure::NotRegularFile,
+                                 path + " is not a regular file");
         }
         if (int64_t(size.QuadPart) > maxBytes) {
             ::CloseHandle(file);
-            return Refused(TTransferFailure::TooLarge,
-                           path + " exceeds " + std::to_string(maxBytes) + " bytes");
+            return RefusedSource(TTransferFailure::TooLarge,
+                                 path + " exceeds " + std::to_string(maxBytes) + " bytes");
         }
         const int handle =
             ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
         if (handle < 0) {
             ::CloseHandle(file);
-            return Refused(TTransferFailure::Other, "no descriptor for " + path);
+            return RefusedSource(TTransferFailure::Other, "no descriptor for " + path);
         }
-        TLocalSource source;
-        source.Handle = handle;
-        source.Size = int64_t(size.QuadPart);
-        return source;
+        return OpenedSource(handle, int64_t(size.QuadPart));
     } catch (...) { // no memory for a message
-        return Refused(TTransferFailure::Other, {});
+        return RefusedSource(TTransferFailure::Other, {});
     }
 }
 

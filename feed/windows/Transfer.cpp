@@ -1,26 +1,15 @@
 #include "feed/TransferCore.h"
 
 #include "feed/LocalSource.h"
-#include "feed/RateWindow.h"
 #include "feed/Url.h"
-#include "platform/Exceptions.h"
-#include "platform/ReplacingFile.h"
-#include "platform/Streams.h"
+#include "feed/windows/BodyDecoder.h"
+#include "feed/windows/WinHttpRequest.h"
+#include "platform/AsciiText.h"
 #include "platform/windows/WideText.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <deque>
-#include <fcntl.h>
-#include <io.h>
-#include <mutex>
 #include <optional>
-#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <windows.h>
@@ -30,217 +19,12 @@ namespace pelmora {
 
 namespace {
 
-using TClock = TTransferClock;
-
-// Wine reports a time-out with the socket's own code, Windows with WinHTTP's.
-constexpr DWORD kSocketTimedOut = 10060;
-constexpr size_t kReadBytes = 64 * 1024;
-
-bool IsDiskFull(int error)
-{
-    return error == ENOSPC;
-}
-
-TTransferFailure WriteFailure(int error)
-{
-    return IsDiskFull(error) ? TTransferFailure::DiskFull : TTransferFailure::CannotWrite;
-}
-
-bool WriteAll(int handle, const char* data, size_t size)
-{
-    while (size > 0) {
-        const unsigned piece = unsigned(std::min<size_t>(size, 1u << 30));
-        const int written = ::_write(handle, data, piece);
-        if (written < 0)
-            return false;
-        if (written == 0) {
-            errno = ENOSPC; // a write that makes no progress has run out of room
-            return false;
-        }
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
-// What one WinHTTP callback reported; handed from its thread to the caller's.
-struct TEvent {
-    DWORD Status = 0;
-    DWORD Value = 0;  // bytes read, or the error of a failed request
-    DWORD Flags = 0;  // the reasons of a secure failure
-};
-
-// Shared by a request's callbacks and its owner: the callbacks only queue what happened and
-// wake the owner. Held twice, by the owner and by WinHTTP until it says the request handle is
-// gone, since a callback (and a read into Buffer) may still come after the owner closed it; the
-// last to let go frees it.
-struct TRequestBox {
-    std::mutex Mutex;
-    std::deque<TEvent> Events;
-    HANDLE Wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    std::atomic<int> Holders{2};
-    char Buffer[kReadBytes];
-
-    ~TRequestBox() { ::CloseHandle(Wake); }
-
-    void Push(const TEvent& event)
-    {
-        {
-            std::lock_guard lock(Mutex);
-            Events.push_back(event);
-        }
-        ::SetEvent(Wake);
-    }
-
-    std::optional<TEvent> Pop()
-    {
-        std::lock_guard lock(Mutex);
-        if (Events.empty())
-            return std::nullopt;
-        TEvent event = Events.front();
-        Events.pop_front();
-        return event;
-    }
-
-    static void LetGo(TRequestBox* box)
-    {
-        if (box->Holders.fetch_sub(1) == 1)
-            delete box;
-    }
-};
-
-void CALLBACK NoteStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length)
-{
-    auto* box = reinterpret_cast<TRequestBox*>(context);
-    if (!box)
-        return; // the session's and the connection's own notices
-    TEvent event;
-    event.Status = status;
-    switch (status) {
-    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-        event.Value = length;
-        break;
-    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
-        event.Value = info ? *static_cast<DWORD*>(info) : 0;
-        break;
-    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-        event.Value = DWORD(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
-        break;
-    case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
-        event.Flags = info ? *static_cast<DWORD*>(info) : 0;
-        break;
-    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
-        TRequestBox::LetGo(box); // the last notice of this request
-        return;
-    case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
-    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
-    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
-        break;
-    default:
-        return;
-    }
-    box->Push(event);
-}
-
-struct THandleCloser {
-    void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
-};
-using TInternetHandle = std::unique_ptr<void, THandleCloser>;
-
-// An address split into what WinHTTP's calls take.
-struct TAddress {
-    bool Secure = false;
-    std::wstring Host;
-    INTERNET_PORT Port = 0;
-    std::wstring PathAndQuery;
-};
-
-std::optional<TAddress> CrackAddress(const std::wstring& url)
-{
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = DWORD(-1);
-    parts.dwHostNameLength = DWORD(-1);
-    parts.dwUrlPathLength = DWORD(-1);
-    parts.dwExtraInfoLength = DWORD(-1);
-    if (!::WinHttpCrackUrl(url.c_str(), DWORD(url.size()), 0, &parts)
-        || parts.dwHostNameLength == 0)
-        return std::nullopt;
-    TAddress address;
-    address.Secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    address.Host.assign(parts.lpszHostName, parts.dwHostNameLength);
-    address.Port = parts.nPort;
-    address.PathAndQuery.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
-    address.PathAndQuery.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (address.PathAndQuery.empty() || address.PathAndQuery[0] != L'/')
-        address.PathAndQuery.insert(0, 1, L'/');
-    // A fragment is the reader's, never sent.
-    if (const size_t hash = address.PathAndQuery.find(L'#'); hash != std::wstring::npos)
-        address.PathAndQuery.resize(hash);
-    return address;
-}
-
-// A file: address as a path: "file:///C:/x" and "file://localhost/x" as C:/x and /x.
-std::optional<std::string> FilePath(const std::string& url)
-{
-    std::string rest = url.substr(5);
-    if (rest.starts_with("//")) {
-        rest.erase(0, 2);
-        const size_t slash = rest.find('/');
-        const std::string host = rest.substr(0, slash);
-        if (!host.empty() && host != "localhost")
-            return std::nullopt;
-        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-    }
-    // Percent escapes, as the address spells what a path cannot hold.
-    std::string path;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const auto hex = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0'
-                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                   : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        };
-        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0
-            && hex(rest[i + 2]) >= 0) {
-            path.push_back(char(hex(rest[i + 1]) * 16 + hex(rest[i + 2])));
-            i += 2;
-        } else {
-            path.push_back(rest[i]);
-        }
-    }
-    if (path.size() >= 3 && path[0] == '/' && path[2] == ':')
-        path.erase(0, 1);
-    if (const size_t query = path.find_first_of("?#"); query != std::string::npos)
-        path.resize(query);
-    if (path.empty())
-        return std::nullopt;
-    return path;
-}
-
-// A response header's value as UTF-8; empty when the answer has none.
-std::string QueryHeader(HINTERNET request, DWORD what)
-{
-    DWORD bytes = 0;
-    ::WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                          &bytes, WINHTTP_NO_HEADER_INDEX);
-    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0)
-        return {};
-    std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (!::WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &bytes,
-                               WINHTTP_NO_HEADER_INDEX))
-        return {};
-    value.resize(bytes / sizeof(wchar_t));
-    return windows::Utf8FromWide(value);
-}
-
 std::string LowerTrimmed(std::string text)
 {
     const size_t first = text.find_first_not_of(" \t");
     const size_t last = text.find_last_not_of(" \t");
     text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return AsciiLower(c); });
     return text;
 }
 
@@ -249,131 +33,9 @@ bool IsRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The gzip or zlib decoding of a body as it arrives; nothing for a plain one.
-class TBodyDecoder {
-public:
-    // gzip, x-gzip and deflate are decoded, everything else passes through as sent.
-    explicit TBodyDecoder(const std::string& coding)
-    {
-        int windowBits = 0;
-        if (coding == "gzip" || coding == "x-gzip")
-            windowBits = 16 + MAX_WBITS;
-        else if (coding == "deflate")
-            windowBits = MAX_WBITS;
-        if (windowBits != 0 && ::inflateInit2(&FStream, windowBits) == Z_OK)
-            FActive = true;
-    }
-    ~TBodyDecoder()
-    {
-        if (FActive)
-            ::inflateEnd(&FStream);
-    }
-    TBodyDecoder(const TBodyDecoder&) = delete;
-    TBodyDecoder& operator=(const TBodyDecoder&) = delete;
-
-    // Hands the decoded bytes to sink in pieces; false when the bytes do not decode or sink
-    // refused.
-    template <class TSink>
-    bool Feed(const char* data, size_t size, TSink&& sink)
-    {
-        if (!FActive)
-            return sink(data, size);
-        if (FEnded)
-            return true; // what follows a complete stream is ignored
-        FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        FStream.avail_in = uInt(size);
-        char out[64 * 1024];
-        while (FStream.avail_in > 0) {
-            FStream.next_out = reinterpret_cast<Bytef*>(out);
-            FStream.avail_out = sizeof out;
-            const int result = ::inflate(&FStream, Z_NO_FLUSH);
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-                FBroken = true;
-                return false;
-            }
-            const size_t made = sizeof out - FStream.avail_out;
-            if (made > 0 && !sink(out, made))
-                return false;
-            if (result == Z_STREAM_END) {
-                FEnded = true;
-                return true;
-            }
-            if (result == Z_BUF_ERROR && made == 0)
-                break;
-        }
-        return true;
-    }
-
-    bool Broken() const { return FBroken; }
-    // A coded body must end with its stream's end.
-    bool Complete() const { return !FActive || FEnded; }
-
-private:
-    z_stream FStream{};
-    bool FActive = false;
-    bool FEnded = false;
-    bool FBroken = false;
-};
-
-// The kind of failure behind WinHTTP's error code of a request.
-TTransferFailure WinHttpFailure(DWORD error, DWORD secureFlags, bool connected, bool answered)
-{
-    switch (error) {
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-        return TTransferFailure::HostNotFound;
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-        return TTransferFailure::ConnectionRefused;
-    case ERROR_WINHTTP_TIMEOUT:
-    case kSocketTimedOut:
-        return connected ? TTransferFailure::ConnectionLost : TTransferFailure::ConnectTimedOut;
-    case ERROR_WINHTTP_CONNECTION_ERROR:
-        return answered ? TTransferFailure::ConnectionLost : TTransferFailure::NoResponse;
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-        return answered || !connected ? TTransferFailure::BadResponse
-                                      : TTransferFailure::NoResponse;
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-        return TTransferFailure::CertificateUntrusted;
-    case ERROR_WINHTTP_SECURE_FAILURE:
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: {
-        constexpr DWORD kUntrusted = WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT
-                                     | WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE;
-        return secureFlags & kUntrusted ? TTransferFailure::CertificateUntrusted
-                                        : TTransferFailure::SecureChannelFailed;
-    }
-    case ERROR_WINHTTP_INVALID_URL:
-    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-        return TTransferFailure::UnsupportedAddress;
-    default:
-        return TTransferFailure::Other;
-    }
-}
-
-std::string DescribeError(const char* call, DWORD error)
-{
-    std::string why = std::string(call) + " failed with " + std::to_string(error);
-    const std::string text = windows::SystemErrorText(error);
-    return text.empty() ? why : why + ": " + text;
-}
-
 } // namespace
 
 struct TWinHttpTransfer final : TTransferCore {
-    TTransferProgress Progress;
-
-    std::optional<TReplacingFile> Body;
-    int64_t Written = 0;
-    TClock::time_point Started;
-    std::optional<TRateWindow> Rate;
-
     // The address now asked for, and how many redirects led there.
     std::string Current;
     long Redirects = 0;
@@ -386,12 +48,7 @@ struct TWinHttpTransfer final : TTransferCore {
     DWORD SecureFlags = 0;
     std::optional<TBodyDecoder> Decoder;
 
-    // A file: address read directly, a piece each step.
-    int Source = -1;
-
     ~TWinHttpTransfer() override { Release(); }
-
-    TTransferProgress CurrentProgress() const override { return Progress; }
 
     void Begin() override;
     void OpenRequest();
@@ -402,10 +59,7 @@ struct TWinHttpTransfer final : TTransferCore {
     void OnAvailable(DWORD bytes);
     bool WriteDecoded(const char* data, size_t size);
     void OnRead(DWORD bytes);
-    void StepFile();
-    void CommitBody();
     void CheckLimits();
-    void Fail(TTransferFailure kind, std::string why) override;
     void CloseRequest();
     void Release() override;
 };
@@ -418,29 +72,15 @@ void TWinHttpTransfer::Begin()
                             "the scheme of " + Url + " is not fetched");
     std::optional<std::string> path;
     if (scheme == "file") {
-        path = FilePath(Url);
+        path = DriveFileAddressPath(Url);
         if (!path)
             throw TStartFailure(TTransferFailure::UnsupportedAddress, "no local file: " + Url);
     }
-    try {
-        Body.emplace(FileName);
-    } catch (const EFCreateError& error) {
-        const int code = errno;
-        throw TStartFailure(WriteFailure(code), std::string(error.what()));
-    }
-    // A starting copy removes a leftover temporary file only when nobody holds it.
-    if (!LockExclusively(Body->Handle()))
-        throw TStartFailure(TTransferFailure::CannotWrite, "cannot lock " + Body->TemporaryPath());
-    Started = TClock::now();
-    Rate.emplace(Started, std::chrono::seconds(Limits.AverageWindowSeconds));
-    State = TTransferState::Running;
+    OpenBody();
+    StartRunning();
     if (path) {
         // Only a regular file is read, and its size is checked before a byte of it is.
-        const TLocalSource source = OpenLocalSource(*path, Limits.MaxBodyBytes);
-        if (source.Handle < 0)
-            throw TStartFailure(source.Failure, source.Why);
-        Source = source.Handle;
-        Progress.Total = source.Size;
+        OpenSource(*path);
         return;
     }
     const std::wstring agent = windows::WideFromUtf8("Pelmora/" PELMORA_VERSION).value_or(L"");
@@ -507,13 +147,10 @@ void TWinHttpTransfer::OpenRequest()
 void TWinHttpTransfer::Step(int timeoutMs)
 {
     if (Source >= 0) {
-        StepFile();
+        StepSource();
         return;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Started + std::chrono::seconds(Limits.TotalSeconds) - TClock::now());
-    const int waitMs = int(std::clamp<int64_t>(left.count(), 0, std::max(timeoutMs, 0)));
-    ::WaitForSingleObject(Box->Wake, DWORD(waitMs));
+    ::WaitForSingleObject(Box->Wake, DWORD(WaitMs(timeoutMs)));
     while (State == TTransferState::Running && Box) {
         const std::optional<TEvent> event = Box->Pop();
         if (!event)
@@ -606,8 +243,8 @@ void TWinHttpTransfer::OnHeaders()
         Progress.Total = std::stoll(length);
     // Fails early when the length is announced; the decoded count covers the rest.
     if (Progress.Total > Limits.MaxBodyBytes) {
-        Fail(TTransferFailure::TooLarge,
-             "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
+        BodyTooLarge = true;
+        FailForBody();
         return;
     }
     ContentType = QueryHeader(Request, WINHTTP_QUERY_CONTENT_TYPE);
@@ -643,19 +280,10 @@ void TWinHttpTransfer::OnAvailable(DWORD bytes)
 
 bool TWinHttpTransfer::WriteDecoded(const char* data, size_t size)
 {
-    // Counted here, after decoding: neither a missing length nor a compressed body slips by.
-    if (int64_t(size) > Limits.MaxBodyBytes - Written) {
-        Fail(TTransferFailure::TooLarge,
-             "the body exceeds " + std::to_string(Limits.MaxBodyBytes) + " bytes");
-        return false;
-    }
-    if (!WriteAll(Body->Handle(), data, size)) {
-        const int error = errno;
-        Fail(WriteFailure(error), std::string("cannot write the body: ") + std::strerror(error));
-        return false;
-    }
-    Written += int64_t(size);
-    return true;
+    if (AppendBody(data, size))
+        return true;
+    FailForBody();
+    return false;
 }
 
 void TWinHttpTransfer::OnRead(DWORD bytes)
@@ -669,6 +297,7 @@ void TWinHttpTransfer::OnRead(DWORD bytes)
             Fail(TTransferFailure::BadResponse, "the coded body ended early");
             return;
         }
+        FinalUrl = Current;
         CommitBody();
         return;
     }
@@ -684,34 +313,11 @@ void TWinHttpTransfer::OnRead(DWORD bytes)
     ReadNext();
 }
 
-void TWinHttpTransfer::StepFile()
-{
-    char buffer[64 * 1024];
-    // A piece a step, so that a huge file still lets the caller's window paint.
-    for (int piece = 0; piece < 16; ++piece) {
-        const int read = ::_read(Source, buffer, sizeof buffer);
-        if (read < 0) {
-            Fail(TTransferFailure::FileNotFound, "cannot read the file");
-            return;
-        }
-        if (read == 0) {
-            CommitBody();
-            return;
-        }
-        Progress.Received += read;
-        if (!WriteDecoded(buffer, size_t(read)))
-            return;
-    }
-}
-
 void TWinHttpTransfer::CheckLimits()
 {
-    const TClock::time_point now = TClock::now();
-    if (now - Started >= std::chrono::seconds(Limits.TotalSeconds)) {
-        Fail(TTransferFailure::TimedOut,
-             "still running after " + std::to_string(Limits.TotalSeconds) + " s");
+    const TTransferClock::time_point now = TTransferClock::now();
+    if (FailIfTimeIsUp(now))
         return;
-    }
     // Our own watch as well as the system's: a connect never reported within the limit fails.
     if (!Connected && now - Started >= std::chrono::seconds(Limits.ConnectTimeoutSeconds)
         && Redirects == 0) {
@@ -719,34 +325,7 @@ void TWinHttpTransfer::CheckLimits()
              "no connection within " + std::to_string(Limits.ConnectTimeoutSeconds) + " s");
         return;
     }
-    const int64_t minBytes =
-        int64_t(Limits.MinAverageBytesPerSecond) * Limits.AverageWindowSeconds;
-    if (Rate->TooSlow(now, Progress.Received, minBytes))
-        Fail(TTransferFailure::TooSlow,
-             "fewer than " + std::to_string(Limits.MinAverageBytesPerSecond)
-                 + " bytes a second over " + std::to_string(Limits.AverageWindowSeconds) + " s");
-}
-
-void TWinHttpTransfer::CommitBody()
-{
-    FinalUrl = Current.empty() ? Url : Current; // no Current for file:
-    try {
-        Body->Commit();
-    } catch (const EStreamError& error) {
-        const int code = errno;
-        Fail(WriteFailure(code), std::string(error.what()));
-        return;
-    }
-    Release();
-    State = TTransferState::Done;
-}
-
-void TWinHttpTransfer::Fail(TTransferFailure kind, std::string why)
-{
-    Release();
-    State = TTransferState::Failed;
-    Failure = kind;
-    Error = std::move(why);
+    FailIfTooSlow(now);
 }
 
 // Closes the request without waiting for WinHTTP to finish with it: the box goes with the last
@@ -765,9 +344,7 @@ void TWinHttpTransfer::Release()
     CloseRequest();
     Connection.reset();
     Session.reset();
-    if (Source >= 0)
-        ::_close(std::exchange(Source, -1));
-    Body.reset(); // removes the temporary file unless committed
+    ReleaseBody();
 }
 
 std::unique_ptr<TTransferCore> MakeTransferCore()

@@ -10,16 +10,6 @@
 namespace pelmora {
 namespace {
 
-unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
-bool IsAscii(std::string_view s)
-{
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
 // The user's locale, read once from the environment without touching the process's locale.
 locale_t UserLocale()
 {
@@ -69,15 +59,10 @@ template <class F> auto WithUserLocale(F f)
 
 } // namespace
 
-std::string AnsiFoldKey(std::string_view text)
+std::string LocaleFoldKey(std::string_view text)
 {
     std::string key;
     key.reserve(text.size());
-    if (IsAscii(text)) {
-        for (unsigned char c : text)
-            key.push_back(char(AsciiLower(c)));
-        return key;
-    }
     const std::vector<wint_t> folded = WithUserLocale([&](locale_t l) { return Fold(text, l); });
     // ASCII code points stay single bytes, so that a folded non-ASCII letter meets its ASCII
     // equal; any other code point is 0x80 and four bytes.
@@ -93,19 +78,8 @@ std::string AnsiFoldKey(std::string_view text)
     return key;
 }
 
-bool AnsiSameText(std::string_view a, std::string_view b)
+bool LocaleSameText(std::string_view a, std::string_view b)
 {
-    if (a == b)
-        return true;
-    if (IsAscii(a) && IsAscii(b)) {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (AsciiLower(static_cast<unsigned char>(a[i])) !=
-                AsciiLower(static_cast<unsigned char>(b[i])))
-                return false;
-        return true;
-    }
     return WithUserLocale([&](locale_t l) { return Fold(a, l) == Fold(b, l); });
 }
 

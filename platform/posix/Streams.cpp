@@ -95,4 +95,13 @@ bool LockExclusively(int handle) { return ::flock(handle, LOCK_EX | LOCK_NB) == 
 
 bool LockShared(int handle) { return ::flock(handle, LOCK_SH | LOCK_NB) == 0; }
 
+int64_t WriteSome(int handle, const char* data, size_t size)
+{
+    for (;;) {
+        const ssize_t written = ::write(handle, data, size);
+        if (written >= 0 || errno != EINTR)
+            return int64_t(written);
+    }
+}
+
 } // namespace pelmora

@@ -5,6 +5,8 @@
 // control bytes included. Bytes that neither reading takes stand for themselves.
 #include "platform/LocaleCompare.h"
 
+#include "platform/AsciiText.h"
+
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -13,16 +15,6 @@
 
 namespace pelmora {
 namespace {
-
-unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
-bool IsAscii(std::string_view s)
-{
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
 
 // The bytes read as UTF-16 in the code page, or empty when some bytes do not belong to it.
 std::wstring Decode(std::string_view s, UINT codePage)
@@ -93,31 +85,13 @@ std::string Key(std::string_view s)
 
 } // namespace
 
-std::string AnsiFoldKey(std::string_view text)
+std::string LocaleFoldKey(std::string_view text)
 {
-    if (IsAscii(text)) {
-        std::string key;
-        key.reserve(text.size());
-        for (unsigned char c : text)
-            key.push_back(char(AsciiLower(c)));
-        return key;
-    }
     return Key(text);
 }
 
-bool AnsiSameText(std::string_view a, std::string_view b)
+bool LocaleSameText(std::string_view a, std::string_view b)
 {
-    if (a == b)
-        return true;
-    if (IsAscii(a) && IsAscii(b)) {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (AsciiLower(static_cast<unsigned char>(a[i])) !=
-                AsciiLower(static_cast<unsigned char>(b[i])))
-                return false;
-        return true;
-    }
     return AnsiFoldKey(a) == AnsiFoldKey(b);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/windows/WideText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <io.h>
@@ -142,6 +143,11 @@ bool LockShared(int handle)
 {
     OVERLAPPED place = LockPlace();
     return ::LockFileEx(OsHandle(handle), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) != 0;
+}
+
+int64_t WriteSome(int handle, const char* data, size_t size)
+{
+    return ::_write(handle, data, unsigned(std::min<size_t>(size, 1u << 30)));
 }
 
 } // namespace pelmora

@@ -1,5 +1,6 @@
 // The platform core: attribute lines, exceptions, streams, components, locale comparison, large
 // blocks.
+#include "platform/AsciiText.h"
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
 #include "platform/LocaleCompare.h"
@@ -45,6 +46,38 @@ TStringList ListOf(const std::vector<std::string>& lines)
 }
 
 // --- Attribute lines ---------------------------------------------------------------------
+
+// The ASCII rules: only A-Z fold, only 0-9, a-f and A-F are hex digits, whatever the locale.
+struct TAsciiCase {
+    char Byte;
+    char Lower;
+    int HexValue;
+};
+
+class AsciiTextTest : public ::testing::TestWithParam<TAsciiCase> {};
+
+TEST_P(AsciiTextTest, FoldsOnlyAsciiLettersAndReadsHexDigits)
+{
+    EXPECT_EQ(pelmora::AsciiLower(GetParam().Byte), GetParam().Lower);
+    EXPECT_EQ(pelmora::HexDigitValue(GetParam().Byte), GetParam().HexValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, AsciiTextTest,
+    ::testing::Values(TAsciiCase{'A', 'a', 10}, TAsciiCase{'F', 'f', 15}, TAsciiCase{'G', 'g', -1},
+                      TAsciiCase{'Z', 'z', -1}, TAsciiCase{'a', 'a', 10}, TAsciiCase{'f', 'f', 15},
+                      TAsciiCase{'g', 'g', -1}, TAsciiCase{'0', '0', 0}, TAsciiCase{'9', '9', 9},
+                      TAsciiCase{'@', '@', -1}, TAsciiCase{'[', '[', -1}, TAsciiCase{'/', '/', -1},
+                      TAsciiCase{':', ':', -1}, TAsciiCase{'`', '`', -1},
+                      TAsciiCase{'\xC9', '\xC9', -1}, TAsciiCase{'\0', '\0', -1}));
+
+TEST(AsciiTextTest, SameAsciiTextIgnoresOnlyTheCaseOfAsciiLetters)
+{
+    EXPECT_TRUE(pelmora::SameAsciiText("Content-Location:", "content-location:"));
+    EXPECT_FALSE(pelmora::SameAsciiText("\xC9", "\xE9"));
+    EXPECT_FALSE(pelmora::SameAsciiText("rss", "rss2"));
+    EXPECT_FALSE(pelmora::SameAsciiText("[", "{"));
+}
 
 TEST(StringListTest, NameIsTheBytesBeforeTheFirstEquals)
 {

@@ -163,10 +163,9 @@ std::vector<TFeedRow> ReaderRows(TLumXMLParser& parser, const TWorkFile& workFil
                                  const std::string& url)
 {
     const TDocumentSource source = FetchWorkFile(url, workFile, nullptr);
-    const TFeedTextDecoder decoder(ReadDocumentCharset(workFile.Path(), source.ContentType));
     std::vector<TFeedRow> rows;
-    for (const TFeedRow& row : ListWorkFile(parser, workFile))
-        rows.push_back(ReaderRow(row, decoder, DocumentBase(source)));
+    ListWorkFileAsRead(parser, workFile, source,
+                       [&rows](TFeedRow& row) { rows.push_back(std::move(row)); });
     return rows;
 }
 

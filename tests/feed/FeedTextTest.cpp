@@ -179,5 +179,41 @@ TEST(FeedTextDecoder, UnknownCharsetFallsBackToTheLocale)
 }
 #endif
 
+// One code point read from the bytes: a well-formed sequence whole, an ill-formed one as
+// U+FFFD over its lead and the continuation bytes that fitted.
+struct TCodePointCase {
+    const char* Name;
+    const char* Bytes;
+    char32_t CodePoint;
+    size_t Length;
+};
+
+class Utf8CodePoints : public ::testing::TestWithParam<TCodePointCase> {};
+
+TEST_P(Utf8CodePoints, AreReadWithTheirLength)
+{
+    size_t length = 0;
+    EXPECT_EQ(Utf8CodePointAt(GetParam().Bytes, 0, length), GetParam().CodePoint);
+    EXPECT_EQ(length, GetParam().Length);
+}
+
+const TCodePointCase kCodePointCases[] = {
+    {"Ascii", "Ab", U'A', 1},
+    {"TwoBytes", "\xC3\xA9!", 0xE9, 2},
+    {"ThreeBytes", "\xE2\x82\xAC", 0x20AC, 3},
+    {"FourBytes", "\xF0\x9F\x98\x80", 0x1F600, 4},
+    {"LastCodePoint", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+    {"CutShort", "\xE2\x82" "A", 0xFFFD, 2},
+    {"EndsEarly", "\xE2\x82", 0xFFFD, 2},
+    {"Overlong", "\xC0\x80", 0xFFFD, 1},
+    {"OverlongThree", "\xE0\x80\x80", 0xFFFD, 1},
+    {"Surrogate", "\xED\xA0\x80", 0xFFFD, 1},
+    {"PastTheLast", "\xF4\x90\x80\x80", 0xFFFD, 1},
+    {"LoneContinuation", "\x80", 0xFFFD, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sequences, Utf8CodePoints, ::testing::ValuesIn(kCodePointCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
 } // namespace pelmora

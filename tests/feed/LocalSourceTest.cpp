@@ -1,4 +1,4 @@
-// Local sources: the path a file: address names, the checks that let only a regular file within
+// Local sources: the checks that let only a regular file within
 // the cap be read (a folder, FIFO, socket or device refused at once, without waiting), and the
 // local file loaded as pelmora-feed loads it.
 #include "feed/LocalSource.h"
@@ -32,39 +32,6 @@ namespace {
 using testsupport::SamplePath;
 using testsupport::TScratchDirectory;
 using testsupport::WriteAll;
-
-struct TAddressCase {
-    const char* Address;
-    std::optional<std::string> Path;
-};
-
-void PrintTo(const TAddressCase& testCase, std::ostream* out)
-{
-    *out << testCase.Address;
-}
-
-class FileAddress : public ::testing::TestWithParam<TAddressCase> {};
-
-TEST_P(FileAddress, NamesItsPath)
-{
-    EXPECT_EQ(FileAddressPath(GetParam().Address), GetParam().Path);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, FileAddress,
-    ::testing::Values(TAddressCase{"file:///tmp/a.xml", "/tmp/a.xml"},
-                      TAddressCase{"FILE:///tmp/a.xml", "/tmp/a.xml"},
-                      TAddressCase{"file://localhost/tmp/a.xml", "/tmp/a.xml"},
-                      TAddressCase{"file:/tmp/a.xml", "/tmp/a.xml"},
-                      TAddressCase{"file:///tmp/a%20b%3F%23.xml", "/tmp/a b?#.xml"},
-                      TAddressCase{"file:///tmp/a.xml?x=1#top", "/tmp/a.xml"},
-                      TAddressCase{"file:///tmp/%C5%BE.xml", "/tmp/\xC5\xBE.xml"},
-                      TAddressCase{"file:///tmp/100%", "/tmp/100%"},
-                      TAddressCase{"file://server/tmp/a.xml", std::nullopt},
-                      TAddressCase{"file:///tmp/a%00.xml", std::nullopt},
-                      TAddressCase{"file:a.xml", std::nullopt},
-                      TAddressCase{"file://", std::nullopt},
-                      TAddressCase{"http://localhost/a.xml", std::nullopt}));
 
 // A place for the odd sources, each made by a case.
 class LocalSource : public ::testing::Test {

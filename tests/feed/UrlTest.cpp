@@ -1,10 +1,15 @@
 // Addresses: the five parts of a reference, and references resolved against a base as
-// RFC 3986 resolves them, with every example of its section 5.4.
+// RFC 3986 resolves them, with every example of its section 5.4; percent escapes, and the path
+// a file: address names.
 #include "feed/Url.h"
+#include "platform/AsciiText.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace pelmora {
 namespace {
@@ -177,6 +182,100 @@ const TSchemeCase kSchemeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, UrlSchemes, ::testing::ValuesIn(kSchemeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(UrlSchemes, AreAsWrittenBeforeTheColonOrNone)
+{
+    const std::optional<std::string_view> scheme = SchemeOf(GetParam().Url);
+    ASSERT_EQ(scheme.has_value(), *GetParam().Scheme != '\0');
+    if (scheme) {
+        EXPECT_TRUE(SameAsciiText(*scheme, GetParam().Scheme)) << *scheme;
+    }
+}
+
+TEST(SchemeOf, KeepsTheLettersAsWritten)
+{
+    EXPECT_EQ(SchemeOf("HTTP://a"), std::optional<std::string_view>("HTTP"));
+    EXPECT_EQ(SchemeOf("C:\\feeds"), std::optional<std::string_view>("C"));
+    EXPECT_EQ(SchemeOf("a/b:c"), std::nullopt);
+}
+
+struct TAddressCase {
+    const char* Address;
+    std::optional<std::string> Path;
+};
+
+void PrintTo(const TAddressCase& testCase, std::ostream* out)
+{
+    *out << testCase.Address;
+}
+
+class FileAddress : public ::testing::TestWithParam<TAddressCase> {};
+
+TEST_P(FileAddress, NamesItsPath)
+{
+    EXPECT_EQ(FileAddressPath(GetParam().Address), GetParam().Path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, FileAddress,
+    ::testing::Values(TAddressCase{"file:///tmp/a.xml", "/tmp/a.xml"},
+                      TAddressCase{"FILE:///tmp/a.xml", "/tmp/a.xml"},
+                      TAddressCase{"file://localhost/tmp/a.xml", "/tmp/a.xml"},
+                      TAddressCase{"file:/tmp/a.xml", "/tmp/a.xml"},
+                      TAddressCase{"file:///tmp/a%20b%3F%23.xml", "/tmp/a b?#.xml"},
+                      TAddressCase{"file:///tmp/a.xml?x=1#top", "/tmp/a.xml"},
+                      TAddressCase{"file:///tmp/%C5%BE.xml", "/tmp/\xC5\xBE.xml"},
+                      TAddressCase{"file:///tmp/100%", "/tmp/100%"},
+                      TAddressCase{"file://server/tmp/a.xml", std::nullopt},
+                      TAddressCase{"file:///tmp/a%00.xml", std::nullopt},
+                      TAddressCase{"file:a.xml", std::nullopt},
+                      TAddressCase{"file://", std::nullopt},
+                      TAddressCase{"http://localhost/a.xml", std::nullopt}));
+
+class DriveFileAddress : public ::testing::TestWithParam<TAddressCase> {};
+
+TEST_P(DriveFileAddress, NamesItsPathWithTheDriveFirst)
+{
+    EXPECT_EQ(DriveFileAddressPath(GetParam().Address), GetParam().Path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, DriveFileAddress,
+    ::testing::Values(TAddressCase{"file:///C:/feeds/a.xml", "C:/feeds/a.xml"},
+                      TAddressCase{"file://localhost/d:/a.xml", "d:/a.xml"},
+                      TAddressCase{"file:///C:/a%20b%3F.xml?x=1", "C:/a b?.xml"},
+                      TAddressCase{"file:/C:/a.xml", "C:/a.xml"},
+                      TAddressCase{"file:///C%3A/a.xml", "C:/a.xml"},
+                      TAddressCase{"file:///tmp/a.xml", "/tmp/a.xml"},
+                      TAddressCase{"file:///1:/a.xml", "/1:/a.xml"},
+                      TAddressCase{"file://server/C:/a.xml", std::nullopt},
+                      TAddressCase{"file:///C:/a%00.xml", std::nullopt},
+                      TAddressCase{"file:C:/a.xml", std::nullopt}));
+
+struct TDecodeCase {
+    const char* Text;
+    const char* Decoded;
+};
+
+void PrintTo(const TDecodeCase& testCase, std::ostream* out)
+{
+    *out << testCase.Text;
+}
+
+class PercentEscapes : public ::testing::TestWithParam<TDecodeCase> {};
+
+TEST_P(PercentEscapes, AreUndoneOnce)
+{
+    EXPECT_EQ(PercentDecoded(GetParam().Text), GetParam().Decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PercentEscapes,
+    ::testing::Values(TDecodeCase{"a%20b", "a b"}, TDecodeCase{"%41%62", "Ab"},
+                      TDecodeCase{"%c5%BE", "\xC5\xBE"}, TDecodeCase{"%2561", "%61"},
+                      TDecodeCase{"100%", "100%"}, TDecodeCase{"%4", "%4"},
+                      TDecodeCase{"%4g", "%4g"}, TDecodeCase{"%%41", "%A"},
+                      TDecodeCase{"", ""}, TDecodeCase{"plain", "plain"}));
 
 } // namespace
 } // namespace pelmora

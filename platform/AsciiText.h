@@ -1,0 +1,45 @@
+// The ASCII rules of names and addresses (element names, attribute values, charsets, schemes,
+// escapes), where the user's locale must not change what matches.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+namespace pelmora {
+
+inline char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// a and b equal when the ASCII letters are taken without their case.
+inline bool SameAsciiText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(),
+                         [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+inline bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+inline bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The value of a hexadecimal digit in either case; -1 for any other byte.
+inline int HexDigitValue(char c)
+{
+    if (IsAsciiDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace pelmora
