@@ -1,6 +1,7 @@
 // pelmora-feed: lists a feed, from an address or a local file, as the window would list it,
 // one row a line: title, description, link and date, tab-separated and escaped; the text a
 // reader sees in UTF-8, or with --raw the engine's bytes.
+#include "feed/AddressCredentials.h"
 #include "feed/DocumentCharset.h"
 #include "feed/FeedFetch.h"
 #include "feed/FeedLinks.h"
@@ -33,7 +34,8 @@ constexpr std::string_view kUsage =
     "usage: pelmora-feed [--raw] [--timeout SECONDS] [--] SOURCE\n"
     "       pelmora-feed --help | --version\n"
     "Lists the feed at SOURCE (an address with \"://\", or a local file) as the window does,\n"
-    "one row a line: title, description, link and date, tab-separated.\n"
+    "one row a line: title, description, link and date, tab-separated. A web page that names\n"
+    "feeds stands for the first of them; the others' addresses go to stderr.\n"
     "  --raw              the cells as the engine reads them, byte for byte, instead of the\n"
     "                     text a reader sees (references decoded, markup removed, UTF-8)\n"
     "  --timeout SECONDS  ends a fetch still running after that long (1 to 86400)\n"
@@ -113,6 +115,8 @@ bool IsAddress(std::string_view source)
 struct TListing {
     std::string Output;
     TDocumentKind Kind = TDocumentKind::Feed;
+    // The feeds of the web page the address gave, the first of them listed.
+    std::vector<TPageFeed> PageFeeds;
 };
 
 // How much of a cell is escaped at a time, so that a long cell is never held a second time
@@ -184,9 +188,11 @@ TListing ListFile(const std::string& path, const TTransferLimits& limits, bool r
 TListing ListAddress(const std::string& address, const TTransferLimits& limits, bool raw)
 {
     const TWorkFile workFile = TWorkFile::Claim(BesideProgram(ExecutableFolder()));
-    const TDocumentSource source = FetchWorkFile(
-        address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
     TListing listing;
+    TFetchedDocument fetched = FetchFeedWorkFile(
+        address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
+    const TDocumentSource& source = fetched.Source;
+    listing.PageFeeds = std::move(fetched.PageFeeds);
     // Read before the listing deletes the work file.
     const TRowPrinter printer(raw, ReadDocumentCharset(workFile.Path(), source.ContentType),
                               DocumentBase(source), listing.Output);
@@ -203,6 +209,22 @@ void WriteToStderr(std::string_view bytes)
     stderrStream.Write(bytes.data(), int64_t(bytes.size()));
 }
 
+// How many feeds the page named, then each of the others a line: its address (a password in
+// it hidden) and its title, tab-separated when it has one.
+void ReportPageFeeds(const std::vector<TPageFeed>& feeds)
+{
+    if (feeds.empty())
+        return;
+    std::string text = "pelmora-feed: " + PageFeedsText(feeds.size()) + "\n";
+    for (size_t i = 1; i < feeds.size(); ++i) {
+        text += "pelmora-feed: " + EscapeForOutput(HidePasswords(feeds[i].Address));
+        if (!feeds[i].Title.empty())
+            text += "\t" + EscapeForOutput(feeds[i].Title);
+        text += "\n";
+    }
+    WriteToStderr(text);
+}
+
 int Run(const TArguments& arguments)
 {
     try {
@@ -213,6 +235,7 @@ int Run(const TArguments& arguments)
         // Printed only once the whole listing has succeeded, so no partial output appears.
         THandleStream stdoutStream(1);
         stdoutStream.WriteBuffer(listing.Output);
+        ReportPageFeeds(listing.PageFeeds);
         // A feed without entries is listed all the same; a document that is none is not.
         if (listing.Kind == TDocumentKind::NoFeed || listing.Kind == TDocumentKind::Empty) {
             WriteToStderr("pelmora-feed: " + std::string(DocumentStatusText(listing.Kind))
@@ -230,7 +253,7 @@ int Run(const TArguments& arguments)
         WriteToStderr(std::string("pelmora-feed: ") + failed.what()
                       + (ownReason ? "" : " (" + failed.StatusText() + ")") + "\n");
     } catch (const std::exception& error) {
-        WriteToStderr(std::string("pelmora-feed: ") + error.what() + "\n");
+        WriteToStderr("pelmora-feed: " + HidePasswords(error.what()) + "\n");
     } catch (...) {
         WriteToStderr("pelmora-feed: unknown error\n");
     }

@@ -10,6 +10,7 @@
 #include "feed/FeedText.h"
 #include "feed/StartLink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -147,10 +148,10 @@ void TFeedReader::FetchAndList()
                 // cursor is still busy, and an error is shown with the default cursor.
                 const TWindowState busy(FWindow, &IReaderWindow::SetBusy);
                 const TWindowState noInput(FWindow, &IReaderWindow::BlockInput);
-                TDocumentSource source;
-                if (!Fetch(url, workFile, source))
+                TFetchedDocument fetched;
+                if (!Fetch(url, workFile, fetched))
                     return;
-                ListWorkFileRows(workFile, source);
+                ListWorkFileRows(workFile, fetched);
             }
             FWindow.SelectLastRowOnly();
         });
@@ -160,7 +161,7 @@ void TFeedReader::FetchAndList()
 }
 
 bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile,
-                        TDocumentSource& source)
+                        TFetchedDocument& fetched)
 {
     const auto pump = [this](const TTransferProgress& progress) {
         FWindow.SetStatus(FetchProgressText(progress.Received, progress.Total));
@@ -168,7 +169,11 @@ bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile,
         return !FCancelAsked;
     };
     try {
-        source = FetchWorkFile(url, workFile, pump, DefaultTransferLimits(), kWindowFetchStepMs);
+        fetched = FetchFeedWorkFile(url, workFile, pump, DefaultTransferLimits(),
+                                    kWindowFetchStepMs,
+                                    [this](const std::vector<TPageFeed>& feeds) {
+                                        ShowPageFeeds(feeds);
+                                    });
     } catch (const EFetchCancelled& cancelled) {
         FWindow.SetStatus(cancelled.what());
         return false;
@@ -184,8 +189,27 @@ bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile,
     return true;
 }
 
-void TFeedReader::ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source)
+void TFeedReader::ShowPageFeeds(const std::vector<TPageFeed>& feeds)
 {
+    std::vector<std::string> addresses;
+    std::vector<std::string> titles;
+    for (const TPageFeed& feed : feeds) {
+        addresses.push_back(feed.Address);
+        titles.push_back(feed.Title);
+    }
+    for (const std::string& address : kDefaultAddresses) {
+        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
+            addresses.push_back(address);
+            titles.emplace_back();
+        }
+    }
+    FWindow.SetAddresses(addresses, 0);
+    FWindow.SetAddressTitles(titles);
+}
+
+void TFeedReader::ListWorkFileRows(const TWorkFile& workFile, const TFetchedDocument& fetched)
+{
+    const TDocumentSource& source = fetched.Source;
     FWindow.ClearRows();
     const TFeedTextDecoder decoder(ReadDocumentCharset(workFile.Path(), source.ContentType));
     const std::string base = DocumentBase(source);
@@ -196,9 +220,12 @@ void TFeedReader::ListWorkFileRows(const TWorkFile& workFile, const TDocumentSou
             FWindow.AppendRow(shown, CellToolTips(shown));
         });
     // An empty feed, an empty body or a page that is no feed is no error: the status says so.
-    const std::string_view status = DocumentStatusText(kind);
+    std::string status =
+        fetched.PageFeeds.empty() ? std::string() : PageFeedsText(fetched.PageFeeds.size());
+    if (const std::string_view said = DocumentStatusText(kind); !said.empty())
+        status += (status.empty() ? "" : " ") + std::string(said);
     if (!status.empty())
-        FWindow.SetStatus(std::string(status));
+        FWindow.SetStatus(status);
 }
 
 void TFeedReader::OpenChosenLink()

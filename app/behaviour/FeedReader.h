@@ -6,6 +6,7 @@
 #include "app/behaviour/ReaderWindow.h"
 #include "app/behaviour/WindowLayout.h"
 #include "feed/DocumentSource.h"
+#include "feed/FeedFetch.h"
 #include "feed/WorkFile.h"
 #include "xml/LumXMLParser.h"
 
@@ -85,9 +86,13 @@ private:
     void Guarded(const std::function<void()>& body);
     // Downloads url into the work file, the progress in the status bar and the window's events
     // handled between steps; false when the user cancelled.
-    bool Fetch(const std::string& url, const TWorkFile& workFile, TDocumentSource& source);
-    // The rows as a reader sees them: decoded in the document's charset, links absolute.
-    void ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source);
+    // A web page's feeds go to the address box's drop-down list and the first is fetched.
+    bool Fetch(const std::string& url, const TWorkFile& workFile, TFetchedDocument& fetched);
+    // The found feeds' addresses above the default ones, the first of them shown.
+    void ShowPageFeeds(const std::vector<TPageFeed>& feeds);
+    // The rows as a reader sees them: decoded in the document's charset, links absolute; the
+    // status says what the document was and how many feeds its page named.
+    void ListWorkFileRows(const TWorkFile& workFile, const TFetchedDocument& fetched);
 
     IReaderWindow& FWindow;
     std::string FWorkFolder;
