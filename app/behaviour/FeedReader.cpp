@@ -3,6 +3,7 @@
 #include "app/behaviour/ErrorText.h"
 #include "app/behaviour/FetchStatus.h"
 #include "app/behaviour/LinkRule.h"
+#include "feed/AddressCredentials.h"
 #include "feed/DocumentCharset.h"
 #include "feed/Download.h"
 #include "feed/FeedFetch.h"
@@ -241,7 +242,8 @@ void TFeedReader::OpenChosenLink()
             FWindow.SetStatus(RefusalText(verdict));
             return;
         }
-        FWindow.SetStatus(ShownLink(link));
+        // The link goes to the desktop whole; its password is never shown.
+        FWindow.SetStatus(ShownLink(HidePasswords(link)));
         FWindow.OpenLink(link);
     });
 }

@@ -536,6 +536,15 @@ TEST_F(FeedReaderFixture, RelativeLinksAreListedAndOpenedAbsolute)
     EXPECT_EQ(Window.Opened, std::vector<std::string>{Server().Url("/feeds/item.html")});
 }
 
+TEST_F(FeedReaderFixture, LinksPasswordIsHiddenInTheStatusAndTheLinkOpenedWhole)
+{
+    Window.ClearRows();
+    Window.Rows.push_back({"", "", "https://reader:s3cret@example.org/a", ""});
+    Reader.OpenChosenLink();
+    EXPECT_EQ(Window.Status, "https://reader:***@example.org/a");
+    EXPECT_EQ(Window.Opened, std::vector<std::string>{"https://reader:s3cret@example.org/a"});
+}
+
 TEST_F(FeedReaderFixture, AuthorRowsMailLinkIsShownAndOpened)
 {
     Reader.OpenChosenLink();
