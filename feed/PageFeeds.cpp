@@ -309,13 +309,15 @@ std::vector<TPageFeed> PageFeeds(std::string_view html, std::string_view pageAdd
     if (charset.empty())
         charset = scan.Charset;
     const TFeedTextDecoder decoder(charset);
-    // A page on the net must never make the reader open a local file.
+    // A page on the net never makes the reader open a local file, nor a local page go online.
     const bool localPage = UrlScheme(pageAddress) == "file";
     std::vector<TPageFeed> feeds;
     for (const auto& [href, title] : scan.Feeds) {
         std::string address = ResolveUrl(base, href);
         const std::string scheme = UrlScheme(address);
-        if (scheme != "http" && scheme != "https" && !(localPage && scheme == "file"))
+        const bool allowed =
+            localPage ? scheme == "file" : scheme == "http" || scheme == "https";
+        if (!allowed)
             continue;
         const bool known = std::any_of(feeds.begin(), feeds.end(), [&](const TPageFeed& feed) {
             return feed.Address == address;

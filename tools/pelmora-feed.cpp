@@ -171,13 +171,30 @@ std::string LocalAddress(const std::string& path)
     return AddressFromLink(path, std::string(folder.begin(), folder.end()));
 }
 
-// Reads the file directly: only a regular one within the download cap, a UTF-16 one as UTF-8.
-TListing ListFile(const std::string& path, const TTransferLimits& limits, bool raw)
+// The local feeds a local web page at path names, as the window finds them through its
+// file: address; none for any other file.
+std::vector<TPageFeed> LocalPageFeeds(const std::string& path)
 {
+    std::error_code unknown;
+    // Only a regular file is read: a FIFO or a device would never end.
+    if (!std::filesystem::is_regular_file(
+            std::filesystem::path(std::u8string(path.begin(), path.end())), unknown))
+        return {};
+    return ReadPageFeeds(path, TDocumentSource{LocalAddress(path), {}, {}});
+}
+
+// Reads the file directly: only a regular one within the download cap, a UTF-16 one as UTF-8.
+// A local web page that names local feeds stands for the first of them.
+TListing ListFile(std::string path, const TTransferLimits& limits, bool raw)
+{
+    std::vector<TPageFeed> pageFeeds = LocalPageFeeds(path);
+    if (!pageFeeds.empty())
+        path = FileAddressPath(pageFeeds.front().Address).value_or(path);
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
     const std::string charset = LoadLocalFile(parser, path, limits.MaxBodyBytes);
     TListing listing;
+    listing.PageFeeds = std::move(pageFeeds);
     const TRowPrinter printer(raw, charset, LocalAddress(path), listing.Output);
     listing.Kind = ListFeed(*parser.Root(), printer.Cells(),
                             [&printer](const TFeedRow& row) { printer(row); });

@@ -109,8 +109,9 @@ const TPageCase kPageCases[] = {
           R"(<link rel="alternate" type="application/rss+xml" href="javascript:void">)"
           R"(<link rel="alternate" type="application/rss+xml" href="/ok">)"),
      {{"http://example.org:8080/ok", ""}}},
-    {"LocalPageMayNameLocalFeeds",
-     Head(R"(<link rel="alternate" type="application/rss+xml" href="feed.xml">)"),
+    {"LocalPageNamesLocalFeedsOnly",
+     Head(R"(<link rel="alternate" type="application/rss+xml" href="http://example.org/f">)"
+          R"(<link rel="alternate" type="application/rss+xml" href="feed.xml">)"),
      {{"file:///home/u/site/feed.xml", ""}}, "file:///home/u/site/index.html", ""},
     {"TitleInThePagesCharset",
      "<html><head><link rel=alternate type=application/rss+xml href=/f title=\"\xE8l\xE1nky\">",

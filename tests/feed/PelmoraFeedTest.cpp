@@ -667,6 +667,24 @@ TEST_F(PelmoraFeedRun, LocalFileLinksResolveAgainstItsFileAddress)
     EXPECT_EQ(result.Out, "\t\tfile://" + drive + Dir.File("site/a.html") + "\t\n");
 }
 
+TEST_F(PelmoraFeedRun, LocalPageStandsForItsLocalFeedOnly)
+{
+    std::filesystem::create_directory(Dir.File("site"));
+    testsupport::WriteAll(Dir.File("site/feed.xml"),
+                          "<rss><channel><link>a.html</link></channel></rss>");
+    testsupport::WriteAll(Dir.File("site/index.html"),
+                          "<html><head><link rel=alternate type=application/rss+xml "
+                          "href=http://127.0.0.1:9/online.xml><link rel=alternate "
+                          "type=application/rss+xml href=feed.xml></head></html>");
+
+    TProcessResult result = Tool.Run({Dir.File("site/index.html")});
+
+    const std::string drive = ToolUnderTest().IsWindows() ? "/Z:" : "";
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, "\t\tfile://" + drive + Dir.File("site/a.html") + "\t\n");
+    EXPECT_EQ(result.Err, "pelmora-feed: Na stránce nalezen 1 kanál; zobrazen.\n");
+}
+
 class PelmoraFeedInterrupt : public PelmoraFeedRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PelmoraFeedInterrupt, CancelsAndRemovesThePartialFile)
