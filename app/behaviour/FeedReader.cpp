@@ -111,7 +111,7 @@ void TFeedReader::Guarded(const std::function<void()>& body)
     try {
         body();
     } catch (const std::exception& error) {
-        FWindow.ShowError(ErrorDisplayText(error.what()));
+        FWindow.ShowError(ErrorDisplayText(HidePasswords(error.what())));
     }
 }
 
