@@ -151,7 +151,8 @@ bool StartsTag(std::string_view html, size_t pos)
 {
     if (pos + 1 >= html.size() || html[pos] != '<')
         return false;
-    const char next = html[pos + 1] == '/' && pos + 2 < html.size() ? html[pos + 2] : html[pos + 1];
+    const char next =
+        html[pos + 1] == '/' && pos + 2 < html.size() ? html[pos + 2] : html[pos + 1];
     return (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
 }
 

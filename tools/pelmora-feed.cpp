@@ -171,6 +171,17 @@ std::string LocalAddress(const std::string& path)
     return AddressFromLink(path, std::string(folder.begin(), folder.end()));
 }
 
+// The path of a file: address as this system opens it: "file:///C:/x" is C:/x on Windows.
+std::optional<std::string> LocalPath(const std::string& address)
+{
+    std::optional<std::string> path = FileAddressPath(address);
+#ifdef _WIN32
+    if (path && path->size() >= 3 && (*path)[0] == '/' && (*path)[2] == ':')
+        path->erase(0, 1);
+#endif
+    return path;
+}
+
 // The local feeds a local web page at path names, as the window finds them through its
 // file: address; none for any other file.
 std::vector<TPageFeed> LocalPageFeeds(const std::string& path)
@@ -189,7 +200,7 @@ TListing ListFile(std::string path, const TTransferLimits& limits, bool raw)
 {
     std::vector<TPageFeed> pageFeeds = LocalPageFeeds(path);
     if (!pageFeeds.empty())
-        path = FileAddressPath(pageFeeds.front().Address).value_or(path);
+        path = LocalPath(pageFeeds.front().Address).value_or(path);
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
     const std::string charset = LoadLocalFile(parser, path, limits.MaxBodyBytes);

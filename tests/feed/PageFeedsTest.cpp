@@ -55,7 +55,8 @@ const TPageCase kPageCases[] = {
      Head(R"(<link rel="alternate" type="application/rss+xml" href="/feed/">)"),
      {{"http://example.org:8080/feed/", ""}}},
     {"AbsoluteAddress",
-     Head(R"(<link rel="alternate" type="application/atom+xml" href="https://feeds.example.net/a">)"),
+     Head(R"(<link rel="alternate" type="application/atom+xml" )"
+          R"(href="https://feeds.example.net/a">)"),
      {{"https://feeds.example.net/a", ""}}},
     {"ProtocolRelativeTakesThePageScheme",
      Head(R"(<link rel="alternate" type="application/rss+xml" href="//cdn.example.com/rss">)"),
@@ -70,10 +71,12 @@ const TPageCase kPageCases[] = {
       {"http://example.org:8080/rdf", ""}}},
     {"ReferencesInHrefAndTitle",
      Head(R"(<link rel="alternate" type="application/rss+xml" )"
-          R"(href="/feed?cat=1&amp;lang=cs&#38;x=&#x32;" title="Zpr&aacute;vy &amp; &#269;l&aacute;nky">)"),
+          R"(href="/feed?cat=1&amp;lang=cs&#38;x=&#x32;" )"
+          R"(title="Zpr&aacute;vy &amp; &#269;l&aacute;nky">)"),
      {{"http://example.org:8080/feed?cat=1&lang=cs&x=2", "Zprávy & články"}}},
     {"BaseElementHonoured",
-     Head(R"(<base href="/other/"><link rel="alternate" type="application/rss+xml" href="rss.xml">)"),
+     Head(R"(<base href="/other/">)"
+          R"(<link rel="alternate" type="application/rss+xml" href="rss.xml">)"),
      {{"http://example.org:8080/other/rss.xml", ""}}},
     {"BaseAfterTheLinkAppliesToo",
      Head(R"(<link rel="alternate" type="application/rss+xml" href="rss.xml">)"
@@ -88,7 +91,8 @@ const TPageCase kPageCases[] = {
 ">)"),
      {{"http://example.org:8080/feed", ""}}},
     {"NoFeed",
-     Head(R"(<link rel="stylesheet" href="/s.css"><link rel="alternate" hreflang="en" href="/en/">)"
+     Head(R"(<link rel="stylesheet" href="/s.css">)"
+          R"(<link rel="alternate" hreflang="en" href="/en/">)"
           R"(<link rel="icon" type="application/rss+xml" href="/not-alternate">)"),
      {}},
     {"JsonFeedPassedOver",

@@ -624,7 +624,8 @@ TEST_F(PelmoraFeedRun, PageStandsForItsFirstFeedAndNamesTheOthersWithoutThePassw
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out, Lines(testsupport::kRss2Rows));
     EXPECT_EQ(result.Err, "pelmora-feed: Na stránce nalezeny 2 kanály; zobrazen první.\n"
-                          "pelmora-feed: http://reader:***@" + host + "/other.xml\tDruhý kanál\n");
+                          "pelmora-feed: http://reader:***@" + host
+                              + "/other.xml\tDruhý kanál\n");
 }
 
 TEST_F(PelmoraFeedRun, LoginMissingOrWrongSaysSo)
@@ -650,7 +651,7 @@ TEST_F(PelmoraFeedRun, CharsetOfTheContentTypeWinsOverTheDeclaration)
     TProcessResult result = Tool.Run({Server.Url("/feed")});
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, "žluťoučký\t\t\t\n");
+    EXPECT_EQ(result.Out, "žluťoučký\t\t\t\n") << result.Err;
 }
 
 TEST_F(PelmoraFeedRun, LocalFileLinksResolveAgainstItsFileAddress)
