@@ -316,8 +316,11 @@ std::vector<TPageFeed> PageFeeds(std::string_view html, std::string_view pageAdd
     for (const auto& [href, title] : scan.Feeds) {
         std::string address = ResolveUrl(base, href);
         const std::string scheme = UrlScheme(address);
-        const bool allowed =
-            localPage ? scheme == "file" : scheme == "http" || scheme == "https";
+        // A web address without a server ("http:/x", "https:x") names no feed.
+        const std::optional<std::string> server = SplitUrl(address).Authority;
+        const bool allowed = localPage ? scheme == "file"
+                                       : (scheme == "http" || scheme == "https") && server
+                                             && !server->empty();
         if (!allowed)
             continue;
         const bool known = std::any_of(feeds.begin(), feeds.end(), [&](const TPageFeed& feed) {

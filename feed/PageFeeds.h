@@ -23,8 +23,8 @@ bool IsHtmlPage(std::string_view contentType, std::string_view head);
 // The feeds html's head names, in its order, each address once: every link whose rel holds
 // "alternate" and whose type is an RSS, Atom or RDF media type (JSON feeds are passed over),
 // its href (references decoded) resolved against the page's first base href, which is itself
-// resolved against pageAddress. A page on the net keeps its http and https addresses only, a
-// local page (a file: address) its file: ones only. Titles are decoded in the page's charset
+// resolved against pageAddress. A page on the net keeps its http and https addresses with a
+// server only, a local page (a file: address) its file: ones only. Titles are decoded in the page's charset
 // (contentType's charset, else a meta element's, else UTF-8). Attributes may come in any order
 // and letter case, quoted or not; the scan ends with the head (its end tag, or the body's
 // start).

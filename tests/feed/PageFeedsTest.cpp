@@ -111,6 +111,8 @@ const TPageCase kPageCases[] = {
     {"UnsafeSchemesDropped",
      Head(R"(<link rel="alternate" type="application/rss+xml" href="file:///etc/passwd">)"
           R"(<link rel="alternate" type="application/rss+xml" href="javascript:void">)"
+          R"(<link rel="alternate" type="application/rss+xml" href="https:/no-server">)"
+          R"(<link rel="alternate" type="application/rss+xml" href="http:///x">)"
           R"(<link rel="alternate" type="application/rss+xml" href="/ok">)"),
      {{"http://example.org:8080/ok", ""}}},
     {"LocalPageNamesLocalFeedsOnly",
