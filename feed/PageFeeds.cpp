@@ -316,6 +316,8 @@ std::vector<TPageFeed> PageFeeds(std::string_view html, std::string_view pageAdd
     for (const auto& [href, title] : scan.Feeds) {
         std::string address = ResolveUrl(base, href);
         const std::string scheme = UrlScheme(address);
+        // The scheme in its canonical lower case, so that "HTTP://x" and "http://x" are one.
+        address.replace(0, scheme.size(), scheme);
         // A web address without a server ("http:/x", "https:x") names no feed.
         const std::optional<std::string> server = SplitUrl(address).Authority;
         const bool allowed = localPage ? scheme == "file"

@@ -65,7 +65,9 @@ const TPageCase kPageCases[] = {
      Head(R"(<link rel="alternate" type="application/rss+xml" href="/rss" title="RSS">)"
           R"(<link rel="alternate" type="application/atom+xml" href="/atom" title="Atom">)"
           R"(<link rel="alternate" type="application/rdf+xml" href="/rdf">)"
-          R"(<link rel="alternate" type="application/rss+xml" href="/rss" title="Again">)"),
+          R"(<link rel="alternate" type="application/rss+xml" href="/rss" title="Again">)"
+          R"(<link rel="alternate" type="application/rss+xml" )"
+          R"(href="HTTP://example.org:8080/rss">)"),
      {{"http://example.org:8080/rss", "RSS"},
       {"http://example.org:8080/atom", "Atom"},
       {"http://example.org:8080/rdf", ""}}},
