@@ -6,6 +6,7 @@
 #include "feed/Utf16Document.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -26,6 +27,9 @@ namespace {
         throw EFetchFailed("Chyba připojení!!", failure, transfer.HttpStatus());
     }
 }
+
+// How much of a page is read for its head: more than any head with its scripts needs.
+constexpr std::streamsize kPageHeadBytes = 1024 * 1024;
 
 } // namespace
 
@@ -63,6 +67,37 @@ TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
                               const TFetchPump& pump)
 {
     return FetchWorkFile(url, workFile, pump, DefaultTransferLimits());
+}
+
+std::vector<TPageFeed> ReadPageFeeds(const std::string& fileName,
+                                     const TDocumentSource& source)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    std::string head(size_t(kPageHeadBytes), '\0');
+    file.read(head.data(), kPageHeadBytes);
+    head.resize(size_t(file.gcount()));
+    if (!IsHtmlPage(source.ContentType, head))
+        return {};
+    return PageFeeds(head, source.Address, source.ContentType);
+}
+
+TFetchedDocument FetchFeedWorkFile(const std::string& url, const TWorkFile& workFile,
+                                   const TFetchPump& pump, const TTransferLimits& limits,
+                                   int stepMs, const TPageFeedsSink& onFeeds)
+{
+    TFetchedDocument fetched;
+    fetched.Source = FetchWorkFile(url, workFile, pump, limits, stepMs);
+    fetched.PageFeeds = ReadPageFeeds(workFile.Path(), fetched.Source);
+    if (fetched.PageFeeds.empty())
+        return fetched;
+    if (onFeeds)
+        onFeeds(fetched.PageFeeds);
+    // The page is no longer wanted, also when the feed cannot be fetched.
+    std::error_code ignored;
+    std::filesystem::remove(workFile.Path(), ignored);
+    fetched.Source = FetchWorkFile(fetched.PageFeeds.front().Address, workFile, pump, limits,
+                                   stepMs);
+    return fetched;
 }
 
 TDocumentKind ListWorkFile(TLumXMLParser& parser, const TWorkFile& workFile, TRowCells cells,

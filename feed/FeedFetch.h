@@ -4,6 +4,7 @@
 
 #include "feed/DocumentSource.h"
 #include "feed/FeedListing.h"
+#include "feed/PageFeeds.h"
 #include "feed/Transfer.h"
 #include "feed/WorkFile.h"
 #include "platform/Exceptions.h"
@@ -58,6 +59,29 @@ TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
 // The same with DefaultTransferLimits().
 TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
                               const TFetchPump& pump);
+
+// Hears of the feeds a fetched web page names before the first of them is fetched.
+using TPageFeedsSink = std::function<void(const std::vector<TPageFeed>&)>;
+
+// What FetchFeedWorkFile put into the work file: where it came from, and the feeds of the web
+// page that led there (none when url gave the document itself).
+struct TFetchedDocument {
+    TDocumentSource Source;
+    std::vector<TPageFeed> PageFeeds;
+};
+
+// FetchWorkFile, with one step of discovery: when the document is an HTML page whose head
+// names feeds (PageFeeds, against its final address), onFeeds hears of them and the first is
+// fetched into the work file in the page's place. What that one gives is kept, a page again
+// included: discovery never goes on from a page it found.
+TFetchedDocument FetchFeedWorkFile(const std::string& url, const TWorkFile& workFile,
+                                   const TFetchPump& pump, const TTransferLimits& limits,
+                                   int stepMs = kFetchStepMs,
+                                   const TPageFeedsSink& onFeeds = {});
+
+// The feeds the HTML page in fileName names, fetched as source says; none when it is no page.
+std::vector<TPageFeed> ReadPageFeeds(const std::string& fileName,
+                                     const TDocumentSource& source);
 
 // Loads the work file into parser, hands sink its rows (ListFeed), then deletes the work file;
 // what the document is. An exception on the way leaves the file on disk.

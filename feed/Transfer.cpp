@@ -1,10 +1,26 @@
 #include "feed/Transfer.h"
 
+#include "feed/AddressCredentials.h"
 #include "feed/TransferCore.h"
 
 #include <utility>
 
 namespace pelmora {
+
+namespace {
+
+// What every system's failure comes to: a 401 is the login's, and no password of an address
+// stays in the text a log may show.
+void SettleFailure(TTransferCore& core)
+{
+    if (core.State != TTransferState::Failed)
+        return;
+    if (core.Failure == TTransferFailure::HttpStatus && core.HttpStatus == 401)
+        core.Failure = TTransferFailure::LoginRequired;
+    core.Error = HidePasswords(core.Error);
+}
+
+} // namespace
 
 TTransfer::TTransfer(std::string url, std::string fileName, TTransferLimits limits)
     : F(MakeTransferCore())
@@ -27,6 +43,7 @@ void TTransfer::Start()
     } catch (const std::exception& failure) {
         F->Fail(TTransferFailure::Other, failure.what());
     }
+    SettleFailure(*F);
 }
 
 TTransferState TTransfer::Advance(int timeoutMs)
@@ -37,6 +54,7 @@ TTransferState TTransfer::Advance(int timeoutMs)
         } catch (const std::exception& failure) { // out of memory for a message, at worst
             F->Fail(TTransferFailure::Other, failure.what());
         }
+        SettleFailure(*F);
     }
     return F->State;
 }

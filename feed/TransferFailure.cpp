@@ -61,6 +61,8 @@ const char* FixedText(TTransferFailure failure)
     case TTransferFailure::None:
     case TTransferFailure::HttpStatus:
         return "";
+    case TTransferFailure::LoginRequired:
+        return "Server vyžaduje přihlášení";
     case TTransferFailure::HostNotFound:
         return "Server nenalezen: neznámé jméno serveru";
     case TTransferFailure::ProxyNotFound:

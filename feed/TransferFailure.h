@@ -9,6 +9,7 @@ namespace pelmora {
 enum class TTransferFailure {
     None,
     HttpStatus,           // the server answered with a status of 400 or more
+    LoginRequired,        // the server asks for a login (401): none was given, or it failed
     HostNotFound,         // the server's name resolves to no address
     ProxyNotFound,        // the proxy's name resolves to no address
     ConnectionRefused,    // nothing listens on the server's port

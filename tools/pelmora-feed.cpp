@@ -2,6 +2,7 @@
 // one row a line: title, description, link and date, tab-separated and escaped; the text a
 // reader sees in UTF-8, or with --raw the engine's bytes; with --enclosures each enclosure's
 // address, type and length after them.
+#include "feed/AddressCredentials.h"
 #include "feed/DocumentCharset.h"
 #include "feed/FeedFetch.h"
 #include "feed/FeedLinks.h"
@@ -34,7 +35,8 @@ constexpr std::string_view kUsage =
     "usage: pelmora-feed [--raw] [--enclosures] [--timeout SECONDS] [--] SOURCE\n"
     "       pelmora-feed --help | --version\n"
     "Lists the feed at SOURCE (an address with \"://\", or a local file) as the window does,\n"
-    "one row a line: title, description, link and date, tab-separated.\n"
+    "one row a line: title, description, link and date, tab-separated. A web page that names\n"
+    "feeds stands for the first of them; the others' addresses go to stderr.\n"
     "  --raw              the cells as the engine reads them, byte for byte, instead of the\n"
     "                     text a reader sees (references decoded, markup removed, UTF-8)\n"
     "  --enclosures       after the date, three more cells per enclosure of the row: its\n"
@@ -120,6 +122,8 @@ bool IsAddress(std::string_view source)
 struct TListing {
     std::string Output;
     TDocumentKind Kind = TDocumentKind::Feed;
+    // The feeds of the web page the address gave, the first of them listed.
+    std::vector<TPageFeed> PageFeeds;
 };
 
 // How much of a cell is escaped at a time, so that a long cell is never held a second time
@@ -187,14 +191,42 @@ std::string LocalAddress(const std::string& path)
     return AddressFromLink(path, std::string(folder.begin(), folder.end()));
 }
 
+// The path of a file: address as this system opens it: "file:///C:/x" is C:/x on Windows.
+std::optional<std::string> LocalPath(const std::string& address)
+{
+    std::optional<std::string> path = FileAddressPath(address);
+#ifdef _WIN32
+    if (path && path->size() >= 3 && (*path)[0] == '/' && (*path)[2] == ':')
+        path->erase(0, 1);
+#endif
+    return path;
+}
+
+// The local feeds a local web page at path names, as the window finds them through its
+// file: address; none for any other file.
+std::vector<TPageFeed> LocalPageFeeds(const std::string& path)
+{
+    std::error_code unknown;
+    // Only a regular file is read: a FIFO or a device would never end.
+    if (!std::filesystem::is_regular_file(
+            std::filesystem::path(std::u8string(path.begin(), path.end())), unknown))
+        return {};
+    return ReadPageFeeds(path, TDocumentSource{LocalAddress(path), {}, {}});
+}
+
 // Reads the file directly: only a regular one within the download cap, a UTF-16 one as UTF-8.
-TListing ListFile(const std::string& path, const TArguments& arguments)
+// A local web page that names local feeds stands for the first of them.
+TListing ListFile(std::string path, const TArguments& arguments)
 {
     const TTransferLimits& limits = arguments.Limits;
+    std::vector<TPageFeed> pageFeeds = LocalPageFeeds(path);
+    if (!pageFeeds.empty())
+        path = LocalPath(pageFeeds.front().Address).value_or(path);
     TLumXMLParser parser(nullptr);
     parser.SetCrLfInAsString(true);
     const std::string charset = LoadLocalFile(parser, path, limits.MaxBodyBytes);
     TListing listing;
+    listing.PageFeeds = std::move(pageFeeds);
     const TRowPrinter printer(arguments, charset, LocalAddress(path), listing.Output);
     listing.Kind = ListFeed(*parser.Root(), printer.Cells(),
                             [&printer](const TFeedRow& row) { printer(row); });
@@ -206,9 +238,11 @@ TListing ListAddress(const std::string& address, const TArguments& arguments)
 {
     const TTransferLimits& limits = arguments.Limits;
     const TWorkFile workFile = TWorkFile::Claim(BesideProgram(ExecutableFolder()));
-    const TDocumentSource source = FetchWorkFile(
-        address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
     TListing listing;
+    TFetchedDocument fetched = FetchFeedWorkFile(
+        address, workFile, [](const TTransferProgress&) { return !Interrupted(); }, limits);
+    const TDocumentSource& source = fetched.Source;
+    listing.PageFeeds = std::move(fetched.PageFeeds);
     // A fetched feed is read as the window reads it; --raw keeps the engine's bytes.
     const bool withEnclosures = arguments.Enclosures;
     const TRowSink print = [&listing, withEnclosures](const TFeedRow& row) {
@@ -221,6 +255,22 @@ TListing ListAddress(const std::string& address, const TArguments& arguments)
     return listing;
 }
 
+// How many feeds the page named, then each of the others a line: its address (a password in
+// it hidden) and its title, tab-separated when it has one.
+void ReportPageFeeds(const std::vector<TPageFeed>& feeds)
+{
+    if (feeds.empty())
+        return;
+    std::string text = "pelmora-feed: " + PageFeedsText(feeds.size()) + "\n";
+    for (size_t i = 1; i < feeds.size(); ++i) {
+        text += "pelmora-feed: " + EscapeForOutput(HidePasswords(feeds[i].Address));
+        if (!feeds[i].Title.empty())
+            text += "\t" + EscapeForOutput(feeds[i].Title);
+        text += "\n";
+    }
+    WriteToStderr(text);
+}
+
 int Run(const TArguments& arguments)
 {
     try {
@@ -230,6 +280,7 @@ int Run(const TArguments& arguments)
         // Printed only once the whole listing has succeeded, so no partial output appears.
         THandleStream stdoutStream(1);
         stdoutStream.WriteBuffer(listing.Output);
+        ReportPageFeeds(listing.PageFeeds);
         // A feed without entries is listed all the same; a document that is none is not.
         if (listing.Kind == TDocumentKind::NoFeed || listing.Kind == TDocumentKind::Empty) {
             WriteToStderr("pelmora-feed: " + std::string(DocumentStatusText(listing.Kind))
@@ -247,7 +298,7 @@ int Run(const TArguments& arguments)
         WriteToStderr(std::string("pelmora-feed: ") + failed.what()
                       + (ownReason ? "" : " (" + failed.StatusText() + ")") + "\n");
     } catch (const std::exception& error) {
-        WriteToStderr(std::string("pelmora-feed: ") + error.what() + "\n");
+        WriteToStderr("pelmora-feed: " + HidePasswords(error.what()) + "\n");
     } catch (...) {
         WriteToStderr("pelmora-feed: unknown error\n");
     }

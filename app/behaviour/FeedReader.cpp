@@ -3,6 +3,7 @@
 #include "app/behaviour/ErrorText.h"
 #include "app/behaviour/FetchStatus.h"
 #include "app/behaviour/LinkRule.h"
+#include "feed/AddressCredentials.h"
 #include "feed/DocumentCharset.h"
 #include "feed/Download.h"
 #include "feed/FeedFetch.h"
@@ -10,6 +11,7 @@
 #include "feed/FeedText.h"
 #include "feed/StartLink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -109,7 +111,7 @@ void TFeedReader::Guarded(const std::function<void()>& body)
     try {
         body();
     } catch (const std::exception& error) {
-        FWindow.ShowError(ErrorDisplayText(error.what()));
+        FWindow.ShowError(ErrorDisplayText(HidePasswords(error.what())));
     }
 }
 
@@ -146,19 +148,21 @@ void TFeedReader::FetchAndList()
                 FWindow.SetAddressText(url);
             const TWorkFile workFile = TWorkFile::Claim(FWorkFolder);
             TDocumentKind kind = TDocumentKind::Feed;
+            bool pageFeeds = false;
             {
                 // Released in reverse: the input queued meanwhile is dropped while the
                 // cursor is still busy, and an error is shown with the default cursor.
                 const TWindowState busy(FWindow, &IReaderWindow::SetBusy);
                 const TWindowState noInput(FWindow, &IReaderWindow::BlockInput);
-                TDocumentSource source;
-                if (!Fetch(url, workFile, source))
+                TFetchedDocument fetched;
+                if (!Fetch(url, workFile, fetched))
                     return;
-                kind = ListWorkFileRows(workFile, source);
+                kind = ListWorkFileRows(workFile, fetched);
+                pageFeeds = !fetched.PageFeeds.empty();
             }
             FWindow.SelectLastRowOnly();
-            // The status bar is free only after a feed with entries.
-            if (kind == TDocumentKind::Feed)
+            // The status bar is free only after a feed with entries that no page named.
+            if (kind == TDocumentKind::Feed && !pageFeeds)
                 ShowSelectedEnclosures();
         });
     }
@@ -167,7 +171,7 @@ void TFeedReader::FetchAndList()
 }
 
 bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile,
-                        TDocumentSource& source)
+                        TFetchedDocument& fetched)
 {
     const auto pump = [this](const TTransferProgress& progress) {
         FWindow.SetStatus(FetchProgressText(progress.Received, progress.Total));
@@ -175,7 +179,11 @@ bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile,
         return !FCancelAsked;
     };
     try {
-        source = FetchWorkFile(url, workFile, pump, DefaultTransferLimits(), kWindowFetchStepMs);
+        fetched = FetchFeedWorkFile(url, workFile, pump, DefaultTransferLimits(),
+                                    kWindowFetchStepMs,
+                                    [this](const std::vector<TPageFeed>& feeds) {
+                                        ShowPageFeeds(feeds);
+                                    });
     } catch (const EFetchCancelled& cancelled) {
         FWindow.SetStatus(cancelled.what());
         return false;
@@ -191,9 +199,28 @@ bool TFeedReader::Fetch(const std::string& url, const TWorkFile& workFile,
     return true;
 }
 
-TDocumentKind TFeedReader::ListWorkFileRows(const TWorkFile& workFile,
-                                           const TDocumentSource& source)
+void TFeedReader::ShowPageFeeds(const std::vector<TPageFeed>& feeds)
 {
+    std::vector<std::string> addresses;
+    std::vector<std::string> titles;
+    for (const TPageFeed& feed : feeds) {
+        addresses.push_back(feed.Address);
+        titles.push_back(feed.Title);
+    }
+    for (const std::string& address : kDefaultAddresses) {
+        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
+            addresses.push_back(address);
+            titles.emplace_back();
+        }
+    }
+    FWindow.SetAddresses(addresses, 0);
+    FWindow.SetAddressTitles(titles);
+}
+
+TDocumentKind TFeedReader::ListWorkFileRows(const TWorkFile& workFile,
+                                           const TFetchedDocument& fetched)
+{
+    const TDocumentSource& source = fetched.Source;
     FWindow.ClearRows();
     // A new feed is shown whole: the find line closes; the sort stays.
     FRows.Clear();
@@ -208,9 +235,12 @@ TDocumentKind TFeedReader::ListWorkFileRows(const TWorkFile& workFile,
     FRows.Update();
     ShowRows();
     // An empty feed, an empty body or a page that is no feed is no error: the status says so.
-    const std::string_view status = DocumentStatusText(kind);
+    std::string status =
+        fetched.PageFeeds.empty() ? std::string() : PageFeedsText(fetched.PageFeeds.size());
+    if (const std::string_view said = DocumentStatusText(kind); !said.empty())
+        status += (status.empty() ? "" : " ") + std::string(said);
     if (!status.empty())
-        FWindow.SetStatus(std::string(status));
+        FWindow.SetStatus(status);
     return kind;
 }
 
@@ -228,7 +258,8 @@ void TFeedReader::OpenChosenLink()
             FWindow.SetStatus(RefusalText(verdict));
             return;
         }
-        FWindow.SetStatus(ShownLink(link));
+        // The link goes to the desktop whole; its password is never shown.
+        FWindow.SetStatus(ShownLink(HidePasswords(link)));
         FWindow.OpenLink(link);
     });
 }

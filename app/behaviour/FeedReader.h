@@ -7,6 +7,7 @@
 #include "app/behaviour/RowMenu.h"
 #include "app/behaviour/WindowLayout.h"
 #include "feed/DocumentSource.h"
+#include "feed/FeedFetch.h"
 #include "feed/WorkFile.h"
 #include "xml/LumXMLParser.h"
 
@@ -105,10 +106,13 @@ private:
     void Guarded(const std::function<void()>& body);
     // Downloads url into the work file, the progress in the status bar and the window's events
     // handled between steps; false when the user cancelled.
-    bool Fetch(const std::string& url, const TWorkFile& workFile, TDocumentSource& source);
-    // The rows as a reader sees them: decoded in the document's charset, links absolute; says
-    // what the document was.
-    TDocumentKind ListWorkFileRows(const TWorkFile& workFile, const TDocumentSource& source);
+    // A web page's feeds go to the address box's drop-down list and the first is fetched.
+    bool Fetch(const std::string& url, const TWorkFile& workFile, TFetchedDocument& fetched);
+    // The found feeds' addresses above the default ones, the first of them shown.
+    void ShowPageFeeds(const std::vector<TPageFeed>& feeds);
+    // The rows as a reader sees them: decoded in the document's charset, links absolute; the
+    // status says what the document was and how many feeds its page named; gives the former.
+    TDocumentKind ListWorkFileRows(const TWorkFile& workFile, const TFetchedDocument& fetched);
     // The selected row's enclosures in the status bar, or the ones shown before cleared.
     void ShowSelectedEnclosures();
     // Puts the rows into the list in their shown order, with the header's indicator.

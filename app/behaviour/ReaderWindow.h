@@ -21,6 +21,9 @@ public:
     virtual std::string AddressText() const = 0;
     virtual void SetAddressText(const std::string& text) = 0;
     virtual void SetAddresses(const std::vector<std::string>& addresses, int selected) = 0;
+    // The titles of the drop-down list's entries, in its order (empty: none), where the toolkit
+    // can show them beside the addresses; a window that cannot ignores them.
+    virtual void SetAddressTitles(const std::vector<std::string>& /*titles*/) {}
     // Gives the address box the keyboard focus, its whole text selected.
     virtual void FocusAddressBox() = 0;
 

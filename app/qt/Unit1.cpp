@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -300,6 +301,17 @@ void TForm1::SetAddresses(const std::vector<std::string>& addresses, int selecte
     for (const std::string& address : addresses)
         ComboBox1->addItem(QString::fromStdString(address));
     ComboBox1->setCurrentIndex(selected);
+}
+
+void TForm1::SetAddressTitles(const std::vector<std::string>& titles)
+{
+    // The entry's text stays the address, which OK fetches; its title is the entry's tooltip.
+    const int count = std::min(int(titles.size()), ComboBox1->count());
+    for (int i = 0; i < count; ++i)
+        ComboBox1->setItemData(i, titles[size_t(i)].empty()
+                                      ? QVariant()
+                                      : QVariant(QString::fromStdString(titles[size_t(i)])),
+                               Qt::ToolTipRole);
 }
 
 void TForm1::FocusAddressBox()

@@ -71,6 +71,7 @@ private:
     std::string AddressText() const override;
     void SetAddressText(const std::string& text) override;
     void SetAddresses(const std::vector<std::string>& addresses, int selected) override;
+    void SetAddressTitles(const std::vector<std::string>& titles) override;
     void FocusAddressBox() override;
     void ClearRows() override;
     void AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips) override;

@@ -1,5 +1,6 @@
 #include "feed/TransferCore.h"
 
+#include "feed/AddressCredentials.h"
 #include "feed/LocalSource.h"
 #include "feed/Url.h"
 #include "feed/windows/BodyDecoder.h"
@@ -31,6 +32,24 @@ std::string LowerTrimmed(std::string text)
 bool IsRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The request's extra headers: the codings taken, and a Basic login for the address asked for
+// at first while the request goes to its server (a redirect elsewhere carries none, as libcurl
+// does), or for the credentials the asked address carries itself.
+std::wstring RequestHeaders(const std::string& first, const std::string& current)
+{
+    std::wstring headers = L"Accept-Encoding: gzip, deflate\r\n";
+    std::optional<TAddressCredentials> login = AddressCredentials(current);
+    if (!login && SameServer(first, current))
+        login = AddressCredentials(first);
+    if (login) {
+        const std::optional<std::wstring> value =
+            windows::WideFromUtf8("Authorization: " + BasicAuthorization(*login) + "\r\n");
+        if (value)
+            headers += *value;
+    }
+    return headers;
 }
 
 } // namespace
@@ -135,9 +154,9 @@ void TWinHttpTransfer::OpenRequest()
     ::WinHttpSetTimeouts(Request, connectMs, connectMs, lastingMs, lastingMs);
     ::WinHttpSetOption(Request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, (void*)&lastingMs,
                        sizeof lastingMs);
-    const wchar_t* headers = L"Accept-Encoding: gzip, deflate\r\n";
-    if (!::WinHttpSendRequest(Request, headers, DWORD(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
-                              reinterpret_cast<DWORD_PTR>(Box))) {
+    const std::wstring headers = RequestHeaders(Url, Current);
+    if (!::WinHttpSendRequest(Request, headers.c_str(), DWORD(-1L), WINHTTP_NO_REQUEST_DATA, 0,
+                              0, reinterpret_cast<DWORD_PTR>(Box))) {
         const DWORD error = ::GetLastError();
         throw TStartFailure(WinHttpFailure(error, 0, false, false),
                             DescribeError("WinHttpSendRequest", error));

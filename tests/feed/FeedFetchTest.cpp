@@ -211,6 +211,116 @@ TEST_F(FeedFetchRuns, ContentLocationIsTheBaseBeforeTheAddress)
     EXPECT_EQ(rows[0].Link, Server.Url("/archive/2027/item.html"));
 }
 
+// The server's address for path with user:password before its host.
+std::string WithLogin(const TTestHttpServer& server, const std::string& path,
+                      const std::string& userInfo)
+{
+    return "http://" + userInfo + "@127.0.0.1:" + std::to_string(server.Port()) + path;
+}
+
+TEST_F(FeedFetchRuns, LoginInTheAddressIsSentDecoded)
+{
+    Server.ServeWithLogin("/private.xml", ReadFileBytes(SamplePath("rss2-utf8.xml")), "jan",
+                          "p@ss w:rd");
+
+    const std::string url = WithLogin(Server, "/private.xml", "jan:p%40ss%20w:rd");
+    EXPECT_EQ(FetchAndList(Parser, WorkFile, url), testsupport::kRss2Rows);
+}
+
+// --- A web page that names its feeds stands for the first of them. ---
+
+std::string PageNaming(const std::string& links)
+{
+    return "<!DOCTYPE html><html><head><title>Blog</title>" + links
+           + "</head><body><p>Hello<br></body></html>";
+}
+
+testsupport::THttpResponse HtmlAnswer(std::string body)
+{
+    return FeedAnswer({{"Content-Type", "text/html; charset=utf-8"}}, std::move(body));
+}
+
+TEST_F(FeedFetchRuns, PageLeadsToItsFirstFeedWithThePortKept)
+{
+    Server.ServeRedirect("/", "/blog/", 301);
+    Server.Serve("/blog/",
+                 HtmlAnswer(PageNaming(
+                     R"(<link rel="alternate" type="application/rss+xml" href="feed.xml" )"
+                     R"(title="Články"><link rel=alternate type=application/atom+xml )"
+                     R"(href="/atom?a=1&amp;b=2" title="Atom">)")));
+    Server.ServeBody("/blog/feed.xml", ReadFileBytes(SamplePath("rss2-utf8.xml")));
+    std::vector<std::vector<TPageFeed>> heard;
+
+    const TFetchedDocument fetched =
+        FetchFeedWorkFile(Server.Url("/"), WorkFile, nullptr, DefaultTransferLimits(),
+                          kFetchStepMs, [&heard](const auto& feeds) { heard.push_back(feeds); });
+
+    const std::vector<TPageFeed> feeds = {{Server.Url("/blog/feed.xml"), "Články"},
+                                          {Server.Url("/atom?a=1&b=2"), "Atom"}};
+    EXPECT_EQ(fetched.PageFeeds, feeds);
+    EXPECT_EQ(heard, std::vector<std::vector<TPageFeed>>{feeds});
+    EXPECT_EQ(fetched.Source.Address, Server.Url("/blog/feed.xml"));
+    EXPECT_EQ(ListWorkFile(Parser, WorkFile), testsupport::kRss2Rows);
+    std::vector<std::string> asked;
+    for (const auto& request : Server.Requests())
+        asked.push_back(request.Target);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/", "/blog/", "/blog/feed.xml"}));
+}
+
+TEST_F(FeedFetchRuns, PageFoundOnAPageIsNotFollowed)
+{
+    Server.Serve("/", HtmlAnswer(PageNaming(
+                          R"(<link rel="alternate" type="application/rss+xml" href="/more">)")));
+    Server.Serve("/more", HtmlAnswer(PageNaming(
+                              R"(<link rel="alternate" type="application/rss+xml" href="/f">)")));
+    Server.ServeBody("/f", ReadFileBytes(SamplePath("rss2-utf8.xml")));
+
+    const TFetchedDocument fetched =
+        FetchFeedWorkFile(Server.Url("/"), WorkFile, nullptr, DefaultTransferLimits());
+
+    EXPECT_EQ(fetched.PageFeeds, (std::vector<TPageFeed>{{Server.Url("/more"), ""}}));
+    EXPECT_EQ(fetched.Source.Address, Server.Url("/more"));
+    EXPECT_EQ(Server.Requests().size(), 2u);
+    EXPECT_EQ(ListWorkFile(Parser, WorkFile, TRowCells::Read, [](TFeedRow&) {}),
+              TDocumentKind::NoFeed);
+}
+
+TEST_F(FeedFetchRuns, PageWithoutFeedsAndFeedServedAsHtmlAreListedThemselves)
+{
+    Server.Serve("/page", HtmlAnswer(PageNaming(R"(<link rel="stylesheet" href="/s.css">)")));
+    Server.Serve("/feed", HtmlAnswer("<rss><channel><link rel=\"alternate\" "
+                                     "type=\"application/rss+xml\" href=\"/x\"/>"
+                                     "<item><title>A</title></item></channel></rss>"));
+
+    const TFetchedDocument page =
+        FetchFeedWorkFile(Server.Url("/page"), WorkFile, nullptr, DefaultTransferLimits());
+    EXPECT_TRUE(page.PageFeeds.empty());
+    EXPECT_EQ(ListWorkFile(Parser, WorkFile, TRowCells::Read, [](TFeedRow&) {}),
+              TDocumentKind::NoFeed);
+
+    const TFetchedDocument feed =
+        FetchFeedWorkFile(Server.Url("/feed"), WorkFile, nullptr, DefaultTransferLimits());
+    EXPECT_TRUE(feed.PageFeeds.empty());
+    EXPECT_EQ(ListWorkFile(Parser, WorkFile, TRowCells::Read, [](TFeedRow&) {}),
+              TDocumentKind::Feed);
+    EXPECT_EQ(Server.Requests().size(), 2u);
+}
+
+TEST_F(FeedFetchRuns, FeedThatCannotBeFetchedLeavesNoPageBehind)
+{
+    Server.Serve("/", HtmlAnswer(PageNaming(
+                          R"(<link rel="alternate" type="application/rss+xml" href="/gone">)")));
+    size_t heard = 0;
+
+    EXPECT_THROW(FetchFeedWorkFile(Server.Url("/"), WorkFile, nullptr, DefaultTransferLimits(),
+                                   kFetchStepMs, [&heard](const auto& feeds) {
+                                       heard = feeds.size();
+                                   }),
+                 EFetchFailed);
+    EXPECT_EQ(heard, 1u);
+    EXPECT_EQ(Dir.Entries(), (std::set<std::string>{".local.xml.lock"}));
+}
+
 TEST_F(FeedFetchRuns, PumpSeesTheProgressAndCancelsWithoutAnError)
 {
     Server.ServePaced("/feed", std::string(1000, 'x'), testsupport::kTrickle);
@@ -379,6 +489,12 @@ std::string ServeStatus(TTestHttpServer& server, int status)
     return server.Url("/feed");
 }
 
+std::string ServeLogin(TTestHttpServer& server)
+{
+    server.ServeWithLogin("/private", "<rss><channel/></rss>", "reader", "s3cret");
+    return server.Url("/private");
+}
+
 template <class TPort>
 std::string PortUrl(const std::string& scheme)
 {
@@ -395,6 +511,13 @@ const TReasonCase kReasonCases[] = {
      503, "Server odpověděl: 503 Service Unavailable"},
     {"UnregisteredStatus", [](auto& s) { return ServeStatus(s, 599); },
      TTransferFailure::HttpStatus, 599, "Server odpověděl: 599"},
+    {"LoginMissing", [](auto& s) { return ServeLogin(s); }, TTransferFailure::LoginRequired,
+     401, "Server vyžaduje přihlášení"},
+    {"LoginWrong",
+     [](auto& s) { ServeLogin(s); return WithLogin(s, "/private", "reader:wrong"); },
+     TTransferFailure::LoginRequired, 401, "Server vyžaduje přihlášení"},
+    {"ProxyLoginIsTheServersAnswer", [](auto& s) { return ServeStatus(s, 407); },
+     TTransferFailure::HttpStatus, 407, "Server odpověděl: 407 Proxy Authentication Required"},
     {"RefusedPort", [](auto&) { return PortUrl<testsupport::TRefusingPort>("http"); },
      TTransferFailure::ConnectionRefused, 0, "Server odmítl spojení"},
     // The reserved top-level name never resolves, and fails at once without a network.

@@ -645,6 +645,38 @@ TEST_F(PelmoraFeedRun, LinksResolveAgainstTheAddressAfterRedirectsUnlessRaw)
     EXPECT_EQ(raw.Out, "t\t\t../\t\n\t\titem.html\t\n");
 }
 
+TEST_F(PelmoraFeedRun, PageStandsForItsFirstFeedAndNamesTheOthersWithoutThePassword)
+{
+    const std::string rss = ReadAll(SamplePath("rss2-utf8.xml"));
+    Server.ServeWithLogin("/blog/", "<!DOCTYPE html><html><head>"
+                          "<link rel=alternate type=application/rss+xml href=feed.xml>"
+                          "<link rel=alternate type=application/atom+xml href=/other.xml "
+                          "title='Druhý kanál'></head><body></body></html>",
+                          "reader", "s3cret");
+    Server.ServeWithLogin("/blog/feed.xml", rss, "reader", "s3cret");
+    const std::string host = "127.0.0.1:" + std::to_string(Server.Port());
+
+    TProcessResult result = Tool.Run({"http://reader:s3cret@" + host + "/blog/"});
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, Lines(testsupport::kRss2Rows));
+    EXPECT_EQ(result.Err, "pelmora-feed: Na stránce nalezeny 2 kanály; zobrazen první.\n"
+                          "pelmora-feed: http://reader:***@" + host
+                              + "/other.xml\tDruhý kanál\n");
+}
+
+TEST_F(PelmoraFeedRun, LoginMissingOrWrongSaysSo)
+{
+    Server.ServeWithLogin("/feed", "<rss/>", "reader", "s3cret");
+    const std::string host = "127.0.0.1:" + std::to_string(Server.Port());
+
+    for (const std::string& url : {Server.Url("/feed"), "http://reader:bad@" + host + "/feed"}) {
+        TProcessResult result = Tool.Run({url});
+        EXPECT_EQ(result.ExitCode, 1) << url;
+        EXPECT_EQ(result.Err, ConnectionError("Server vyžaduje přihlášení")) << url;
+    }
+}
+
 TEST_F(PelmoraFeedRun, CharsetOfTheContentTypeWinsOverTheDeclaration)
 {
     testsupport::THttpResponse response;
@@ -656,7 +688,7 @@ TEST_F(PelmoraFeedRun, CharsetOfTheContentTypeWinsOverTheDeclaration)
     TProcessResult result = Tool.Run({Server.Url("/feed")});
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, "žluťoučký\t\t\t\n");
+    EXPECT_EQ(result.Out, "žluťoučký\t\t\t\n") << result.Err;
 }
 
 TEST_F(PelmoraFeedRun, LocalFileLinksResolveAgainstItsFileAddress)
@@ -671,6 +703,24 @@ TEST_F(PelmoraFeedRun, LocalFileLinksResolveAgainstItsFileAddress)
     const std::string drive = ToolUnderTest().IsWindows() ? "/Z:" : "";
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out, "\t\tfile://" + drive + Dir.File("site/a.html") + "\t\n");
+}
+
+TEST_F(PelmoraFeedRun, LocalPageStandsForItsLocalFeedOnly)
+{
+    std::filesystem::create_directory(Dir.File("site"));
+    testsupport::WriteAll(Dir.File("site/feed.xml"),
+                          "<rss><channel><link>a.html</link></channel></rss>");
+    testsupport::WriteAll(Dir.File("site/index.html"),
+                          "<html><head><link rel=alternate type=application/rss+xml "
+                          "href=http://127.0.0.1:9/online.xml><link rel=alternate "
+                          "type=application/rss+xml href=feed.xml></head></html>");
+
+    TProcessResult result = Tool.Run({Dir.File("site/index.html")});
+
+    const std::string drive = ToolUnderTest().IsWindows() ? "/Z:" : "";
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, "\t\tfile://" + drive + Dir.File("site/a.html") + "\t\n");
+    EXPECT_EQ(result.Err, "pelmora-feed: Na stránce nalezen 1 kanál; zobrazen.\n");
 }
 
 class PelmoraFeedInterrupt : public PelmoraFeedRun, public ::testing::WithParamInterface<int> {};

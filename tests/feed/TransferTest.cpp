@@ -333,5 +333,52 @@ TEST_F(TransferTest, FileAddressIsItsOwnFinalAddressWithoutHeaders)
     EXPECT_EQ(transfer.ContentLocation(), "");
 }
 
+// --- Credentials in the address: a Basic login, for the server they were given for only. ---
+
+// The address of a server's path with userInfo ("user:password") before its host, which is
+// named host.
+std::string LoginUrl(const TTestHttpServer& server, const std::string& host,
+                     const std::string& userInfo, const std::string& path)
+{
+    return "http://" + userInfo + "@" + host + ":" + std::to_string(server.Port()) + path;
+}
+
+TEST_F(TransferTest, LoginGoesAlongARedirectOnTheSameServer)
+{
+    Server.ServeRedirect("/start", "/private");
+    Server.ServeWithLogin("/private", "<rss/>", "reader", "s3cret");
+    TTransfer transfer(LoginUrl(Server, "127.0.0.1", "reader:s3cret", "/start"), Target);
+
+    ASSERT_EQ(RunToEnd(transfer), TTransferState::Done) << transfer.Error();
+
+    EXPECT_EQ(ReadAll(Target), "<rss/>");
+}
+
+TEST_F(TransferTest, LoginNeverGoesToAnotherServerAfterARedirect)
+{
+    TTestHttpServer other;
+    other.ServeBody("/feed", "<rss/>");
+    Server.ServeRedirect("/start", "http://localhost:" + std::to_string(other.Port()) + "/feed");
+    TTransfer transfer(LoginUrl(Server, "127.0.0.1", "reader:s3cret", "/start"), Target);
+
+    ASSERT_EQ(RunToEnd(transfer), TTransferState::Done) << transfer.Error();
+
+    ASSERT_EQ(Server.Requests().size(), 1u);
+    EXPECT_NE(Server.Requests()[0].Header("Authorization"), "");
+    ASSERT_EQ(other.Requests().size(), 1u);
+    EXPECT_EQ(other.Requests()[0].Header("Authorization"), "");
+}
+
+TEST_F(TransferTest, FailureTextHidesThePassword)
+{
+    // A file: address naming another host is refused with the address in the text.
+    TTransfer transfer("file://reader:s3cret@elsewhere.invalid/feed.xml", Target);
+
+    ASSERT_EQ(RunToEnd(transfer), TTransferState::Failed);
+
+    EXPECT_EQ(transfer.Error().find("s3cret"), std::string::npos) << transfer.Error();
+    EXPECT_NE(transfer.Error().find("reader:***@"), std::string::npos) << transfer.Error();
+}
+
 } // namespace
 } // namespace pelmora

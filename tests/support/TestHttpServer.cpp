@@ -109,6 +109,7 @@ std::string_view ReasonPhrase(int status)
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 307: return "Temporary Redirect";
+    case 401: return "Unauthorized";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -150,6 +151,29 @@ THttpRequest ParseRequestHead(const std::string& head)
         lineStart = lineEnd + 2;
     }
     return request;
+}
+
+// The Base64 of bytes (RFC 4648), as a Basic login sends its credentials.
+std::string Base64(std::string_view bytes)
+{
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0;
+    int held = 0;
+    for (const char c : bytes) {
+        bits = (bits << 8) | static_cast<unsigned char>(c);
+        held += 8;
+        while (held >= 6) {
+            held -= 6;
+            out.push_back(kDigits[(bits >> held) & 63]);
+        }
+    }
+    if (held > 0)
+        out.push_back(kDigits[(bits << (6 - held)) & 63]);
+    while (out.size() % 4 != 0)
+        out.push_back('=');
+    return out;
 }
 
 std::string FormatResponseHead(const THttpResponse& response)
@@ -274,6 +298,15 @@ void TTestHttpServer::ServePaced(const std::string& path, std::string body, TPac
     Serve(path, std::move(response));
 }
 
+void TTestHttpServer::ServeWithLogin(const std::string& path, std::string body,
+                                     std::string_view user, std::string_view password)
+{
+    THttpResponse response;
+    response.Body = std::move(body);
+    response.Authorization = "Basic " + Base64(std::string(user) + ":" + std::string(password));
+    Serve(path, std::move(response));
+}
+
 void TTestHttpServer::ServeEndless(const std::string& path, std::string body, size_t chunkBytes,
                                    int intervalMs)
 {
@@ -328,7 +361,7 @@ void TTestHttpServer::HandleConnection(int client)
         std::lock_guard lock(FMutex);
         FRequests.push_back(request);
     }
-    THttpResponse response = ResponseFor(request.Target);
+    THttpResponse response = ResponseFor(request);
     if (!SendAll(client, FormatResponseHead(response)) || !SendPaced(client, response))
         return;
     if (response.Stall)
@@ -397,12 +430,20 @@ void TTestHttpServer::WaitUntilClosed(int client)
     }
 }
 
-THttpResponse TTestHttpServer::ResponseFor(const std::string& target) const
+THttpResponse TTestHttpServer::ResponseFor(const THttpRequest& request) const
 {
     std::lock_guard lock(FMutex);
-    auto route = FRoutes.find(target);
-    if (route != FRoutes.end())
-        return route->second;
+    auto route = FRoutes.find(request.Target);
+    if (route != FRoutes.end()) {
+        if (route->second.Authorization.empty()
+            || request.Header("Authorization") == route->second.Authorization)
+            return route->second;
+        THttpResponse challenge;
+        challenge.Status = 401;
+        challenge.Headers = {{"WWW-Authenticate", "Basic realm=\"Pelmora test\""}};
+        challenge.Body = "login required\n";
+        return challenge;
+    }
     THttpResponse notFound;
     notFound.Status = 404;
     notFound.Body = "not found\n";

@@ -34,6 +34,8 @@ struct THttpResponse {
     // Sends Body, then nothing until the client gives up; a length announced is more than Body.
     bool Stall = false;
     TPacing Pacing;
+    // When set, a request whose Authorization header differs gets 401 and a Basic challenge.
+    std::string Authorization;
 };
 
 // One byte every 0.9 s: slower than any reader waits for, yet never silent for a second.
@@ -75,6 +77,9 @@ public:
     // The body sent as pacing says, with or without its length announced.
     void ServePaced(const std::string& path, std::string body, TPacing pacing,
                     bool announceLength = true);
+    // The body only to a Basic login of user and password; 401 and a challenge to any other.
+    void ServeWithLogin(const std::string& path, std::string body, std::string_view user,
+                        std::string_view password);
     // The body's bytes repeated without end, chunkBytes every intervalMs, no length announced.
     void ServeEndless(const std::string& path, std::string body, size_t chunkBytes,
                       int intervalMs);
@@ -89,7 +94,7 @@ private:
     void WaitUntilClosed(int client);
     bool SendPaced(int client, const THttpResponse& response);
     bool PauseUnlessStopped(int client, int intervalMs);
-    THttpResponse ResponseFor(const std::string& target) const;
+    THttpResponse ResponseFor(const THttpRequest& request) const;
 
     int FListener = -1;
     int FWakeRead = -1;

@@ -714,6 +714,31 @@ TEST_F(Win32WindowTest, EnterListsTheFeedAsTheLinuxWindowDoes)
     }
 }
 
+// A local page that names a local feed: the feed is listed and its address heads the drop-down.
+TEST(Win32WindowTest, PageFeedsHeadTheDropDownList)
+{
+    const TScratchDirectory folder;
+    const std::string feed = FileAddress(pelmora::testsupport::SamplePath("rss1.xml"));
+    {
+        std::ofstream page(folder.File("index.html"), std::ios::binary);
+        page << "<html><head><link rel=alternate type=application/rss+xml href=\"" << feed
+             << "\"></head><body></body></html>";
+    }
+    TForm1 form;
+    form.SetAddressText(FileAddress(folder.File("index.html")));
+    SetFocus(AddressField(form));
+    PostKey(AddressField(form), VK_RETURN);
+    ASSERT_TRUE(PumpUntil(form, [&] { return form.RowCount() != 1; }));
+
+    EXPECT_EQ(Rows(form), pelmora::testsupport::kRss1Rows);
+    ASSERT_EQ(SendMessageW(form.ComboBox1, CB_GETCOUNT, 0, 0), 3);
+    wchar_t first[1024] = {};
+    SendMessageW(form.ComboBox1, CB_GETLBTEXT, 0, LPARAM(first));
+    EXPECT_EQ(pelmora::Utf8(first), feed);
+    EXPECT_EQ(Text(AddressField(form)), feed);
+    EXPECT_EQ(form.StatusText(), "Na stránce nalezen 1 kanál; zobrazen.");
+}
+
 // A slow fetch: the clock goes on, input starts nothing, and Esc or a close ends it.
 TEST_F(Win32WindowTest, DuringASlowFetchTheClockTicksInputIsDroppedAndEscOrCloseCancels)
 {

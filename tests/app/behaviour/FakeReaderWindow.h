@@ -25,6 +25,7 @@ public:
 
     std::string Address;
     std::vector<std::string> Addresses;
+    std::vector<std::string> AddressTitles;
     int ShownAddress = -1;
     std::vector<TFeedRow> Rows;
     // Each row's cell tooltips, as the rows.
@@ -78,6 +79,10 @@ public:
         Addresses = addresses;
         ShownAddress = selected;
         Address = addresses.at(size_t(selected));
+    }
+    void SetAddressTitles(const std::vector<std::string>& titles) override
+    {
+        AddressTitles = titles;
     }
     void FocusAddressBox() override { ++AddressFocused; }
     void ClearRows() override

@@ -50,6 +50,16 @@ const std::string kHtmlPage =
     "<!DOCTYPE html>\n<html><head><title>We're sorry</title></head>\n"
     "<body><p>The page is gone.</p></body></html>\n";
 
+// A blog's home page naming three feeds: relative (the port kept), absolute-path, and a JSON
+// feed passed over.
+const std::string kBlogPage =
+    "<!DOCTYPE html>\n<html><head><meta charset=utf-8><title>Blog</title>\n"
+    "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Články\" href=\"feed.xml\">\n"
+    "<link rel=\"alternate\" type=\"application/feed+json\" href=\"feed.json\">\n"
+    "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"/atom.xml?a=1&amp;b=2\">\n"
+    "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Komentáře\" "
+    "href=\"comments/\">\n</head><body><p>Hello</p></body></html>\n";
+
 const std::string kNoFeed(kNoFeedText);
 const std::string kEmptyFeed(kEmptyFeedText);
 const std::string kEmptyDocument(kEmptyDocumentText);
@@ -68,6 +78,13 @@ TTestHttpServer& Server()
         s->ServeBody("/channel-only.xml", "<rss><channel><title>quiet</title></channel></rss>");
         s->ServeBody("/atom-no-entries.xml", "<feed xmlns=\"http://www.w3.org/2005/Atom\"/>");
         s->ServeBody("/gone.xml", "<rss/>", 404);
+        s->ServeBody("/blog/", kBlogPage);
+        s->ServeBody("/gone-page.html", "<html><head><link rel=alternate "
+                                        "type=application/rss+xml href=gone.xml></head>");
+        s->ServeBody("/blog/feed.xml", rss2);
+        s->ServeBody("/one.html", "<html><head><link rel=alternate type=application/rss+xml "
+                                  "href=/channel-only.xml></head></html>");
+        s->ServeWithLogin("/private.xml", rss2, "reader", "s3cret");
         // Never ends, at 640 bytes a second: a cancel that failed ends in an error after 30 s.
         s->ServeEndless("/endless.xml", "<rss><channel>", 64, 100);
         s->ServeRedirect("/moved.xml", "/feeds/relative.xml", 301);
@@ -120,6 +137,26 @@ TEST_F(FeedReaderFixture, StartsWithDefaultsAndAuthorRow)
     EXPECT_EQ(Window.AddressFocused, 1);
     EXPECT_EQ(Window.Widths, (TColumnWidths{250, 200, 50, 150}));
     EXPECT_EQ(Window.Tips, std::vector<TRowToolTips>{ShownToolTips(kAuthorRows[0])});
+}
+
+TEST_F(FeedReaderFixture, PageFeedsGoAboveTheDefaultsWithTheFirstShown)
+{
+    PressOk(Server().Url("/blog/"));
+    ASSERT_TRUE(Window.Errors.empty()) << Window.Errors.front().Text;
+
+    const std::vector<std::string> addresses = {
+        Server().Url("/blog/feed.xml"), Server().Url("/atom.xml?a=1&b=2"),
+        Server().Url("/blog/comments/"), kDefaultAddresses[0], kDefaultAddresses[1]};
+    EXPECT_EQ(Window.Addresses, addresses);
+    EXPECT_EQ(Window.AddressTitles,
+              (std::vector<std::string>{"Články", "", "Komentáře", "", ""}));
+    EXPECT_EQ(Window.ShownAddress, 0);
+    EXPECT_EQ(Window.Address, Server().Url("/blog/feed.xml"));
+
+    // A feed of its own leaves the list as the page made it.
+    PressOk(Server().Url("/rss2.xml"));
+    EXPECT_EQ(Window.Addresses, addresses);
+    EXPECT_EQ(Window.Status, "");
 }
 
 TEST_F(FeedReaderFixture, FocusAddressPutsTheFocusInTheBoxEachTime)
@@ -182,7 +219,17 @@ INSTANTIATE_TEST_SUITE_P(
         TListingCase{"ChannelWithoutItems", Server().Url("/channel-only.xml"),
                      {{"quiet", "", "", ""}}, kEmptyFeed},
         TListingCase{"AtomWithoutEntries", Server().Url("/atom-no-entries.xml"),
-                     {{"", "", "", ""}}, kEmptyFeed}),
+                     {{"", "", "", ""}}, kEmptyFeed},
+        // A page that names feeds stands for the first; the status says how many there were.
+        TListingCase{"PageWithThreeFeeds", Server().Url("/blog/"), testsupport::kRss2Rows,
+                     "Na stránce nalezeny 3 kanály; zobrazen první."},
+        TListingCase{"PageWithOneFeedWithoutItems", Server().Url("/one.html"),
+                     {{"quiet", "", "", ""}},
+                     "Na stránce nalezen 1 kanál; zobrazen. " + kEmptyFeed},
+        TListingCase{"LoginInTheAddress",
+                     "http://reader:s3cret@127.0.0.1:" + std::to_string(Server().Port())
+                         + "/private.xml",
+                     testsupport::kRss2Rows, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FeedReaderFixture, FetchRunsTheEventsBusyAndBlockedAndCountsTheBytes)
@@ -329,6 +376,16 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"RefusedPort",
                      "http://127.0.0.1:" + std::to_string(Refusing().Port()) + "/feed.xml",
                      "Chyba připojení!!", "Server odmítl spojení", false, false},
+        TFailureCase{"LoginMissing", Server().Url("/private.xml"), "Chyba připojení!!",
+                     "Server vyžaduje přihlášení", false, false},
+        TFailureCase{"LoginWrong",
+                     "http://reader:wrong@127.0.0.1:" + std::to_string(Server().Port())
+                         + "/private.xml",
+                     "Chyba připojení!!", "Server vyžaduje přihlášení", false, false},
+        // The page's feed cannot be fetched: the page itself is not left behind.
+        TFailureCase{"PageFeedGone",
+                     Server().Url("/gone-page.html"), "Chyba připojení!!",
+                     "Server odpověděl: 404 Not Found", false, false},
         TFailureCase{"SchemeNotFetched", "gopher://127.0.0.1/feed.xml", "Chyba připojení!!",
                      "Nepodporovaná adresa", false, false},
         TFailureCase{"NoSuchFile", FileAddress("no-such-feed.xml"), "Chyba připojení!!",
@@ -477,6 +534,15 @@ TEST_F(FeedReaderFixture, RelativeLinksAreListedAndOpenedAbsolute)
     Reader.OpenChosenLink();
 
     EXPECT_EQ(Window.Opened, std::vector<std::string>{Server().Url("/feeds/item.html")});
+}
+
+TEST_F(FeedReaderFixture, LinksPasswordIsHiddenInTheStatusAndTheLinkOpenedWhole)
+{
+    Window.ClearRows();
+    Window.Rows.push_back({"", "", "https://reader:s3cret@example.org/a", ""});
+    Reader.OpenChosenLink();
+    EXPECT_EQ(Window.Status, "https://reader:***@example.org/a");
+    EXPECT_EQ(Window.Opened, std::vector<std::string>{"https://reader:s3cret@example.org/a"});
 }
 
 TEST_F(FeedReaderFixture, AuthorRowsMailLinkIsShownAndOpened)

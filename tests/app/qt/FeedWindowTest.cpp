@@ -164,6 +164,7 @@ private slots:
     void emptyBodyIsNoErrorAndSaysSo();
     void failedLoadLeavesWorkFileForNextRun();
     void secondRunShowsOnlyItsRows();
+    void pageFeedsFillTheDropDownWithTheirTitles();
     void typedAddressIsFetchedAsTyped();
     void typedAddressIsReadAsTheCommandLineReadsIt_data();
     void typedAddressIsReadAsTheCommandLineReadsIt();
@@ -208,6 +209,11 @@ void FeedWindowTest::initTestCase()
     FServer->ServeBody("/utf-8.xml", CzechFeed("", kCzechTitle.toStdString(),
                                                kCzechText.toStdString()));
     FServer->ServeBody("/gone.xml", "<rss/>", 404);
+    FServer->ServeBody("/blog/",
+                       "<!DOCTYPE html><html><head><meta charset=utf-8>"
+                       "<link rel=alternate type=application/rss+xml href=../rss2.xml "
+                       "title=\"Články\"><link rel=alternate type=application/atom+xml "
+                       "href=/atom.xml></head><body></body></html>");
 }
 
 void FeedWindowTest::init()
@@ -346,6 +352,24 @@ void FeedWindowTest::secondRunShowsOnlyItsRows()
     PressOk(FServer->Url("/rss1.xml"));
     QCOMPARE(ListedRows(*FForm), kRss1Rows);
     QCOMPARE(FErrors->Texts, QStringList());
+}
+
+void FeedWindowTest::pageFeedsFillTheDropDownWithTheirTitles()
+{
+    PressOk(FServer->Url("/blog/"));
+    QCOMPARE(FErrors->Texts, QStringList());
+    QCOMPARE(ListedRows(*FForm), kRss2Rows);
+    QCOMPARE(FForm->StatusBar1->currentMessage(),
+             QString::fromUtf8("Na stránce nalezeny 2 kanály; zobrazen první."));
+    QCOMPARE(FForm->ComboBox1->count(), 4);
+    QCOMPARE(FForm->ComboBox1->itemText(0), QString::fromStdString(FServer->Url("/rss2.xml")));
+    QCOMPARE(FForm->ComboBox1->itemText(1), QString::fromStdString(FServer->Url("/atom.xml")));
+    QCOMPARE(FForm->ComboBox1->itemText(2),
+             QStringLiteral("http://www.novinky.cz/index2.php?option=com_rss"));
+    QCOMPARE(FForm->ComboBox1->itemData(0, Qt::ToolTipRole).toString(),
+             QString::fromUtf8("Články"));
+    QVERIFY(!FForm->ComboBox1->itemData(1, Qt::ToolTipRole).isValid());
+    QCOMPARE(FForm->ComboBox1->currentText(), FForm->ComboBox1->itemText(0));
 }
 
 void FeedWindowTest::typedAddressIsFetchedAsTyped()
