@@ -715,7 +715,7 @@ TEST_F(Win32WindowTest, EnterListsTheFeedAsTheLinuxWindowDoes)
 }
 
 // A local page that names a local feed: the feed is listed and its address heads the drop-down.
-TEST(Win32WindowTest, PageFeedsHeadTheDropDownList)
+TEST_F(Win32WindowTest, PageFeedsHeadTheDropDownList)
 {
     const TScratchDirectory folder;
     const std::string feed = FileAddress(pelmora::testsupport::SamplePath("rss1.xml"));
@@ -1080,7 +1080,7 @@ using TTitles = std::vector<std::string>;
 } // namespace
 
 // Header clicks sort by the column's instants, reverse and return; Ctrl+0 returns too.
-TEST(Win32WindowTest, HeaderClicksSortTheRowsWithTheIndicator)
+TEST_F(Win32WindowTest, HeaderClicksSortTheRowsWithTheIndicator)
 {
     const TScratchDirectory folder;
     TForm1 form;
@@ -1118,7 +1118,7 @@ TEST(Win32WindowTest, HeaderClicksSortTheRowsWithTheIndicator)
 
 // Ctrl+F opens the find line under the list; typing keeps the matching rows and says how many;
 // Esc closes it and every row is back.
-TEST(Win32WindowTest, CtrlFFindsTheRowsAndEscShowsThemAll)
+TEST_F(Win32WindowTest, CtrlFFindsTheRowsAndEscShowsThemAll)
 {
     const TScratchDirectory folder;
     TForm1 form;
