@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the real window under Xvfb, listing a sample feed opened by its
-# file:// address, as a user would type it.
+# file:// address, as a user would type it, then sorted by date with the find line open.
 # Usage: scripts/screenshot.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,7 @@ build=${1:-build}
 sample="samples/rss2-windows-1250.xml"
 output="docs/screenshot.png"
 
-bash scripts/install-deps.sh build run
+[[ -n "${SCREENSHOT_NO_DEPS:-}" ]] || bash scripts/install-deps.sh build run
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target pelmora
 
@@ -42,9 +42,15 @@ xdotool mousemove --window "$window" 300 18 click 1
 xdotool key ctrl+a
 xdotool type --delay 2 "file://$PWD/$sample"
 xdotool mousemove --window "$window" 632 20 click 1
-# Away from the controls, and past the first clock tick.
-xdotool mousemove --window "$window" 660 200
 sleep 2
+# Sorted by date (a click on its header), then the find line open with a word typed.
+xdotool mousemove --window "$window" "${DATE_HEADER_X:-560}" "${HEADER_Y:-72}" click 1
+sleep 0.5
+xdotool key ctrl+f
+xdotool type --delay 20 "${FIND_WORDS:-zlutoucky}"
+# Away from the controls, and past the next clock tick.
+xdotool mousemove --window "$window" 660 200
+sleep 1.5
 
 mkdir -p "$(dirname "$output")"
 import -window "$window" "$output"
