@@ -4,6 +4,8 @@
 #include "platform/LocaleSortKey.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <ctime>
 #include <numeric>
 
@@ -83,7 +85,8 @@ void TRowOrder::Clear()
     FWordList.clear();
     FFolded.clear();
     FKeyColumn = -1;
-    FTextKeys.clear();
+    FKeyBytes.clear();
+    FKeyEnds.clear();
     FDateKeys.clear();
 }
 
@@ -131,21 +134,57 @@ void TRowOrder::MakeKeys()
 {
     if (FKeyColumn == FColumn)
         return;
-    FTextKeys.clear();
+    FKeyBytes.clear();
+    FKeyEnds.clear();
     FDateKeys.clear();
-    FTextKeys.shrink_to_fit();
+    FKeyBytes.shrink_to_fit();
+    FKeyEnds.shrink_to_fit();
     FDateKeys.shrink_to_fit();
     if (FColumn == kDateColumn) {
         FDateKeys.reserve(FRows.size());
         for (const TFeedRow& row : FRows)
             FDateKeys.push_back(ParseFeedDate(row.Date));
     } else {
-        FTextKeys.reserve(FRows.size());
-        for (const TFeedRow& row : FRows)
-            FTextKeys.push_back(LocaleSortKey(Cell(row, FColumn)));
+        FKeyEnds.reserve(FRows.size());
+        // The texts lie apart from one another: reading the next ones early hides the wait.
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < FRows.size(); ++i) {
+            if (i + kAhead < FRows.size())
+                __builtin_prefetch(Cell(FRows[i + kAhead], FColumn).data());
+            AppendLocaleSortKey(FKeyBytes, Cell(FRows[i], FColumn));
+            FKeyEnds.push_back(FKeyBytes.size());
+        }
     }
     FKeyColumn = FColumn;
 }
+
+std::string_view TRowOrder::TextKey(int row) const
+{
+    const size_t start = row == 0 ? 0 : FKeyEnds[size_t(row) - 1];
+    return std::string_view(FKeyBytes).substr(start, FKeyEnds[size_t(row)] - start);
+}
+
+namespace {
+
+// A row to sort with its key's first bytes at hand, so that most comparisons read no key.
+struct TSortEntry {
+    std::array<uint64_t, 4> Head;
+    int Row;
+};
+
+// Up to eight bytes of key from offset, big-endian and padded with zero bytes: two heads
+// order as the keys' bytes there do, and equal heads leave the order to the whole keys.
+uint64_t KeyHead(std::string_view key, size_t offset)
+{
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const size_t at = offset + i;
+        head = (head << 8) | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0u);
+    }
+    return head;
+}
+
+} // namespace
 
 void TRowOrder::Sort()
 {
@@ -168,7 +207,7 @@ void TRowOrder::Sort()
         return;
     }
     const auto less = [this](int a, int b) {
-        const int order = FTextKeys[size_t(a)].compare(FTextKeys[size_t(b)]);
+        const int order = TextKey(a).compare(TextKey(b));
         if (order != 0)
             return order < 0;
         // Keys cover the texts' starts: two texts that begin alike are compared whole.
@@ -178,9 +217,26 @@ void TRowOrder::Sort()
             return false;
         return LocaleSortKey(x, x.size()) < LocaleSortKey(y, y.size());
     };
-    std::stable_sort(first, FSorted.end(), [&](int a, int b) {
-        return descending ? less(b, a) : less(a, b);
-    });
+    std::vector<TSortEntry> entries;
+    entries.reserve(size_t(FSorted.end() - first));
+    for (auto row = first; row != FSorted.end(); ++row) {
+        const std::string_view key = TextKey(*row);
+        entries.push_back(
+            {{KeyHead(key, 0), KeyHead(key, 8), KeyHead(key, 16), KeyHead(key, 24)}, *row});
+    }
+    // Heads that differ decide as the whole keys would; equal ones leave it to the keys.
+    const auto entryLess = [&less](const TSortEntry& a, const TSortEntry& b) {
+        for (size_t i = 0; i < a.Head.size(); ++i)
+            if (a.Head[i] != b.Head[i])
+                return a.Head[i] < b.Head[i];
+        return less(a.Row, b.Row);
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const TSortEntry& a, const TSortEntry& b) {
+                         return descending ? entryLess(b, a) : entryLess(a, b);
+                     });
+    for (size_t i = 0; i < entries.size(); ++i)
+        first[ptrdiff_t(i)] = entries[i].Row;
 }
 
 bool TRowOrder::Matches(int row) const

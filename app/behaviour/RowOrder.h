@@ -63,6 +63,7 @@ private:
     bool Matches(int row) const;
     // The sort keys of column, made when first sorted by it.
     void MakeKeys();
+    std::string_view TextKey(int row) const;
 
     std::vector<TFeedRow> FRows;
     bool FPinFirst = false;
@@ -75,9 +76,11 @@ private:
     std::string FWords;
     std::vector<std::string> FWordList;
     std::vector<std::string> FFolded;
-    // The text keys of FKeyColumn, or the instants of the date column.
+    // The text keys of FKeyColumn one after another (row i's ends at FKeyEnds[i]), or the
+    // instants of the date column.
     int FKeyColumn = -1;
-    std::vector<std::string> FTextKeys;
+    std::string FKeyBytes;
+    std::vector<size_t> FKeyEnds;
     std::vector<std::optional<TFeedInstant>> FDateKeys;
 };
 

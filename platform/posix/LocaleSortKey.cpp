@@ -16,10 +16,10 @@ locale_t UserCollation()
     return locale;
 }
 
-// The first maxCharacters UTF-8 characters of text, without its NUL bytes.
-std::string Prefix(std::string_view text, size_t maxCharacters)
+// The first maxCharacters UTF-8 characters of text, without its NUL bytes, into prefix.
+void Prefix(std::string& prefix, std::string_view text, size_t maxCharacters)
 {
-    std::string prefix;
+    prefix.clear();
     size_t characters = 0;
     for (const char c : text) {
         const bool lead = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -28,14 +28,14 @@ std::string Prefix(std::string_view text, size_t maxCharacters)
         if (c != '\0')
             prefix.push_back(c);
     }
-    return prefix;
 }
 
 } // namespace
 
-std::string LocaleSortKey(std::string_view text, size_t maxCharacters)
+void AppendLocaleSortKey(std::string& keys, std::string_view text, size_t maxCharacters)
 {
-    const std::string prefix = Prefix(text, maxCharacters);
+    thread_local std::string prefix;
+    Prefix(prefix, text, maxCharacters);
     const locale_t locale = UserCollation();
     // Reused and large enough for most keys at once: a key made twice costs twice.
     thread_local std::string buffer;
@@ -46,7 +46,14 @@ std::string LocaleSortKey(std::string_view text, size_t maxCharacters)
         buffer.resize(length + 1);
         length = strxfrm_l(buffer.data(), prefix.c_str(), buffer.size(), locale);
     }
-    return std::string(buffer.data(), length);
+    keys.append(buffer.data(), length);
+}
+
+std::string LocaleSortKey(std::string_view text, size_t maxCharacters)
+{
+    std::string key;
+    AppendLocaleSortKey(key, text, maxCharacters);
+    return key;
 }
 
 } // namespace pelmora

@@ -10,9 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <locale.h>
+#endif
 
 namespace pelmora {
 namespace {
@@ -118,6 +126,79 @@ TEST(RowOrder, TellsApartTitlesThatBeginAlikePastTheKeysLength)
     EXPECT_EQ(order.Shown(), (TOrder{1, 3, 2, 0}));
     order.ClickColumn(0);
     EXPECT_EQ(order.Shown(), (TOrder{0, 2, 1, 3}));
+}
+
+// The user's locale's own order of two whole texts: negative, 0 or positive.
+int CollateOrder(const std::string& a, const std::string& b)
+{
+#ifdef _WIN32
+    const auto wide = [](const std::string& text) {
+        std::wstring out(text.size(), L'\0');
+        out.resize(size_t(::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()),
+                                                 out.data(), int(out.size()))));
+        return out;
+    };
+    const std::wstring x = wide(a), y = wide(b);
+    return ::CompareStringEx(LOCALE_NAME_USER_DEFAULT, 0, x.data(), int(x.size()), y.data(),
+                             int(y.size()), nullptr, nullptr, 0) - CSTR_EQUAL;
+#else
+    // The whole texts' keys: glibc's strcoll_l disagrees with its own strxfrm_l on some texts
+    // with punctuation ("9chch", "9.CH.cH"), and the list has always shown the keys' order.
+    static const locale_t locale = newlocale(LC_ALL_MASK, "", locale_t(nullptr));
+    const auto key = [](const std::string& text) {
+        std::string out(strxfrm_l(nullptr, text.c_str(), 0, locale) + 1, '\0');
+        out.resize(strxfrm_l(out.data(), text.c_str(), out.size(), locale));
+        return out;
+    };
+    return key(a).compare(key(b));
+#endif
+}
+
+// Titles that the collation has work with: "ch" in each case, diacritics, letter case,
+// punctuation and digits; a few long ones begin with the same 40 characters.
+std::vector<std::string> GeneratedTitles()
+{
+    const char* const pieces[] = {"ch", "CH", "Ch", "cH", "c", "h", "H", "i", "hr", "chata",
+                                  "Chata", "cibule", "č", "Č", "ď", "é", "ě", "Ř", "ř", "š",
+                                  "ů", "ú", "z", "Ž", "ž", "a", "A", "á", "Á", "ß", " ", "-",
+                                  ",", ".", "'", "(", "0", "1", "9", "10", "x", "Y", "_", "!"};
+    std::mt19937 random(4242);
+    std::vector<std::string> titles;
+    for (int i = 0; i < 3000; ++i) {
+        std::string title = i % 10 == 0 ? std::string("Zpráva o stavu, díl číslo jedna: ") : "";
+        const int count = 1 + int(random() % 8);
+        for (int piece = 0; piece < count; ++piece)
+            title += pieces[random() % std::size(pieces)];
+        titles.push_back(i % 97 == 0 && i > 0 ? titles[size_t(i) / 2] : title);
+    }
+    return titles;
+}
+
+// The keys only start the comparison: the sort must give exactly the order the locale's
+// own comparison gives, equal texts in the document's order, both ways.
+TEST(RowOrder, SortsTitlesAsTheLocalesOwnComparison)
+{
+    const std::vector<std::string> titles = GeneratedTitles();
+    TRowOrder order;
+    for (const std::string& title : titles)
+        order.Append({title, "", "", ""});
+    order.Update();
+    for (const bool descending : {false, true}) {
+        order.ClickColumn(0);
+        TOrder expected(titles.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = int(i);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const int by = CollateOrder(titles[size_t(a)], titles[size_t(b)]);
+            return descending ? by > 0 : by < 0;
+        });
+        ASSERT_EQ(order.Shown().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(order.Shown()[i], expected[i])
+                << (descending ? "descending" : "ascending") << " at " << i << ": \""
+                << titles[size_t(order.Shown()[i])] << "\" for \""
+                << titles[size_t(expected[i])] << "\"";
+    }
 }
 
 struct TFindCase {
