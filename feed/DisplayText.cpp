@@ -97,6 +97,18 @@ void MoveDown(char* text, size_t at, size_t from, size_t count)
         std::memmove(text + at, text + from, count);
 }
 
+// Moves the text before the next c (or the end) down to write; both positions then stand at
+// that c, which is returned (kNpos at the end).
+size_t CopyUpTo(std::string_view view, char* bytes, char c, size_t& write, size_t& read)
+{
+    const size_t found = Find(view, c, read);
+    const size_t stop = found == kNpos ? view.size() : found;
+    MoveDown(bytes, write, read, stop - read);
+    write += stop - read;
+    read = stop;
+    return found;
+}
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -274,11 +286,7 @@ void DecodeInPlace(std::string& text, TReferences which)
     size_t write = 0;
     size_t read = 0;
     while (read < view.size()) {
-        const size_t amp = Find(view, '&', read);
-        const size_t stop = amp == kNpos ? view.size() : amp;
-        MoveDown(bytes, write, read, stop - read);
-        write += stop - read;
-        read = stop;
+        const size_t amp = CopyUpTo(view, bytes, '&', write, read);
         if (amp == kNpos)
             break;
         char buffer[4];
@@ -432,11 +440,7 @@ void RemoveMarkupInPlace(std::string& html)
     size_t write = 0;
     size_t read = 0;
     while (read < view.size()) {
-        const size_t open = Find(view, '<', read);
-        const size_t stop = open == kNpos ? view.size() : open;
-        MoveDown(bytes, write, read, stop - read);
-        write += stop - read;
-        read = stop;
+        const size_t open = CopyUpTo(view, bytes, '<', write, read);
         if (open == kNpos)
             break;
         const char next = open + 1 < view.size() ? view[open + 1] : '\0';
