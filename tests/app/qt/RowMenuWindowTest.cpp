@@ -19,6 +19,8 @@
 #include <memory>
 
 using pelmora::testapp::TOpenedUrls;
+using pelmora::testapp::ShowActive;
+using pelmora::testapp::WriteFile;
 using pelmora::testapp::TShownErrors;
 
 namespace {
@@ -97,16 +99,10 @@ private:
 void RowMenuWindowTest::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
-    QFile feed(FDir->filePath("feed.xml"));
-    QVERIFY(feed.open(QIODevice::WriteOnly));
-    feed.write(kFeed);
-    feed.close();
+    QVERIFY(WriteFile(FDir->filePath("feed.xml"), kFeed));
     FErrors = std::make_unique<TShownErrors>();
     FForm = std::make_unique<TForm1>();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QVERIFY(ShowActive(*FForm));
     FForm->ComboBox1->setEditText(FeedUrl());
     QTest::mouseClick(FForm->Button1, Qt::LeftButton);
     QCOMPARE(FErrors->Texts, QStringList());

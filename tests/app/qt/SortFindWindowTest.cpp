@@ -12,6 +12,8 @@
 
 #include <memory>
 
+using pelmora::testapp::ShowActive;
+using pelmora::testapp::WriteFile;
 using pelmora::testapp::TShownErrors;
 
 namespace {
@@ -49,17 +51,12 @@ private:
 
 void SortFindWindowTest::init()
 {
-    QFile file(FFolder.filePath(QStringLiteral("feed.xml")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kFeed);
-    file.close();
+    const QString feed = FFolder.filePath(QStringLiteral("feed.xml"));
+    QVERIFY(WriteFile(feed, kFeed));
     FErrors = std::make_unique<TShownErrors>();
     FForm = std::make_unique<TForm1>();
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
-    FForm->ComboBox1->setEditText(file.fileName());
+    QVERIFY(ShowActive(*FForm));
+    FForm->ComboBox1->setEditText(feed);
     QTest::mouseClick(FForm->Button1, Qt::LeftButton);
     QCOMPARE(FErrors->Texts, QStringList());
     QCOMPARE(Titles(), (QStringList{"Kanál", "hrad", "chata", "Auto"}));

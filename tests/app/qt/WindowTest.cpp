@@ -21,6 +21,7 @@
 #include <memory>
 
 using pelmora::testapp::TOpenedUrls;
+using pelmora::testapp::ShowActive;
 using pelmora::testapp::TShownErrors;
 
 namespace {
@@ -273,11 +274,7 @@ void WindowTest::controlsStandWhereTheFormPutsThem()
 
 void WindowTest::keyboardFocusStartsInAddressBoxAndTabsInOrder()
 {
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    // Asked of the window system too: an X server without a window manager activates nothing.
-    FForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QVERIFY(ShowActive(*FForm));
     QCOMPARE(QApplication::focusWidget(), FForm->ComboBox1);
     // What is typed first replaces the default address.
     QCOMPARE(FForm->ComboBox1->lineEdit()->selectedText(), FForm->ComboBox1->currentText());
@@ -303,10 +300,7 @@ void WindowTest::focusKeysSelectTheAddress()
 {
     QFETCH(QKeySequence, keys);
     QFETCH(QString, from);
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QVERIFY(ShowActive(*FForm));
     QWidget* start = FForm->findChild<QWidget*>(from);
     QVERIFY(start);
     start->setFocus();
@@ -352,10 +346,7 @@ void WindowTest::enterOnTheListOpensAsDoubleClick()
     ReplaceRows(*FForm, {{"A", "", "https://example.org/a", ""},
                          {"B", "", "https://example.org/b", ""},
                          {"C", "", "https://example.org/c", ""}});
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QVERIFY(ShowActive(*FForm));
     // The row clicked, then moved to with the arrows as a user would.
     QTest::mouseClick(FForm->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier,
                       RowCentre(*FForm, 0));

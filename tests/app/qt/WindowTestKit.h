@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 
 #include <utility>
@@ -18,6 +20,24 @@
 #include <unistd.h>
 
 namespace pelmora::testapp {
+
+// Shows window and waits until it is exposed and active (asked of the window system too: an X
+// server without a window manager activates nothing); false when it never was.
+inline bool ShowActive(QWidget& window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// Writes bytes to a new file at path; false when it could not be written whole.
+inline bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 // Where the window keeps its work file: beside the executable in the user's build tree, but in
 // the cache folder for root, who owns every system folder as well.
