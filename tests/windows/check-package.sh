@@ -7,7 +7,6 @@ set -euo pipefail
 build=$(realpath "$1")
 source_dir=$2
 version=$3
-wine_run=$source_dir/scripts/wine-run.sh
 export WINEPREFIX=$build/wine
 mingw_cxx=x86_64-w64-mingw32-g++-posix
 
@@ -15,6 +14,8 @@ fail() {
     echo "check-package: $*" >&2
     exit 1
 }
+source "$source_dir/tests/windows/wine-start.sh"
+wine_test_stops_aloud check-package
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-winpackage.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -49,17 +50,17 @@ leaks=$(grep -rlF -e "$source_dir" -e "$build" "$root/lib/cmake" "$root/lib/pkgc
 mkdir "$scratch/alone"
 cp "$root/bin/lumxml.exe" "$scratch/alone/"
 sample=$source_dir/samples/rss2-utf8.xml
-"$wine_run" "$scratch/alone/lumxml.exe" tree "$sample" >"$scratch/alone.out" ||
+wine_start "$scratch/alone/lumxml.exe" tree "$sample" >"$scratch/alone.out" ||
     fail "lumxml.exe from the zip did not run on its own"
-"$wine_run" "$build/tools/lumxml.exe" tree "$sample" >"$scratch/build.out"
+wine_start "$build/tools/lumxml.exe" tree "$sample" >"$scratch/build.out"
 cmp -s "$scratch/alone.out" "$scratch/build.out" ||
     fail "lumxml.exe from the zip printed another tree"
 
 # pelmora-feed.exe alone fetches a file: address through its work file beside it, which goes.
 cp "$root/bin/pelmora-feed.exe" "$scratch/alone/"
-"$wine_run" "$scratch/alone/pelmora-feed.exe" "file://$sample" >"$scratch/alone.rows" ||
+wine_start "$scratch/alone/pelmora-feed.exe" "file://$sample" >"$scratch/alone.rows" ||
     fail "pelmora-feed.exe from the zip did not run on its own"
-"$wine_run" "$build/tools/pelmora-feed.exe" "$sample" >"$scratch/build.rows"
+wine_start "$build/tools/pelmora-feed.exe" "$sample" >"$scratch/build.rows"
 cmp -s "$scratch/alone.rows" "$scratch/build.rows" ||
     fail "pelmora-feed.exe from the zip printed other rows"
 left=$(cd "$scratch/alone" && ls -A)
@@ -83,7 +84,7 @@ if cmake -S "$consumer_source" -B "$scratch/consumer" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
         -DPelmoraXML_DIR="$root/lib/cmake/PelmoraXML" >"$scratch/consumer.log" 2>&1 &&
     cmake --build "$scratch/consumer" >>"$scratch/consumer.log" 2>&1; then
-    "$wine_run" "$scratch/consumer/consumer.exe" >"$scratch/consumer.out" ||
+    wine_start "$scratch/consumer/consumer.exe" >"$scratch/consumer.out" ||
         fail "the CMake consumer failed"
     cmp -s "$scratch/consumer.out" "$scratch/expected" ||
         fail "the CMake consumer printed: $(od -c "$scratch/consumer.out")"
@@ -98,7 +99,7 @@ export PKG_CONFIG_PATH=$root/lib/pkgconfig
 read -r -a flags <<<"$(pkg-config --cflags --libs pelmora-xml)"
 "$mingw_cxx" "$consumer_source/main.cpp" -o "$scratch/pc-consumer.exe" -static "${flags[@]}" ||
     fail "the pkg-config consumer did not build"
-"$wine_run" "$scratch/pc-consumer.exe" >"$scratch/pc-consumer.out" ||
+wine_start "$scratch/pc-consumer.exe" >"$scratch/pc-consumer.out" ||
     fail "the pkg-config consumer failed"
 cmp -s "$scratch/pc-consumer.out" "$scratch/expected" ||
     fail "the pkg-config consumer printed: $(od -c "$scratch/pc-consumer.out")"

@@ -13,13 +13,14 @@ fail() {
     echo "msi-test: $*" >&2
     exit 1
 }
+source "$source_dir/tests/windows/wine-start.sh"
+wine_test_stops_aloud msi-test
 cmake --build "$build" --target msi >/dev/null || fail "the package could not be built"
 [[ -f "$msi" ]] || fail "no $msi"
 # A prefix of its own, so that nothing installed stays in the one the other tests use.
 export WINEPREFIX=$build/wine-msi
 rm -rf "$WINEPREFIX"
-wine_run=$source_dir/scripts/wine-run.sh
-"$wine_run" msiexec /i "$(winepath -w "$msi" 2>/dev/null || echo "Z:${msi//\//\\}")" /qn ||
+wine_start msiexec /i "$(winepath -w "$msi" 2>/dev/null || echo "Z:${msi//\//\\}")" /qn ||
     fail "msiexec /i failed"
 
 folder="$WINEPREFIX/drive_c/Program Files/Pelmora"
@@ -30,14 +31,14 @@ shortcut=$(find "$WINEPREFIX/drive_c" -iname 'Pelmora.lnk' | head -1)
 [[ -n "$shortcut" && "$shortcut" == *"Start Menu/Programs"* ]] || fail "no Start-menu shortcut"
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 entries() {
-    "$wine_run" reg query "$uninstall" /s 2>/dev/null | tr -d '\r' | grep -c "DisplayName.*Pelmora" || true
+    wine_start reg query "$uninstall" /s 2>/dev/null | tr -d '\r' | grep -c "DisplayName.*Pelmora" || true
 }
 [[ "$(entries)" -ge 1 ]] || fail "no uninstall entry"
 
 # The installed tool lists a sample as the build's own tool does.
 sample=$source_dir/samples/rss2-utf8.xml
-installed=$("$wine_run" "$folder/pelmora-feed.exe" "$sample")
-built=$("$wine_run" "$build/tools/pelmora-feed.exe" "$sample")
+installed=$(wine_start "$folder/pelmora-feed.exe" "$sample")
+built=$(wine_start "$build/tools/pelmora-feed.exe" "$sample")
 [[ -n "$installed" && "$installed" == "$built" ]] ||
     fail "the installed pelmora-feed.exe listed:"$'\n'"$installed"
 
@@ -61,14 +62,15 @@ if unshare -m true 2>/dev/null; then
         wineserver -k 2>/dev/null || true
         unshare -m bash -c 'mount --bind "$1" "$1" && mount -o remount,ro,bind "$1" &&
             ! touch "$1/probe" 2>/dev/null || exit 99
-            "$2" "$1/pelmora-feed.exe" "$3"; status=$?; wineserver -k 2>/dev/null; exit $status' \
-            _ "$folder" "$wine_run" "$1"
+            source "$2"; wine_start "$1/pelmora-feed.exe" "$3"; status=$?
+            wineserver -k 2>/dev/null; exit $status' \
+            _ "$folder" "$source_dir/tests/windows/wine-start.sh" "$1"
     }
     # Writable as well, Program Files never takes the work file: a UTF-32 body, refused once
     # downloaded, leaves it in the user's local application data.
     printf '\xff\xfe\0\0<\0\0\0/\0\0\0>\0\0\0' >"$served/utf32.xml"
     rm -rf "$cache"
-    ! "$wine_run" "$folder/pelmora-feed.exe" "http://127.0.0.1:$port/utf32.xml" >/dev/null 2>&1 ||
+    ! wine_start "$folder/pelmora-feed.exe" "http://127.0.0.1:$port/utf32.xml" >/dev/null 2>&1 ||
         fail "a UTF-32 body was listed"
     [[ -n "$(find "$cache" -type f 2>/dev/null)" ]] || fail "no work file in $cache"
     [[ -z "$(ls -A "$folder" | grep -v '\.exe$')" ]] || fail "files written into Program Files"
@@ -84,7 +86,7 @@ else
     echo "msi-test: the read-only folder SKIPPED, no mount namespace (unshare -m)"
 fi
 
-"$wine_run" msiexec /x "Z:${msi//\//\\}" /qn || fail "msiexec /x failed"
+wine_start msiexec /x "Z:${msi//\//\\}" /qn || fail "msiexec /x failed"
 [[ ! -e "$folder/pelmora.exe" && ! -e "$folder/pelmora-feed.exe" && ! -e "$folder/lumxml.exe" ]] ||
     fail "programs left in Program Files after removal"
 [[ -z "$(find "$WINEPREFIX/drive_c" -iname 'Pelmora.lnk')" ]] || fail "the shortcut stayed"
