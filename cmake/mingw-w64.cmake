@@ -18,6 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Linked whole, so that a program runs on a clean Windows with nothing beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# A scratch Wine prefix of the build, headless and quiet (scripts/wine-run.sh).
+# A scratch Wine prefix of the build, headless and quiet (scripts/wine-run.sh); a test program
+# that Wine failed to start is started once more.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
+    ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh --again)

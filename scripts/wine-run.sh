@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, headless and quiet, in a Wine prefix of its own (default:
 # a folder "wine" beside the build's CMakeCache.txt, found from the working directory up).
-# Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]      (WINEPREFIX=... chooses the prefix)
+# Usage: scripts/wine-run.sh [--again] PROGRAM.exe [ARGS...]   (WINEPREFIX=... chooses the prefix)
+# --again, for programs that always print (the test programs): a run that exits nonzero having
+# printed nothing at all is Wine failing to start it, which a loaded machine sometimes sees; it
+# is made once more and the first exit said. The output then comes when the program has ended.
 set -euo pipefail
+again=
+if [[ ${1:-} == --again ]]; then
+    again=1
+    shift
+fi
 
 if [[ -z "${WINEPREFIX:-}" ]]; then
     dir=$PWD
@@ -28,4 +36,17 @@ if wineserver -p30 </dev/null >/dev/null 2>&1; then
 fi
 flock -u 9
 exec 9>&-
-exec wine "$@"
+[[ -n $again ]] || exec wine "$@"
+out=$(mktemp "${TMPDIR:-/tmp}/pelmora-wine-run.XXXXXX")
+err=$(mktemp "${TMPDIR:-/tmp}/pelmora-wine-run.XXXXXX")
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+wine "$@" >"$out" 2>"$err" || status=$?
+if [[ $status != 0 && ! -s $out && ! -s $err ]]; then
+    echo "wine-run: $(basename "$1") exited $status without printing; started again" >&2
+    status=0
+    wine "$@" >"$out" 2>"$err" || status=$?
+fi
+cat "$out"
+cat "$err" >&2
+exit "$status"
