@@ -308,10 +308,7 @@ void TFeedReader::ShowSelectedEnclosures()
 
 void TFeedReader::ShowRows()
 {
-    FWindow.ClearRows();
-    const std::vector<TFeedRow>& rows = FRows.Rows();
-    for (const int row : FRows.Shown())
-        FWindow.AppendRow(rows[size_t(row)], ShownToolTips(rows[size_t(row)]));
+    FWindow.ShowRows(FRows);
     FWindow.SetSortIndicator(FRows.SortColumn(), FRows.Direction());
 }
 

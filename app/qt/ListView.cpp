@@ -7,12 +7,116 @@
 
 namespace pelmora {
 
-TListView::TListView(QWidget* parent) : QTreeWidget(parent)
+namespace {
+
+const char* const kColumnCaptions[kColumnCount] = {"Titulek", "Popis", "URL", "Datum"};
+
+const std::string& CellOf(const TFeedRow& row, int column)
 {
+    switch (column) {
+    case 0: return row.Title;
+    case 1: return row.Description;
+    case 2: return row.Link;
+    default: return row.Date;
+    }
+}
+
+} // namespace
+
+TRowModel::TRowModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TRowModel::ShowRows(const TRowOrder* order)
+{
+    beginResetModel();
+    FOrder = order;
+    FCount = order ? int(order->Shown().size()) : 0;
+    endResetModel();
+}
+
+const TFeedRow& TRowModel::Row(int row) const
+{
+    return FOrder->Rows()[size_t(FOrder->Shown()[size_t(row)])];
+}
+
+int TRowModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FCount;
+}
+
+int TRowModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant TRowModel::data(const QModelIndex& index, int role) const
+{
+    // The order may have moved on since it was shown: its rows are read only as they are now.
+    if (!FOrder || !index.isValid() || index.row() >= FCount
+        || size_t(index.row()) >= FOrder->Shown().size())
+        return {};
+    const TFeedRow& row = Row(index.row());
+    if (role == Qt::DisplayRole)
+        return QString::fromStdString(CellOf(row, index.column()));
+    if (role == Qt::ToolTipRole) {
+        const std::string tip = ShownToolTips(row)[size_t(index.column())];
+        return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));
+    }
+    return {};
+}
+
+QVariant TRowModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= kColumnCount)
+        return {};
+    return QString::fromUtf8(kColumnCaptions[section]);
+}
+
+TListView::TListView(QWidget* parent) : QTreeView(parent), FModel(new TRowModel(this))
+{
+    setModel(FModel);
     // The tree fits the column itself; the window's behaviour decides instead.
     header()->disconnect(SIGNAL(sectionHandleDoubleClicked(int)), this, nullptr);
     connect(header(), &QHeaderView::sectionHandleDoubleClicked, this,
             &TListView::DividerDblClick);
+}
+
+void TListView::ShowRows(const TRowOrder* order)
+{
+    FModel->ShowRows(order);
+}
+
+int TListView::RowCount() const
+{
+    return FModel->rowCount();
+}
+
+const TFeedRow& TListView::Row(int row) const
+{
+    return FModel->Row(row);
+}
+
+QString TListView::CellText(int row, int column) const
+{
+    return FModel->data(FModel->index(row, column), Qt::DisplayRole).toString();
+}
+
+QString TListView::CellToolTip(int row, int column) const
+{
+    return FModel->data(FModel->index(row, column), Qt::ToolTipRole).toString();
+}
+
+QString TListView::Caption(int column) const
+{
+    return FModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+QRect TListView::RowRect(int row) const
+{
+    QRect rect;
+    for (int column = 0; column < kColumnCount; ++column)
+        rect = rect.united(visualRect(FModel->index(row, column)));
+    return rect;
 }
 
 int TListView::SelectedRow() const
@@ -29,7 +133,7 @@ int TListView::FocusedRow() const
 
 void TListView::SelectLastRowOnly()
 {
-    const int count = topLevelItemCount();
+    const int count = RowCount();
     if (count == 0)
         return;
     selectionModel()->clearCurrentIndex();
@@ -46,7 +150,7 @@ int TListView::ContentWidth(int column) const
 
 void TListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseDoubleClickEvent(event);
+    QTreeView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit DblClick();
 }
