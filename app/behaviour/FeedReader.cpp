@@ -229,7 +229,7 @@ TDocumentKind TFeedReader::ListWorkFileRows(const TWorkFile& workFile,
     // Each row is kept as it is read, the engine's bytes never held twice.
     const TDocumentKind kind =
         ListWorkFileAsRead(*FParser, workFile, source, [&](TFeedRow& shown) {
-            FRows.Append(std::move(shown));
+            FRows.Append(shown);
         });
     FRows.PinFirst(kind == TDocumentKind::Feed || kind == TDocumentKind::EmptyFeed);
     FRows.Update();
@@ -314,7 +314,7 @@ void TFeedReader::ShowRows()
 
 void TFeedReader::ShowFound()
 {
-    FWindow.SetStatus(FRows.Finding() ? FoundText(FRows.Shown().size(), FRows.Rows().size())
+    FWindow.SetStatus(FRows.Finding() ? FoundText(FRows.Shown().size(), FRows.RowCount())
                                       : std::string());
 }
 

@@ -37,8 +37,10 @@ public:
     virtual void ShowRows(const TRowOrder& order)
     {
         ClearRows();
-        for (const int row : order.Shown())
-            AppendRow(order.Rows()[size_t(row)], ShownToolTips(order.Rows()[size_t(row)]));
+        for (const int row : order.Shown()) {
+            const TFeedRow cells = order.Row(row);
+            AppendRow(cells, ShownToolTips(cells));
+        }
     }
     virtual int RowCount() const = 0;
     virtual int SelectedRow() const = 0;

@@ -11,16 +11,6 @@ namespace {
 
 const char* const kColumnCaptions[kColumnCount] = {"Titulek", "Popis", "URL", "Datum"};
 
-const std::string& CellOf(const TFeedRow& row, int column)
-{
-    switch (column) {
-    case 0: return row.Title;
-    case 1: return row.Description;
-    case 2: return row.Link;
-    default: return row.Date;
-    }
-}
-
 } // namespace
 
 TRowModel::TRowModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -33,9 +23,18 @@ void TRowModel::ShowRows(const TRowOrder* order)
     endResetModel();
 }
 
-const TFeedRow& TRowModel::Row(int row) const
+int TRowModel::OrderRow(int row) const
 {
-    return FOrder->Rows()[size_t(FOrder->Shown()[size_t(row)])];
+    // The order may have moved on since it was shown: its rows are read only as they are now.
+    if (!FOrder || row < 0 || row >= FCount || size_t(row) >= FOrder->Shown().size())
+        return -1;
+    return FOrder->Shown()[size_t(row)];
+}
+
+TFeedRow TRowModel::Row(int row) const
+{
+    const int at = OrderRow(row);
+    return at >= 0 ? FOrder->Row(at) : TFeedRow();
 }
 
 int TRowModel::rowCount(const QModelIndex& parent) const
@@ -50,15 +49,15 @@ int TRowModel::columnCount(const QModelIndex& parent) const
 
 QVariant TRowModel::data(const QModelIndex& index, int role) const
 {
-    // The order may have moved on since it was shown: its rows are read only as they are now.
-    if (!FOrder || !index.isValid() || index.row() >= FCount
-        || size_t(index.row()) >= FOrder->Shown().size())
+    const int at = index.isValid() ? OrderRow(index.row()) : -1;
+    if (at < 0)
         return {};
-    const TFeedRow& row = Row(index.row());
-    if (role == Qt::DisplayRole)
-        return QString::fromStdString(CellOf(row, index.column()));
+    if (role == Qt::DisplayRole) {
+        const std::string_view cell = FOrder->Cell(at, index.column());
+        return QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+    }
     if (role == Qt::ToolTipRole) {
-        const std::string tip = ShownToolTips(row)[size_t(index.column())];
+        const std::string tip = ShownToolTips(FOrder->Row(at))[size_t(index.column())];
         return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));
     }
     return {};
@@ -91,7 +90,7 @@ int TListView::RowCount() const
     return FModel->rowCount();
 }
 
-const TFeedRow& TListView::Row(int row) const
+TFeedRow TListView::Row(int row) const
 {
     return FModel->Row(row);
 }

@@ -19,8 +19,8 @@ public:
     // Shows the shown rows of order, which must stay unchanged until the next call; null
     // shows none.
     void ShowRows(const TRowOrder* order);
-    // The row at row of the list; valid while its order is shown.
-    const TFeedRow& Row(int row) const;
+    // The row at row of the list, while its order is shown.
+    TFeedRow Row(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -29,6 +29,9 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    // The place in the order's document order of the row at row of the list; -1 when none.
+    int OrderRow(int row) const;
+
     const TRowOrder* FOrder = nullptr;
     // How many rows the list was told of: the order may change before it is shown again.
     int FCount = 0;
@@ -43,7 +46,7 @@ public:
     void ShowRows(const TRowOrder* order);
     // The rows shown, and one of them as shown.
     int RowCount() const;
-    const TFeedRow& Row(int row) const;
+    TFeedRow Row(int row) const;
     // A cell's text, its tooltip and a column's caption, as the list shows them.
     QString CellText(int row, int column) const;
     QString CellToolTip(int row, int column) const;

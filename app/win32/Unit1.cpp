@@ -267,17 +267,17 @@ std::pair<int, int> TForm1::CellAt(POINT point) const
     LVHITTESTINFO hit{};
     hit.pt = point;
     if (SendMessageW(ListView1, LVM_SUBITEMHITTEST, 0, LPARAM(&hit)) < 0 ||
-        !(hit.flags & LVHT_ONITEM) || !ListedRow(hit.iItem))
+        !(hit.flags & LVHT_ONITEM) || ListedRow(hit.iItem) < 0)
         return {-1, -1};
     return {hit.iItem, hit.iSubItem};
 }
 
-const pelmora::TFeedRow* TForm1::ListedRow(int row) const
+int TForm1::ListedRow(int row) const
 {
     // The order may have moved on since it was shown: it is read only as it is now.
     if (!FOrder || row < 0 || row >= FRowCount || size_t(row) >= FOrder->Shown().size())
-        return nullptr;
-    return &FOrder->Rows()[size_t(FOrder->Shown()[size_t(row)])];
+        return -1;
+    return FOrder->Shown()[size_t(row)];
 }
 
 std::string TForm1::ShownToolTip() const
@@ -290,8 +290,9 @@ std::string TForm1::CellToolTipAt(POINT point) const
     const auto [row, column] = CellAt(point);
     if (row < 0 || column < 0 || column >= pelmora::kColumnCount)
         return {};
-    const pelmora::TFeedRow* const shown = ListedRow(row);
-    return shown ? pelmora::ShownToolTips(*shown)[size_t(column)] : std::string();
+    const int listed = ListedRow(row);
+    return listed >= 0 ? pelmora::ShownToolTips(FOrder->Row(listed))[size_t(column)]
+                       : std::string();
 }
 
 void TForm1::ApplyFont()
@@ -540,12 +541,9 @@ LRESULT TForm1::Notify(NMHDR& header)
         auto& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
         if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
             item.pszText[0] = L'\0';
-            const pelmora::TFeedRow* const shown = ListedRow(item.iItem);
-            if (shown && item.iSubItem >= 0 && item.iSubItem < pelmora::kColumnCount) {
-                const pelmora::TFeedRow& row = *shown;
-                const std::string* const cells[] = {&row.Title, &row.Description, &row.Link,
-                                                    &row.Date};
-                const std::wstring text = Wide(*cells[item.iSubItem]);
+            const int listed = ListedRow(item.iItem);
+            if (listed >= 0 && item.iSubItem >= 0 && item.iSubItem < pelmora::kColumnCount) {
+                const std::wstring text = Wide(FOrder->Cell(listed, item.iSubItem));
                 const size_t copied = std::min(text.size(), size_t(item.cchTextMax) - 1);
                 std::copy_n(text.data(), copied, item.pszText);
                 item.pszText[copied] = L'\0';
@@ -859,8 +857,8 @@ pelmora::TFeedRow TForm1::ShownRow(int row) const
 {
     pelmora::TFeedRow shown{CellText(row, 0), CellText(row, 1), CellText(row, 2),
                             CellText(row, 3)};
-    if (const pelmora::TFeedRow* const listed = ListedRow(row))
-        shown.Enclosures = listed->Enclosures;
+    if (const int listed = ListedRow(row); listed >= 0)
+        shown.Enclosures = FOrder->Row(listed).Enclosures;
     return shown;
 }
 

@@ -133,8 +133,8 @@ private:
 
     // The cell the mouse was last over, as row and column; -1 off the cells.
     std::pair<int, int> CellAt(POINT point) const;
-    // The shown row at row of the list; null when there is none.
-    const pelmora::TFeedRow* ListedRow(int row) const;
+    // The place in the document's order of the row at row of the list; -1 when none.
+    int ListedRow(int row) const;
 
     HWND FHandle = nullptr;
     HWND FToolTip = nullptr;
