@@ -82,7 +82,7 @@ void Register(TResults& results, const std::string& key, const std::string& labe
     benchmark::RegisterBenchmark(stored.Key.c_str(), [&stored, body, finding](
                                                          benchmark::State& state) {
         TRowOrder& rows = Rows(finding);
-        stored.Rows = int64_t(rows.Rows().size());
+        stored.Rows = int64_t(rows.RowCount());
         for (auto _ : state)
             body(rows);
         benchmark::DoNotOptimize(rows.Shown().data());

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QTreeWidgetItem>
 
 #include <sys/stat.h>
 
@@ -53,17 +52,17 @@ TWindowFixture& WindowFixture()
     return fixture;
 }
 
-// What the OK button puts into the list for the rows: one item per row, as the window does.
+// What the OK button puts into the list for the rows: each row decoded into the order the
+// list reads, as the window does.
 void FillList(TListView& list, const std::vector<TFeedRow>& rows, const TFeedTextDecoder& decoder)
 {
-    list.clear();
-    for (const TFeedRow& row : rows) {
-        const TFeedRow shown = DisplayRow(row, decoder);
-        new QTreeWidgetItem(&list, {QString::fromStdString(shown.Title),
-                                    QString::fromStdString(shown.Description),
-                                    QString::fromStdString(shown.Link),
-                                    QString::fromStdString(shown.Date)});
-    }
+    static TRowOrder order;
+    list.ShowRows(nullptr);
+    order.Clear();
+    for (const TFeedRow& row : rows)
+        order.Append(DisplayRow(row, decoder));
+    order.Update();
+    list.ShowRows(&order);
     list.SelectLastRowOnly();
     QApplication::processEvents();
 }
@@ -111,7 +110,7 @@ void RegisterWindowBenchmarks(const std::string& dataDir, TResults& results)
         stored.Rows = int64_t(rows.size());
         for (auto _ : state)
             FillList(*window.Form->ListView1, rows, decoder);
-        if (window.Form->ListView1->topLevelItemCount() != int(rows.size()))
+        if (window.Form->ListView1->RowCount() != int(rows.size()))
             state.SkipWithError("the list does not hold the rows");
     });
 
@@ -132,7 +131,7 @@ void RegisterWindowBenchmarks(const std::string& dataDir, TResults& results)
         }
         if (!window.LastError.empty())
             state.SkipWithError(window.LastError.c_str());
-        else if ((stored.Rows = window.Form->ListView1->topLevelItemCount()) < 10'000)
+        else if ((stored.Rows = window.Form->ListView1->RowCount()) < 10'000)
             state.SkipWithError("the list does not hold the feed's rows");
     });
 
@@ -156,7 +155,7 @@ void RegisterWindowBenchmarks(const std::string& dataDir, TResults& results)
         }
         if (!window.LastError.empty())
             state.SkipWithError(window.LastError.c_str());
-        stored.Rows = window.Form->ListView1->topLevelItemCount();
+        stored.Rows = window.Form->ListView1->RowCount();
     });
 }
 

@@ -65,10 +65,10 @@ int ListFeeds(const std::vector<std::string>& feeds)
             return 3;
         }
         const std::string step = std::to_string(i + 1);
-        std::printf("rows_%s %d\n", step.c_str(), form.ListView1->topLevelItemCount());
+        std::printf("rows_%s %d\n", step.c_str(), form.ListView1->RowCount());
         PrintKiB("resident_" + step + "_kib", ResidentKiB());
     }
-    std::printf("rows %d\n", form.ListView1->topLevelItemCount());
+    std::printf("rows %d\n", form.ListView1->RowCount());
     PrintKiB("resident_kib", ResidentKiB());
     PrintKiB("peak_kib", PeakResidentKiB());
     return 0;

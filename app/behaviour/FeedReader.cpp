@@ -229,7 +229,7 @@ TDocumentKind TFeedReader::ListWorkFileRows(const TWorkFile& workFile,
     // Each row is kept as it is read, the engine's bytes never held twice.
     const TDocumentKind kind =
         ListWorkFileAsRead(*FParser, workFile, source, [&](TFeedRow& shown) {
-            FRows.Append(std::move(shown));
+            FRows.Append(shown);
         });
     FRows.PinFirst(kind == TDocumentKind::Feed || kind == TDocumentKind::EmptyFeed);
     FRows.Update();
@@ -308,16 +308,13 @@ void TFeedReader::ShowSelectedEnclosures()
 
 void TFeedReader::ShowRows()
 {
-    FWindow.ClearRows();
-    const std::vector<TFeedRow>& rows = FRows.Rows();
-    for (const int row : FRows.Shown())
-        FWindow.AppendRow(rows[size_t(row)], ShownToolTips(rows[size_t(row)]));
+    FWindow.ShowRows(FRows);
     FWindow.SetSortIndicator(FRows.SortColumn(), FRows.Direction());
 }
 
 void TFeedReader::ShowFound()
 {
-    FWindow.SetStatus(FRows.Finding() ? FoundText(FRows.Shown().size(), FRows.Rows().size())
+    FWindow.SetStatus(FRows.Finding() ? FoundText(FRows.Shown().size(), FRows.RowCount())
                                       : std::string());
 }
 

@@ -31,6 +31,17 @@ public:
     // selection and focus as the user left them.
     virtual void ClearRows() = 0;
     virtual void AppendRow(const TFeedRow& cells, const TRowToolTips& tips) = 0;
+    // Shows the shown rows of order, in its order. A window that reads them where they lie
+    // keeps order until the next ClearRows or ShowRows; one that holds its own cells is given
+    // each row with its tips in turn.
+    virtual void ShowRows(const TRowOrder& order)
+    {
+        ClearRows();
+        for (const int row : order.Shown()) {
+            const TFeedRow cells = order.Row(row);
+            AppendRow(cells, ShownToolTips(cells));
+        }
+    }
     virtual int RowCount() const = 0;
     virtual int SelectedRow() const = 0;
     virtual int FocusedRow() const = 0;

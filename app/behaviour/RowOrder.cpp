@@ -13,16 +13,6 @@ namespace pelmora {
 
 namespace {
 
-const std::string& Cell(const TFeedRow& row, int column)
-{
-    switch (column) {
-    case 0: return row.Title;
-    case 1: return row.Description;
-    case 2: return row.Link;
-    default: return row.Date;
-    }
-}
-
 // The words of folded text, split at blanks.
 std::vector<std::string> Words(std::string_view folded)
 {
@@ -78,7 +68,7 @@ TRowToolTips ShownToolTips(const TFeedRow& shown)
 
 void TRowOrder::Clear()
 {
-    FRows.clear();
+    FRows.Clear();
     FSorted.clear();
     FShown.clear();
     FWords.clear();
@@ -90,9 +80,9 @@ void TRowOrder::Clear()
     FDateKeys.clear();
 }
 
-void TRowOrder::Append(TFeedRow row)
+void TRowOrder::Append(const TFeedRow& row)
 {
-    FRows.push_back(std::move(row));
+    FRows.Append(row);
 }
 
 void TRowOrder::PinFirst(bool pinned)
@@ -141,17 +131,17 @@ void TRowOrder::MakeKeys()
     FKeyEnds.shrink_to_fit();
     FDateKeys.shrink_to_fit();
     if (FColumn == kDateColumn) {
-        FDateKeys.reserve(FRows.size());
-        for (const TFeedRow& row : FRows)
-            FDateKeys.push_back(ParseFeedDate(row.Date));
+        FDateKeys.reserve(FRows.Size());
+        for (size_t i = 0; i < FRows.Size(); ++i)
+            FDateKeys.push_back(ParseFeedDate(FRows.Cell(i, kDateColumn)));
     } else {
-        FKeyEnds.reserve(FRows.size());
+        FKeyEnds.reserve(FRows.Size());
         // The texts lie apart from one another: reading the next ones early hides the wait.
         constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < FRows.size(); ++i) {
-            if (i + kAhead < FRows.size())
-                __builtin_prefetch(Cell(FRows[i + kAhead], FColumn).data());
-            AppendLocaleSortKey(FKeyBytes, Cell(FRows[i], FColumn));
+        for (size_t i = 0; i < FRows.Size(); ++i) {
+            if (i + kAhead < FRows.Size())
+                __builtin_prefetch(FRows.Cell(i + kAhead, FColumn).data());
+            AppendLocaleSortKey(FKeyBytes, FRows.Cell(i, FColumn));
             FKeyEnds.push_back(FKeyBytes.size());
         }
     }
@@ -188,9 +178,9 @@ uint64_t KeyHead(std::string_view key, size_t offset)
 
 void TRowOrder::Sort()
 {
-    FSorted.resize(FRows.size());
+    FSorted.resize(FRows.Size());
     std::iota(FSorted.begin(), FSorted.end(), 0);
-    if (FDirection == TSortDirection::None || FRows.empty())
+    if (FDirection == TSortDirection::None || FRows.Size() == 0)
         return;
     MakeKeys();
     const auto first = FSorted.begin() + (FPinFirst ? 1 : 0);
@@ -211,8 +201,8 @@ void TRowOrder::Sort()
         if (order != 0)
             return order < 0;
         // Keys cover the texts' starts: two texts that begin alike are compared whole.
-        const std::string& x = Cell(FRows[size_t(a)], FColumn);
-        const std::string& y = Cell(FRows[size_t(b)], FColumn);
+        const std::string_view x = FRows.Cell(size_t(a), FColumn);
+        const std::string_view y = FRows.Cell(size_t(b), FColumn);
         if (x == y || (x.size() <= kSortKeyCharacters && y.size() <= kSortKeyCharacters))
             return false;
         return LocaleSortKey(x, x.size()) < LocaleSortKey(y, y.size());
@@ -263,18 +253,21 @@ void TRowOrder::Find(std::string_view words)
 
 void TRowOrder::PrepareFind()
 {
-    if (FFolded.size() == FRows.size())
+    if (FFolded.size() == FRows.Size())
         return;
     FFolded.clear();
-    FFolded.reserve(FRows.size());
-    for (const TFeedRow& row : FRows) {
+    FFolded.reserve(FRows.Size());
+    for (size_t row = 0; row < FRows.Size(); ++row) {
+        const std::string_view title = FRows.Cell(row, 0);
+        const std::string_view description = FRows.Cell(row, 1);
+        const std::string_view link = FRows.Cell(row, 2);
         std::string text;
-        text.reserve(row.Title.size() + row.Description.size() + row.Link.size() + 2);
-        AppendFoldForFind(text, row.Title);
+        text.reserve(title.size() + description.size() + link.size() + 2);
+        AppendFoldForFind(text, title);
         text.push_back('\n');
-        AppendFoldForFind(text, row.Description);
+        AppendFoldForFind(text, description);
         text.push_back('\n');
-        AppendFoldForFind(text, row.Link);
+        AppendFoldForFind(text, link);
         FFolded.push_back(std::move(text));
     }
 }

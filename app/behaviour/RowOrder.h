@@ -2,6 +2,7 @@
 // shown sorted by a column or filtered by the find line's words.
 #pragma once
 
+#include "app/behaviour/PackedRows.h"
 #include "app/behaviour/WindowLayout.h"
 #include "feed/FeedDate.h"
 #include "feed/FeedListing.h"
@@ -31,7 +32,7 @@ public:
     // Drops every row, the find's words and the keys; the sort stays for the next rows.
     void Clear();
     // A row at the end of the document's order; the first is the channel's when pinFirst.
-    void Append(TFeedRow row);
+    void Append(const TFeedRow& row);
     // Whether the first row (the channel's) stays on top whatever the order.
     void PinFirst(bool pinned);
     // Sorts and finds again after rows were appended.
@@ -52,9 +53,12 @@ public:
     // keystroke is as quick as the others.
     void PrepareFind();
 
-    // Every row, in the document's order.
-    const std::vector<TFeedRow>& Rows() const { return FRows; }
-    // The rows shown, top to bottom, as indexes into Rows().
+    // How many rows there are, shown or not; one's cell (0 title, 1 description, 2 link,
+    // 3 date), and one whole, by its place in the document's order.
+    size_t RowCount() const { return FRows.Size(); }
+    std::string_view Cell(int row, int column) const { return FRows.Cell(size_t(row), column); }
+    TFeedRow Row(int row) const { return FRows.Row(size_t(row)); }
+    // The rows shown, top to bottom, as their places in the document's order.
     const std::vector<int>& Shown() const { return FShown; }
 
 private:
@@ -65,7 +69,7 @@ private:
     void MakeKeys();
     std::string_view TextKey(int row) const;
 
-    std::vector<TFeedRow> FRows;
+    TPackedRows FRows;
     bool FPinFirst = false;
     int FColumn = 0;
     TSortDirection FDirection = TSortDirection::None;

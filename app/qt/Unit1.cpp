@@ -30,10 +30,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int kLinkColumn = 2;
-// Where a row keeps its enclosures: address, type and length of each in turn.
-constexpr int kEnclosuresRole = Qt::UserRole + 1;
-constexpr int kEnclosureFields = 3;
 constexpr int kTimerIntervalMs = 1000;
 constexpr int kLeft = 249;
 constexpr int kTop = 178;
@@ -125,8 +121,9 @@ TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
-    // The list goes after the behaviour it reports to: nothing it does then reaches it.
-    qDeleteAll(FPendingRows);
+    // The list goes after the behaviour it reports to and whose rows it reads: it lets go of
+    // them, and nothing it does then reaches it.
+    ListView1->ShowRows(nullptr);
     ListView1->removeEventFilter(this);
     ListView1->viewport()->removeEventFilter(this);
     FindEdit1->removeEventFilter(this);
@@ -322,48 +319,27 @@ void TForm1::FocusAddressBox()
 
 void TForm1::ClearRows()
 {
-    qDeleteAll(FPendingRows);
-    FPendingRows.clear();
-    ListView1->clear();
+    ListView1->ShowRows(nullptr);
+    FAppendedRows.Clear();
 }
 
-void TForm1::FlushRows()
+void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips&)
 {
-    if (FPendingRows.isEmpty())
-        return;
-    ListView1->addTopLevelItems(FPendingRows);
-    FPendingRows.clear();
+    // The list makes each cell's tips from the row as it shows it.
+    FAppendedRows.Append(cells);
+    FAppendedRows.Update();
+    ListView1->ShowRows(&FAppendedRows);
 }
 
-void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
+void TForm1::ShowRows(const pelmora::TRowOrder& order)
 {
-    const std::string* const cellTexts[] = {&cells.Title, &cells.Description, &cells.Link,
-                                            &cells.Date};
-    const QStringList texts = {QString::fromStdString(cells.Title),
-                               QString::fromStdString(cells.Description),
-                               QString::fromStdString(cells.Link),
-                               QString::fromStdString(cells.Date)};
-    auto* item = new QTreeWidgetItem(texts);
-    FPendingRows.append(item);
-    // A tip that is the cell's whole text shares the cell's string rather than copying it.
-    for (int column = 0; column < pelmora::kColumnCount; ++column) {
-        const std::string& tip = tips[size_t(column)];
-        item->setToolTip(column, tip == *cellTexts[column] ? texts[column]
-                                                           : QString::fromStdString(tip));
-    }
-    if (!cells.Enclosures.empty()) {
-        QStringList enclosures;
-        for (const pelmora::TEnclosure& enclosure : cells.Enclosures)
-            enclosures << QString::fromStdString(enclosure.Url)
-                       << QString::fromStdString(enclosure.Type)
-                       << QString::fromStdString(enclosure.Length);
-        item->setData(0, kEnclosuresRole, enclosures);
-    }
+    FAppendedRows.Clear();
+    ListView1->ShowRows(&order);
 }
 
 int TForm1::RowCount() const
 {
-    return ListView1->topLevelItemCount() + int(FPendingRows.size());
+    return ListView1->RowCount();
 }
 
 int TForm1::SelectedRow() const
@@ -378,29 +354,16 @@ int TForm1::FocusedRow() const
 
 std::string TForm1::RowLink(int row) const
 {
-    const int listed = ListView1->topLevelItemCount();
-    const QTreeWidgetItem* item =
-        row < listed ? ListView1->topLevelItem(row) : FPendingRows.at(row - listed);
-    return item->text(kLinkColumn).toStdString();
+    return ListView1->Row(row).Link;
 }
 
 pelmora::TFeedRow TForm1::ShownRow(int row) const
 {
-    const int listed = ListView1->topLevelItemCount();
-    const QTreeWidgetItem* item =
-        row < listed ? ListView1->topLevelItem(row) : FPendingRows.at(row - listed);
-    pelmora::TFeedRow shown{item->text(0).toStdString(), item->text(1).toStdString(),
-                            item->text(kLinkColumn).toStdString(), item->text(3).toStdString()};
-    const QStringList enclosures = item->data(0, kEnclosuresRole).toStringList();
-    for (qsizetype i = 0; i + kEnclosureFields <= enclosures.size(); i += kEnclosureFields)
-        shown.Enclosures.push_back({enclosures[i].toStdString(), enclosures[i + 1].toStdString(),
-                                    enclosures[i + 2].toStdString()});
-    return shown;
+    return ListView1->Row(row);
 }
 
 void TForm1::SelectLastRowOnly()
 {
-    FlushRows();
     ListView1->SelectLastRowOnly();
 }
 
@@ -412,8 +375,6 @@ void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
 
 void TForm1::SetSortIndicator(int column, pelmora::TSortDirection direction)
 {
-    // The behaviour sets the indicator once the rows are all appended.
-    FlushRows();
     const bool none = column < 0 || direction == pelmora::TSortDirection::None;
     ListView1->header()->setSortIndicator(
         none ? -1 : column, direction == pelmora::TSortDirection::Descending
@@ -488,7 +449,6 @@ void TForm1::CopyToClipboard(const std::string& text)
 
 void TForm1::PumpEvents()
 {
-    FlushRows();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -75,6 +75,7 @@ private:
     void FocusAddressBox() override;
     void ClearRows() override;
     void AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips) override;
+    void ShowRows(const pelmora::TRowOrder& order) override;
     int RowCount() const override;
     int SelectedRow() const override;
     int FocusedRow() const override;
@@ -101,15 +102,13 @@ private:
     void ShowKeyRowMenu();
     // Makes the find line, hidden, under the list, and the keys of sorting and finding.
     void CreateFindLine();
-    // Puts the rows appended since into the list in one insertion.
-    void FlushRows();
 
     std::unique_ptr<Ui::TForm1> FUi;
     pelmora::TFeedReader FReader;
     std::optional<pelmora::TInputBlock> FInputBlock;
-    // Rows appended but not yet in the list: one insertion of many costs the tree far less
-    // than many of one.
-    QList<QTreeWidgetItem*> FPendingRows;
+    // The rows given one at a time rather than as the behaviour's order, which the list shows
+    // until it is given an order again.
+    pelmora::TRowOrder FAppendedRows;
 };
 
 // The one main window while it exists.

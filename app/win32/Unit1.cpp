@@ -267,9 +267,17 @@ std::pair<int, int> TForm1::CellAt(POINT point) const
     LVHITTESTINFO hit{};
     hit.pt = point;
     if (SendMessageW(ListView1, LVM_SUBITEMHITTEST, 0, LPARAM(&hit)) < 0 ||
-        !(hit.flags & LVHT_ONITEM) || hit.iItem < 0 || hit.iItem >= int(FTips.size()))
+        !(hit.flags & LVHT_ONITEM) || ListedRow(hit.iItem) < 0)
         return {-1, -1};
     return {hit.iItem, hit.iSubItem};
+}
+
+int TForm1::ListedRow(int row) const
+{
+    // The order may have moved on since it was shown: it is read only as it is now.
+    if (!FOrder || row < 0 || row >= FRowCount || size_t(row) >= FOrder->Shown().size())
+        return -1;
+    return FOrder->Shown()[size_t(row)];
 }
 
 std::string TForm1::ShownToolTip() const
@@ -282,13 +290,9 @@ std::string TForm1::CellToolTipAt(POINT point) const
     const auto [row, column] = CellAt(point);
     if (row < 0 || column < 0 || column >= pelmora::kColumnCount)
         return {};
-    const std::string& tip = FTips[size_t(row)][size_t(column)];
-    if (!tip.empty())
-        return tip;
-    const pelmora::TFeedRow& cells = FRowCells[size_t(row)];
-    const std::string* const texts[] = {&cells.Title, &cells.Description, &cells.Link,
-                                        &cells.Date};
-    return *texts[column];
+    const int listed = ListedRow(row);
+    return listed >= 0 ? pelmora::ShownToolTips(FOrder->Row(listed))[size_t(column)]
+                       : std::string();
 }
 
 void TForm1::ApplyFont()
@@ -537,12 +541,9 @@ LRESULT TForm1::Notify(NMHDR& header)
         auto& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
         if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
             item.pszText[0] = L'\0';
-            if (item.iItem >= 0 && size_t(item.iItem) < FRowCells.size() && item.iSubItem >= 0 &&
-                item.iSubItem < pelmora::kColumnCount) {
-                const pelmora::TFeedRow& row = FRowCells[size_t(item.iItem)];
-                const std::string* const cells[] = {&row.Title, &row.Description, &row.Link,
-                                                    &row.Date};
-                const std::wstring text = Wide(*cells[item.iSubItem]);
+            const int listed = ListedRow(item.iItem);
+            if (listed >= 0 && item.iSubItem >= 0 && item.iSubItem < pelmora::kColumnCount) {
+                const std::wstring text = Wide(FOrder->Cell(listed, item.iSubItem));
                 const size_t copied = std::min(text.size(), size_t(item.cchTextMax) - 1);
                 std::copy_n(text.data(), copied, item.pszText);
                 item.pszText[copied] = L'\0';
@@ -776,9 +777,9 @@ void TForm1::FocusAddressBox()
 
 void TForm1::ClearRows()
 {
-    FRowCells.clear();
-    FTips.clear();
-    FEnclosures.clear();
+    FOrder = nullptr;
+    FRowCount = 0;
+    FAppendedRows.Clear();
     FTipCell = {-1, -1};
     FRowsChanged = true;
     FlushRows();
@@ -788,30 +789,34 @@ void TForm1::FlushRows()
 {
     if (!std::exchange(FRowsChanged, false))
         return;
-    if (int(SendMessageW(ListView1, LVM_GETITEMCOUNT, 0, 0)) != int(FRowCells.size()))
-        ListView_SetItemCountEx(ListView1, int(FRowCells.size()), LVSICF_NOINVALIDATEALL);
+    if (int(SendMessageW(ListView1, LVM_GETITEMCOUNT, 0, 0)) != FRowCount)
+        ListView_SetItemCountEx(ListView1, FRowCount, LVSICF_NOINVALIDATEALL);
     InvalidateRect(ListView1, nullptr, TRUE);
 }
 
-void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
+void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips&)
+{
+    // The list makes each cell's tip from the row as it shows it.
+    FAppendedRows.Append(cells);
+    FAppendedRows.Update();
+    FOrder = &FAppendedRows;
+    FRowCount = int(FAppendedRows.Shown().size());
+    FRowsChanged = true;
+}
+
+void TForm1::ShowRows(const pelmora::TRowOrder& order)
 {
     // The list learns of the rows at once when they are all there (FlushRows).
-    FRowCells.push_back({cells.Title, cells.Description, cells.Link, cells.Date});
-    // A tip that is its cell's whole text is not held twice: empty stands for it.
-    pelmora::TRowToolTips own = tips;
-    const std::string* const texts[] = {&cells.Title, &cells.Description, &cells.Link,
-                                        &cells.Date};
-    for (int column = 0; column < pelmora::kColumnCount; ++column)
-        if (own[size_t(column)] == *texts[column])
-            own[size_t(column)].clear();
-    FTips.push_back(std::move(own));
+    FAppendedRows.Clear();
+    FOrder = &order;
+    FRowCount = int(order.Shown().size());
+    FTipCell = {-1, -1};
     FRowsChanged = true;
-    FEnclosures.push_back(cells.Enclosures);
 }
 
 int TForm1::RowCount() const
 {
-    return int(FRowCells.size());
+    return FRowCount;
 }
 
 int TForm1::SelectedRow() const
@@ -852,8 +857,8 @@ pelmora::TFeedRow TForm1::ShownRow(int row) const
 {
     pelmora::TFeedRow shown{CellText(row, 0), CellText(row, 1), CellText(row, 2),
                             CellText(row, 3)};
-    if (row >= 0 && size_t(row) < FEnclosures.size())
-        shown.Enclosures = FEnclosures[size_t(row)];
+    if (const int listed = ListedRow(row); listed >= 0)
+        shown.Enclosures = FOrder->Row(listed).Enclosures;
     return shown;
 }
 

@@ -57,6 +57,7 @@ public:
     void FocusAddressBox() override;
     void ClearRows() override;
     void AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips) override;
+    void ShowRows(const pelmora::TRowOrder& order) override;
     int RowCount() const override;
     int SelectedRow() const override;
     int FocusedRow() const override;
@@ -132,20 +133,22 @@ private:
 
     // The cell the mouse was last over, as row and column; -1 off the cells.
     std::pair<int, int> CellAt(POINT point) const;
+    // The place in the document's order of the row at row of the list; -1 when none.
+    int ListedRow(int row) const;
 
     HWND FHandle = nullptr;
     HWND FToolTip = nullptr;
     HFONT FFont = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND FFocus = nullptr;
-    // The rows' cells, which the virtual list asks for, and each row's cell tooltips (empty
-    // where the tip is the cell's text).
-    std::vector<pelmora::TFeedRow> FRowCells;
-    // Rows were appended or cleared since the list was last told.
+    // The order whose shown rows the virtual list shows, read where they lie (null: none),
+    // and how many the list was told of: the order may change before it is shown again.
+    const pelmora::TRowOrder* FOrder = nullptr;
+    int FRowCount = 0;
+    // The rows given one at a time rather than as the behaviour's order.
+    pelmora::TRowOrder FAppendedRows;
+    // Rows were shown or cleared since the list was last told.
     bool FRowsChanged = false;
-    std::vector<pelmora::TRowToolTips> FTips;
-    // Each row's enclosures, as the rows.
-    std::vector<std::vector<pelmora::TEnclosure>> FEnclosures;
     std::vector<pelmora::TRowMenuEntry> FMenuEntries;
     int FMenuRow = -1;
     std::pair<int, int> FTipCell{-1, -1};

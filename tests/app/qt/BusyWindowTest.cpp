@@ -54,8 +54,9 @@ const QStringList kAuthorRow = {"Autor:", "Tým Pelmora", "mailto:pelmora@exampl
 
 QStringList RowCells(const TForm1& form, int row)
 {
-    const QTreeWidgetItem* item = form.ListView1->topLevelItem(row);
-    return {item->text(0), item->text(1), item->text(2), item->text(3)};
+    const pelmora::TListView& list = *form.ListView1;
+    return {list.CellText(row, 0), list.CellText(row, 1), list.CellText(row, 2),
+            list.CellText(row, 3)};
 }
 
 // The download's partial files in the work file's folder; not the locks.
@@ -209,7 +210,7 @@ void BusyWindowTest::keepsPaintingTickingAndCounting()
     PressOk(path.toStdString());
 
     QCOMPARE(FErrors->Texts, QStringList());
-    QCOMPARE(FForm->ListView1->topLevelItemCount(), kManyItems + 1);
+    QCOMPARE(FForm->ListView1->RowCount(), kManyItems + 1);
     // About 2.5 s of transfer: the clock line was rewritten and repainted meanwhile.
     QVERIFY2(ticksInFetch - ticksBefore >= 2, qPrintable(QString::number(ticksInFetch)));
     QVERIFY(paintsInFetch - paintsBefore >= 2);
@@ -235,7 +236,7 @@ void BusyWindowTest::inputDuringFetchStartsNothing()
     const QString address = QString::fromStdString(FServer->Url("/small.xml"));
     QLineEdit* edit = FForm->ComboBox1->lineEdit();
     const QPoint authorRow =
-        FForm->ListView1->visualItemRect(FForm->ListView1->topLevelItem(0)).center();
+        FForm->ListView1->RowRect(0).center();
     bool fetchRan = false;
     QTimer::singleShot(500, this, [&] {
         fetchRan = QApplication::overrideCursor() != nullptr;
@@ -265,7 +266,7 @@ void BusyWindowTest::inputDuringFetchStartsNothing()
     QCOMPARE(FForm->ComboBox1->currentText(), address);
     QVERIFY(opened.Urls.isEmpty());
     QCOMPARE(FErrors->Texts, QStringList());
-    QCOMPARE(FForm->ListView1->topLevelItemCount(), 2);
+    QCOMPARE(FForm->ListView1->RowCount(), 2);
     QCOMPARE(FForm->ListView1->SelectedRow(), 1);
     QVERIFY(!QApplication::overrideCursor());
 }
@@ -306,7 +307,7 @@ void BusyWindowTest::escapeOrCloseCancels()
     QVERIFY(visibleAfterAsking);
     QCOMPARE(FErrors->Texts, QStringList());
     QCOMPARE(FForm->StatusBar1->currentMessage(), QStringLiteral("Zrušeno"));
-    QCOMPARE(FForm->ListView1->topLevelItemCount(), 1);
+    QCOMPARE(FForm->ListView1->RowCount(), 1);
     QCOMPARE(RowCells(*FForm, 0), kAuthorRow);
     QCOMPARE(PartialFiles(), QStringList());
     QVERIFY(!QFile::exists(

@@ -136,9 +136,10 @@ QString WorkFile()
 TRows ListedRows(const TForm1& form)
 {
     TRows rows;
-    for (int row = 0; row < form.ListView1->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = form.ListView1->topLevelItem(row);
-        rows.append({item->text(0), item->text(1), item->text(2), item->text(3)});
+    for (int row = 0; row < form.ListView1->RowCount(); ++row) {
+        const pelmora::TListView& list = *form.ListView1;
+        rows.append({list.CellText(row, 0), list.CellText(row, 1), list.CellText(row, 2),
+                     list.CellText(row, 3)});
     }
     return rows;
 }
@@ -323,7 +324,7 @@ void FeedWindowTest::emptyBodyIsNoErrorAndSaysSo()
 {
     PressOk(FServer->Url("/empty.xml"));
     QCOMPARE(FErrors->Texts, QStringList());
-    QCOMPARE(FForm->ListView1->topLevelItemCount(), 0);
+    QCOMPARE(FForm->ListView1->RowCount(), 0);
     QCOMPARE(FForm->StatusBar1->currentMessage(),
              QStringLiteral("Server poslal prázdný dokument."));
     QVERIFY(!QFile::exists(WorkFile()));
@@ -335,7 +336,7 @@ void FeedWindowTest::failedLoadLeavesWorkFileForNextRun()
     PressOk(FServer->Url("/broken.xml"));
     QCOMPARE(FErrors->Texts, QStringList{"Unterminated CDATA section on line 1."});
     QCOMPARE(FErrors->BusyWhenShown, QList<bool>{false});
-    QCOMPARE(FForm->ListView1->topLevelItemCount(), 0);
+    QCOMPARE(FForm->ListView1->RowCount(), 0);
     QVERIFY(QFile::exists(WorkFile()));
     QVERIFY(!QApplication::overrideCursor());
 

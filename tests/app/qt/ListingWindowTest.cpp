@@ -84,9 +84,10 @@ QString WorkFile()
 TRows ListedRows(const TForm1& form)
 {
     TRows rows;
-    for (int row = 0; row < form.ListView1->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = form.ListView1->topLevelItem(row);
-        rows.append({item->text(0), item->text(1), item->text(2), item->text(3)});
+    for (int row = 0; row < form.ListView1->RowCount(); ++row) {
+        const pelmora::TListView& list = *form.ListView1;
+        rows.append({list.CellText(row, 0), list.CellText(row, 1), list.CellText(row, 2),
+                     list.CellText(row, 3)});
     }
     return rows;
 }
@@ -216,14 +217,12 @@ void ListingWindowTest::cellsShowDisplayText()
 void ListingWindowTest::descriptionTooltipGivesTheWholeText()
 {
     PressOk(FServer->Url("/html.xml"));
-    const QTreeWidgetItem* item = FForm->ListView1->topLevelItem(1);
-    QVERIFY(item);
-    QCOMPARE(item->toolTip(1), kHtmlFeedRows[1][1]);
+    QVERIFY(FForm->ListView1->RowCount() > 1);
+    QCOMPARE(FForm->ListView1->CellToolTip(1, 1), kHtmlFeedRows[1][1]);
 
     PressOk(FServer->Url("/long.xml"));
-    item = FForm->ListView1->topLevelItem(0);
-    QVERIFY(item);
-    QCOMPARE(item->toolTip(1), QString(2000, u'x') + " end");
+    QVERIFY(FForm->ListView1->RowCount() > 0);
+    QCOMPARE(FForm->ListView1->CellToolTip(0, 1), QString(2000, u'x') + " end");
 }
 
 void ListingWindowTest::documentThatIsNoFeedListsNothingAndSaysSo()
@@ -262,7 +261,7 @@ void ListingWindowTest::realFeedsListAsTheToolListsThem()
         if (toolExit == kNoFeedExit) {
             // What the tool refuses as no feed, the window lists nothing of and says why.
             QVERIFY2(FErrors->Texts.isEmpty(), qPrintable(name));
-            QCOMPARE(FForm->ListView1->topLevelItemCount(), 0);
+            QCOMPARE(FForm->ListView1->RowCount(), 0);
             QCOMPARE(("pelmora-feed: " + FForm->StatusBar1->currentMessage() + "\n").toStdString(),
                      toolError);
             continue;

@@ -87,7 +87,7 @@ private:
     QString FeedUrl() const { return QUrl::fromLocalFile(FDir->filePath("feed.xml")).toString(); }
     QPoint RowCentre(int row) const
     {
-        return FForm->ListView1->visualItemRect(FForm->ListView1->topLevelItem(row)).center();
+        return FForm->ListView1->RowRect(row).center();
     }
     void RightClick(int row);
 
@@ -106,7 +106,7 @@ void RowMenuWindowTest::init()
     FForm->ComboBox1->setEditText(FeedUrl());
     QTest::mouseClick(FForm->Button1, Qt::LeftButton);
     QCOMPARE(FErrors->Texts, QStringList());
-    QCOMPARE(FForm->ListView1->topLevelItemCount(), 4);
+    QCOMPARE(FForm->ListView1->RowCount(), 4);
 }
 
 void RowMenuWindowTest::cleanup()
@@ -262,9 +262,9 @@ void RowMenuWindowTest::enclosuresInTooltipAndStatus()
     QCOMPARE(FForm->StatusBar1->currentMessage(),
              QStringLiteral("Přílohy: video/mp4, 2 kB; a&b.pdf"));
     const QString mp3 = QUrl::fromLocalFile(FDir->filePath("media/one.mp3")).toString();
-    QCOMPARE(FForm->ListView1->topLevelItem(kOneRow)->toolTip(0),
+    QCOMPARE(FForm->ListView1->CellToolTip(kOneRow, 0),
              "one\nPříloha: audio/mpeg, 14,6 MB – " + mp3);
-    QCOMPARE(FForm->ListView1->topLevelItem(kNoneRow)->toolTip(0), QStringLiteral("none"));
+    QCOMPARE(FForm->ListView1->CellToolTip(kNoneRow, 0), QStringLiteral("none"));
     QTest::mouseClick(FForm->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier,
                       RowCentre(kOneRow));
     QCOMPARE(FForm->StatusBar1->currentMessage(),

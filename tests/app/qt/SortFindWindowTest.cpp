@@ -71,8 +71,8 @@ void SortFindWindowTest::cleanup()
 QStringList SortFindWindowTest::Titles() const
 {
     QStringList titles;
-    for (int row = 0; row < FForm->ListView1->topLevelItemCount(); ++row)
-        titles.append(FForm->ListView1->topLevelItem(row)->text(0));
+    for (int row = 0; row < FForm->ListView1->RowCount(); ++row)
+        titles.append(FForm->ListView1->CellText(row, 0));
     return titles;
 }
 
@@ -92,7 +92,7 @@ void SortFindWindowTest::headerClicksSortReverseAndReturn()
     QCOMPARE(header->sortIndicatorSection(), 3);
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     // The date's tooltip keeps the feed's text and adds the local time.
-    QVERIFY(FForm->ListView1->topLevelItem(1)->toolTip(3).startsWith(
+    QVERIFY(FForm->ListView1->CellToolTip(1, 3).startsWith(
         "2014-04-01T00:00:00Z\nMístní čas: "));
     ClickHeader(3);
     QCOMPARE(Titles(), (QStringList{"Kanál", "hrad", "chata", "Auto"}));

@@ -5,7 +5,6 @@
 #include "app/qt/ErrorDisplay.h"
 #include "app/qt/Unit1.h"
 
-#include <QTreeWidgetItem>
 
 #include <iostream>
 
@@ -26,11 +25,10 @@ int main(int argc, char** argv)
     window.show();
     window.ComboBox1->setEditText(QString::fromLocal8Bit(argv[1]));
     window.Button1->click();
-    for (int row = 0; row < window.ListView1->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = window.ListView1->topLevelItem(row);
+    for (int row = 0; row < window.ListView1->RowCount(); ++row) {
         QStringList cells;
         for (int column = 0; column < 4; ++column)
-            cells.append(item->text(column));
+            cells.append(window.ListView1->CellText(row, column));
         std::cout << cells.join(u'\t').toStdString() << '\n';
     }
     return exitCode;

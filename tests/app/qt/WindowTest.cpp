@@ -42,14 +42,12 @@ QRect ClientRect(const QWidget& window, const QWidget& control)
 
 void ReplaceRows(TForm1& form, const QList<QStringList>& rows)
 {
-    form.ListView1->clear();
-    for (const QStringList& cells : rows)
-        new QTreeWidgetItem(form.ListView1, cells);
+    pelmora::testapp::ReplaceRows(*form.ListView1, rows);
 }
 
 QPoint RowCentre(const TForm1& form, int row)
 {
-    return form.ListView1->visualItemRect(form.ListView1->topLevelItem(row)).center();
+    return form.ListView1->RowRect(row).center();
 }
 
 // A point of the list's viewport below every row.
@@ -163,18 +161,18 @@ void WindowTest::startsWithDefaultsAndAuthorRow()
 
     const QStringList captions = {"Titulek", "Popis", "URL", "Datum"};
     const int widths[] = {250, 200, 50, 150};
-    QCOMPARE(form.ListView1->columnCount(), 4);
+    QCOMPARE(form.ListView1->model()->columnCount(), 4);
     for (int column = 0; column < 4; ++column) {
-        QCOMPARE(form.ListView1->headerItem()->text(column), captions[column]);
+        QCOMPARE(form.ListView1->Caption(column), captions[column]);
         QCOMPARE(form.ListView1->columnWidth(column), widths[column]);
     }
     QCOMPARE(form.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(form.ListView1->topLevelItemCount(), 1);
-    const QTreeWidgetItem* author = form.ListView1->topLevelItem(0);
-    QCOMPARE(author->text(0), QStringLiteral("Autor:"));
-    QCOMPARE(author->text(1), QStringLiteral("Tým Pelmora"));
-    QCOMPARE(author->text(2), kAuthorLink);
-    QCOMPARE(author->text(3), QStringLiteral("2006.1.12"));
+    QCOMPARE(form.ListView1->RowCount(), 1);
+    const pelmora::TListView& list = *form.ListView1;
+    QCOMPARE(list.CellText(0, 0), QStringLiteral("Autor:"));
+    QCOMPARE(list.CellText(0, 1), QStringLiteral("Tým Pelmora"));
+    QCOMPARE(list.CellText(0, 2), kAuthorLink);
+    QCOMPARE(list.CellText(0, 3), QStringLiteral("2006.1.12"));
     QCOMPARE(form.ListView1->SelectedRow(), -1);
 }
 
@@ -422,13 +420,13 @@ void WindowTest::dividerDoubleClickFitsTheColumn()
 
 void WindowTest::everyCellsTooltipIsItsWholeText()
 {
-    QTreeWidgetItem* author = FForm->ListView1->topLevelItem(0);
+    const pelmora::TListView& list = *FForm->ListView1;
     for (int column = 0; column < 3; ++column)
-        QCOMPARE(author->toolTip(column), author->text(column));
-    QCOMPARE(author->toolTip(2), kAuthorLink);
+        QCOMPARE(list.CellToolTip(0, column), list.CellText(0, column));
+    QCOMPARE(list.CellToolTip(0, 2), kAuthorLink);
     // The date's adds the instant it names in local time.
-    const QString date = author->toolTip(3);
-    QVERIFY2(date.startsWith(author->text(3) + QStringLiteral("\nMístní čas: 12. 1. 2006 ")),
+    const QString date = list.CellToolTip(0, 3);
+    QVERIFY2(date.startsWith(list.CellText(0, 3) + QStringLiteral("\nMístní čas: 12. 1. 2006 ")),
              qPrintable(date));
 }
 

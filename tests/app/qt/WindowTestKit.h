@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/qt/ErrorDisplay.h"
+#include "app/qt/ListView.h"
 #include "app/qt/ShellOpen.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <deque>
 #include <utility>
 
 #include <unistd.h>
@@ -37,6 +39,19 @@ inline bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Shows rows (each its four cells) in list in place of a feed's. The list reads rows where they
+// lie, so they are kept until the program ends.
+inline void ReplaceRows(TListView& list, const QList<QStringList>& rows)
+{
+    static std::deque<TRowOrder> kept;
+    TRowOrder& order = kept.emplace_back();
+    for (const QStringList& cells : rows)
+        order.Append({cells.value(0).toStdString(), cells.value(1).toStdString(),
+                      cells.value(2).toStdString(), cells.value(3).toStdString()});
+    order.Update();
+    list.ShowRows(&order);
 }
 
 // Where the window keeps its work file: beside the executable in the user's build tree, but in

@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTreeWidgetItem>
 #include <QUrl>
 
 #include <memory>
@@ -151,7 +150,7 @@ void XcbKeysTest::enterPressesOkOnce()
     const size_t before = FServer->Requests().size();
 
     QVERIFY(TypeKey(key));
-    QTRY_COMPARE_WITH_TIMEOUT(form.ListView1->topLevelItemCount(), 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(form.ListView1->RowCount(), 2, kWaitMs);
     // A key pressed after the listing comes through only once no handler runs, so a second
     // OK from the same Enter would have fetched by then.
     QVERIFY(TypeKey(QStringLiteral("Shift_L")));
@@ -195,10 +194,10 @@ void XcbKeysTest::enterOnTheListOpensTheRow()
     QFETCH(QString, key);
     TOpenedUrls opened;
     TForm1 form;
-    form.ListView1->clear();
+    QList<QStringList> rows;
     for (const char* name : {"a", "b", "c"})
-        new QTreeWidgetItem(form.ListView1,
-                            {name, "", QStringLiteral("https://example.org/") + name, ""});
+        rows.append({name, "", QStringLiteral("https://example.org/") + name, ""});
+    pelmora::testapp::ReplaceRows(*form.ListView1, rows);
     QVERIFY(ShowActive(form));
     // Tab, Tab to the list, then down to the second row, as a user gets there.
     for (const char* step : {"Tab", "Tab", "Down"})
@@ -245,16 +244,16 @@ void XcbKeysTest::rowMenuOpensOnceAndEnterChooses()
     QFETCH(QString, how);
     TOpenedUrls opened;
     TForm1 form;
-    form.ListView1->clear();
+    QList<QStringList> rows;
     for (const char* name : {"a", "b", "c"})
-        new QTreeWidgetItem(form.ListView1,
-                            {name, "", QStringLiteral("https://example.org/") + name, ""});
+        rows.append({name, "", QStringLiteral("https://example.org/") + name, ""});
+    pelmora::testapp::ReplaceRows(*form.ListView1, rows);
     QVERIFY(ShowActive(form));
     for (const char* step : {"Tab", "Tab", "Down"})
         QVERIFY(TypeKey(QString::fromLatin1(step)));
     QTRY_COMPARE_WITH_TIMEOUT(form.ListView1->SelectedRow(), 1, kWaitMs);
     if (how.isEmpty()) {
-        const QRect row = form.ListView1->visualItemRect(form.ListView1->topLevelItem(1));
+        const QRect row = form.ListView1->RowRect(1);
         const QPoint at = form.ListView1->viewport()->mapToGlobal(row.center());
         QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
                          QString::number(at.y()), QStringLiteral("click"), QStringLiteral("3")}));
