@@ -3,8 +3,11 @@
 #pragma once
 
 #include "app/behaviour/FeedReader.h"
+#include "app/behaviour/FormDescription.h"
 #include "app/behaviour/ReaderWindow.h"
 #include "app/win32/Accessibility.h"
+#include "app/win32/FormLayout.h"
+#include "app/win32/ListView.h"
 
 #include <windows.h>
 
@@ -78,16 +81,19 @@ public:
     void Close() override;
 
     // A cell's text as the list holds it.
-    std::string CellText(int row, int column) const;
+    std::string CellText(int row, int column) const { return FList.CellText(row, column); }
     std::string StatusText() const;
     // The tooltip of the cell under a point of the list's client area; empty off the cells.
-    std::string CellToolTipAt(POINT point) const;
+    std::string CellToolTipAt(POINT point) const { return FList.CellToolTipAt(point); }
     // The tooltip control the cells' tips show in, and the last text it was given (a text too
     // long for it cut short with an ellipsis).
-    HWND ToolTip() const { return FToolTip; }
-    std::string ShownToolTip() const;
+    HWND ToolTip() const { return FList.ToolTip(); }
+    std::string ShownToolTip() const { return FList.ShownToolTip(); }
     // The column whose header shows the sort indicator, and which way; -1 and None for none.
-    std::pair<int, pelmora::TSortDirection> SortIndicator() const;
+    std::pair<int, pelmora::TSortDirection> SortIndicator() const
+    {
+        return FList.SortIndicator();
+    }
     // The face of the font the controls are drawn in.
     std::string FontFace() const;
     // Whether the controls' annotated names and descriptions took.
@@ -105,51 +111,30 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-    // The controls' notifications: the list's double-click, its header's resizes and divider
-    // double-clicks, the tooltip's request for a cell's text.
-    LRESULT Notify(NMHDR& header);
     void CreateControls();
-    void CreateToolTip();
+    // The list's events, handed to the behaviour.
+    pelmora::TListView::TEvents ListEvents();
     // Gives the controls their accessible names and descriptions.
     void NameControls();
-    // Tells the virtual list how many rows there are now, and redraws it.
-    void FlushRows();
-    // Puts the window inside the work area of the monitor it opens on.
-    void KeepInsideWorkArea();
     void ApplyFont();
     // Places the controls for the client area's size at the window's dpi.
     void Layout();
-    // Sized to its text, at most maxWidth (at 96 dpi) wide when that is above 0.
-    void SizeLabel(HWND label, int left, int top, int maxWidth = 0);
     int Scaled(int pixels) const;
+    // The window and its controls, as the layout places them.
+    pelmora::TFormControls Controls() const;
     bool IsOwnWindow(HWND window) const;
-    // Handles one message taken from the queue.
-    void Dispatch(MSG& message);
 
     // The list's WM_CONTEXTMENU: at a point of the screen (the row under it), or from the
     // keys (-1, -1: the row Enter opens, the menu at its bottom left).
     void ShowRowMenu(LPARAM where);
 
-    // The cell the mouse was last over, as row and column; -1 off the cells.
-    std::pair<int, int> CellAt(POINT point) const;
-
     HWND FHandle = nullptr;
-    HWND FToolTip = nullptr;
     HFONT FFont = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND FFocus = nullptr;
-    // The rows' cells, which the virtual list asks for, and each row's cell tooltips (empty
-    // where the tip is the cell's text).
-    std::vector<pelmora::TFeedRow> FRowCells;
-    // Rows were appended or cleared since the list was last told.
-    bool FRowsChanged = false;
-    std::vector<pelmora::TRowToolTips> FTips;
-    // Each row's enclosures, as the rows.
-    std::vector<std::vector<pelmora::TEnclosure>> FEnclosures;
+    pelmora::TListView FList;
     std::vector<pelmora::TRowMenuEntry> FMenuEntries;
     int FMenuRow = -1;
-    std::pair<int, int> FTipCell{-1, -1};
-    std::wstring FTipText;
     UINT FDpi = 96;
     bool FBusy = false;
     bool FFindShown = false;
