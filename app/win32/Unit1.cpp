@@ -14,8 +14,7 @@
 #include <windowsx.h>
 #include <shellapi.h>
 
-#include <algorithm>
-#include <iterator>
+#include <exception>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -235,7 +234,22 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     }
     if (!form)
         return DefWindowProcW(window, message, wParam, lParam);
-    return form->Handle(message, wParam, lParam);
+    return form->LastResort(LRESULT(0), [&] { return form->Handle(message, wParam, lParam); });
+}
+
+template <typename TResult, typename THandler>
+TResult TForm1::LastResort(TResult failed, const THandler& handler)
+{
+    // A C++ exception must not unwind through the system's frames that called the window:
+    // ours is shown as the error display shows one; anything else is a fault that ends here.
+    try {
+        return handler();
+    } catch (const std::exception& error) {
+        ShowError(pelmora::ErrorDisplayText(error.what()));
+    } catch (...) {
+        std::terminate();
+    }
+    return failed;
 }
 
 LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -362,6 +376,11 @@ bool TForm1::IsOwnWindow(HWND window) const
 }
 
 bool TForm1::PreTranslate(MSG& message)
+{
+    return LastResort(true, [&] { return TranslateInput(message); });
+}
+
+bool TForm1::TranslateInput(MSG& message)
 {
     if (!IsOwnWindow(message.hwnd))
         return false;

@@ -32,7 +32,7 @@ public:
     bool Destroyed() const { return FHandle == nullptr; }
     // Every message the window's thread takes from its queue goes through here first: true when
     // it was handled (dropped while a fetch runs, Enter in the address box or on the list,
-    // Ctrl+L and F6, the focus keys).
+    // Ctrl+L and F6, the focus keys, or an exception that left the handling, shown).
     bool PreTranslate(MSG& message);
 
     void SetClock(TClock clock);
@@ -110,6 +110,11 @@ private:
     void Button1Click();
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The handler's result; when an exception leaves it, the exception shown and failed.
+    template <typename TResult, typename THandler>
+    TResult LastResort(TResult failed, const THandler& handler);
+    // PreTranslate's work: the input block and the window's own keys.
+    bool TranslateInput(MSG& message);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     // The list's events, handed to the behaviour.
