@@ -23,13 +23,6 @@ constexpr const char* kFontFaces[] = {kFormFontFace, "Microsoft Sans Serif",
                                       "DejaVu Sans Condensed", "Liberation Sans Narrow", "Arial"};
 constexpr UINT kPlaceOnly = SWP_NOZORDER | SWP_NOACTIVATE;
 
-std::wstring WindowText(HWND window)
-{
-    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-    return text;
-}
-
 // Sized to its text at its place in the form, an empty label to one blank's size; at most
 // maxWidth (at 96 dpi) wide when that is above 0.
 void SizeLabel(HWND label, HFONT font, UINT dpi, const TFormRect& place, int maxWidth = 0)

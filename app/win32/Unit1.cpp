@@ -23,6 +23,7 @@ namespace {
 
 using pelmora::Utf8;
 using pelmora::Wide;
+using pelmora::WindowText;
 
 constexpr wchar_t kClassName[] = L"TForm1";
 constexpr UINT kTaskMessage = WM_APP + 1;
@@ -34,13 +35,6 @@ constexpr int kStatusBar1Id = 103;
 constexpr int kFindEdit1Id = 104;
 constexpr int kFindClose1Id = 105;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-
-std::wstring WindowText(HWND window)
-{
-    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-    return text;
-}
 
 } // namespace
 

@@ -1,5 +1,5 @@
-// The main window in Win32 and the common controls: the form's controls at 96 dpi scaled for
-// the monitor's, over the behaviour every window shares.
+// The main window in Win32 and the common controls: the form's controls (the list in ListView,
+// their places in FormLayout), over the behaviour every window shares.
 #pragma once
 
 #include "app/behaviour/FeedReader.h"
@@ -121,6 +121,7 @@ private:
     pelmora::TListView::TEvents ListEvents();
     // Gives the controls their accessible names and descriptions.
     void NameControls();
+    // Draws the controls in the form's font at the window's dpi.
     void ApplyFont();
     // Places the controls for the client area's size at the window's dpi.
     void Layout();
@@ -137,6 +138,7 @@ private:
     HFONT FFont = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND FFocus = nullptr;
+    // ListView1's rows, columns and cell tooltips.
     pelmora::TListView FList;
     std::vector<pelmora::TRowMenuEntry> FMenuEntries;
     int FMenuRow = -1;
