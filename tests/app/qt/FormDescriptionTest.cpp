@@ -1,7 +1,10 @@
 // The Qt window's form file says what the shared form description says: the window's caption,
-// place, size and font, each control's place and caption, the list's column captions.
+// place, size and font, each control's place and caption; and the window shows the list's
+// columns with the described captions and widths, wherever they are written.
 #include "app/behaviour/FormDescription.h"
+#include "app/qt/Unit1.h"
 
+#include <QAbstractItemModel>
 #include <QFile>
 #include <QRect>
 #include <QTest>
@@ -117,7 +120,7 @@ private slots:
     void dockedControlsHaveTheDescribedHeight();
     void captionsAreTheDescribedOnes_data();
     void captionsAreTheDescribedOnes();
-    void listHasTheDescribedColumns();
+    void windowShowsTheDescribedColumns();
 
 private:
     const TNode& Widget(const char* name);
@@ -206,18 +209,19 @@ void FormDescriptionTest::captionsAreTheDescribedOnes()
     QCOMPARE(Text(Widget(qPrintable(control)), "text"), caption);
 }
 
-void FormDescriptionTest::listHasTheDescribedColumns()
+void FormDescriptionTest::windowShowsTheDescribedColumns()
 {
-    QStringList captions;
-    for (const TNode& column : Widget("ListView1").Children)
-        if (column.Name == QLatin1String("column"))
-            captions << Text(column, "text");
-    QStringList described;
-    for (const pelmora::TFormColumn& column : pelmora::kListView1Columns)
-        described << QString::fromUtf8(column.Caption);
-    QCOMPARE(captions, described);
+    const TForm1 form;
+    const QAbstractItemModel* model = form.ListView1->model();
+    QCOMPARE(model->columnCount(), pelmora::kColumnCount);
+    for (int column = 0; column < pelmora::kColumnCount; ++column) {
+        const pelmora::TFormColumn& described = pelmora::kListView1Columns[size_t(column)];
+        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(),
+                 QString::fromUtf8(described.Caption));
+        QCOMPARE(form.ListView1->columnWidth(column), described.Width);
+    }
 }
 
-QTEST_APPLESS_MAIN(FormDescriptionTest)
+QTEST_MAIN(FormDescriptionTest)
 
 #include "FormDescriptionTest.moc"
