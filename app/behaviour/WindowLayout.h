@@ -3,6 +3,7 @@
 // tooltips. Pixels are the window's own: the form's at 96 dpi, scaled for the window's dpi.
 #pragma once
 
+#include "app/behaviour/FormDescription.h"
 #include "feed/FeedListing.h"
 
 #include <array>
@@ -13,21 +14,22 @@ namespace pelmora {
 class IReaderWindow;
 
 // The form's client area and its top band, at 96 dpi.
-inline constexpr int kFormClientWidth = 684;
-inline constexpr int kFormClientHeight = 329;
-inline constexpr int kBandHeight = 65;
-inline constexpr int kStatusBarHeight = 18;
-// The smallest client area: the band's rightmost control (the OK button, 592 + 81) and as
+inline constexpr int kFormClientWidth = kForm1.Width;
+inline constexpr int kFormClientHeight = kForm1.Height;
+inline constexpr int kBandHeight = kBevel1.Height;
+inline constexpr int kStatusBarHeight = kStatusBar1.Height;
+// The smallest client area: the band's rightmost control (the OK button's right edge) and as
 // much room after it as the band leaves before its first; the band, the status bar, and the
 // list's header with about two rows between them.
-inline constexpr int kMinimumClientWidth = 592 + 81 + 8;
+inline constexpr int kMinimumClientWidth = kButton1.Left + kButton1.Width + kLabel1.Left;
 inline constexpr int kMinimumClientHeight = kBandHeight + 48 + kStatusBarHeight;
 
 // The list's columns, left to right: title, description, link, date.
-inline constexpr int kColumnCount = 4;
 inline constexpr int kDescriptionColumn = 1;
 // Their widths in the form, at 96 dpi.
-inline constexpr std::array<int, kColumnCount> kFormColumnWidths = {250, 200, 50, 150};
+inline constexpr std::array<int, kColumnCount> kFormColumnWidths = {
+    kListView1Columns[0].Width, kListView1Columns[1].Width, kListView1Columns[2].Width,
+    kListView1Columns[3].Width};
 // The narrowest the description column gets when the window shrinks, at 96 dpi.
 inline constexpr int kMinimumDescriptionWidth = 50;
 

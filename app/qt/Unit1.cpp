@@ -30,16 +30,13 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int kTimerIntervalMs = 1000;
-constexpr int kLeft = 249;
-constexpr int kTop = 178;
 
 // The form asks for "MS Sans Serif"; where it is missing, a narrow sans keeps the texts within
 // their controls.
 void SubstituteFormFont()
 {
     static const bool once = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+        QFont::insertSubstitutions(QString::fromLatin1(pelmora::kFormFontFace),
                                    {QStringLiteral("Microsoft Sans Serif"),
                                     QStringLiteral("DejaVu Sans Condensed")});
         return true;
@@ -83,7 +80,7 @@ TForm1::TForm1(QWidget* parent)
     Timer1 = new QTimer(this);
     Button1 = FUi->Button1;
     pelmora::NameControls(*this);
-    move(kLeft, kTop);
+    move(pelmora::kForm1.Left, pelmora::kForm1.Top);
     setMinimumSize(pelmora::kMinimumClientWidth, pelmora::kMinimumClientHeight);
     setWindowIcon(WindowIcon());
     connect(ListView1, &pelmora::TListView::DblClick, this, &TForm1::ListView1DblClick);
@@ -109,7 +106,7 @@ TForm1::TForm1(QWidget* parent)
         connect(new QShortcut(keys, this), &QShortcut::activated, this,
                 [this] { FReader.FocusAddress(); });
     Timer1->setObjectName("Timer1");
-    Timer1->setInterval(kTimerIntervalMs);
+    Timer1->setInterval(pelmora::kTimer1Interval);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
     if (!Form1)
@@ -140,13 +137,13 @@ void TForm1::CreateFindLine()
     auto* layout = new QHBoxLayout(FindBar1);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(4);
-    auto* label = new QLabel(QStringLiteral("Najít:"), FindBar1);
+    auto* label = new QLabel(QString::fromUtf8(pelmora::kFindLabelCaption), FindBar1);
     FindEdit1 = new QLineEdit(FindBar1);
     FindEdit1->setObjectName(QStringLiteral("FindEdit1"));
     label->setBuddy(FindEdit1);
     auto* close = new QToolButton(FindBar1);
     close->setObjectName(QStringLiteral("FindClose1"));
-    close->setText(QStringLiteral("\u00D7"));
+    close->setText(QString::fromUtf8(pelmora::kFindCloseCaption));
     close->setToolTip(QStringLiteral("Zavřít hledání (Esc)"));
     close->setAutoRaise(true);
     layout->addWidget(label);

@@ -3,6 +3,8 @@
 #include "app/behaviour/AccessibleTexts.h"
 #include "app/behaviour/ErrorText.h"
 #include "app/behaviour/InputDuringFetch.h"
+#include "app/win32/FormLayout.h"
+#include "app/win32/MessageLoop.h"
 #include "app/win32/RowMenu.h"
 #include "app/win32/Utf.h"
 #include "feed/WorkFile.h"
@@ -12,8 +14,7 @@
 #include <windowsx.h>
 #include <shellapi.h>
 
-#include <algorithm>
-#include <iterator>
+#include <exception>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -22,77 +23,18 @@ namespace {
 
 using pelmora::Utf8;
 using pelmora::Wide;
+using pelmora::WindowText;
 
 constexpr wchar_t kClassName[] = L"TForm1";
-constexpr wchar_t kCaption[] = L"Pelmora  ";
 constexpr UINT kTaskMessage = WM_APP + 1;
 constexpr UINT_PTR kTimer1 = 1;
-constexpr UINT kTimerIntervalMs = 1000;
 constexpr int kButton1Id = 100;
 constexpr int kComboBox1Id = 101;
 constexpr int kListView1Id = 102;
 constexpr int kStatusBar1Id = 103;
 constexpr int kFindEdit1Id = 104;
 constexpr int kFindClose1Id = 105;
-// The find line's height and its label's width, at 96 dpi.
-constexpr int kFindLineHeight = 24;
-constexpr int kFindLabelWidth = 40;
-
-// The form at 96 dpi.
-constexpr int kLeft = 249;
-constexpr int kTop = 178;
-constexpr int kClientWidth = pelmora::kFormClientWidth;
-constexpr int kClientHeight = pelmora::kFormClientHeight;
-constexpr int kBevelHeight = pelmora::kBandHeight;
-constexpr int kFontHeight = 11;
-constexpr int kComboRowHeight = 13;
-// How far the combo box's drop-down list reaches below its field.
-constexpr int kComboDropHeight = 200;
-constexpr const wchar_t* kColumnCaptions[] = {L"Titulek", L"Popis", L"URL", L"Datum"};
-// The left column of the band ends before the address box and the clock line begin.
-constexpr int kBandLeftColumnWidth = 136 - 8 - 2;
-// The form's font first; where it is missing or drawn wider (under Wine), a face whose
-// caption of the first label fits the form's label, as the Qt window substitutes one.
-constexpr const wchar_t* kFontFaces[] = {L"MS Sans Serif", L"Microsoft Sans Serif",
-                                         L"DejaVu Sans Condensed", L"Liberation Sans Narrow",
-                                         L"Arial"};
-constexpr int kLabel1FormWidth = 121;
-// Long tooltips wrap at this width (96 dpi).
-constexpr int kToolTipWidth = 600;
-// The tooltip control's text buffer (INFOTIPSIZE), its terminating NUL included.
-constexpr int kToolTipCharacters = 1024;
-constexpr int kLinkColumn = 2;
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-
-// The kind of input a queued message is, as the behaviour's rule sorts it.
-pelmora::TInputKind InputKind(const MSG& message)
-{
-    using pelmora::TInputKind;
-    const UINT id = message.message;
-    if (id == WM_KEYDOWN && message.wParam == VK_ESCAPE)
-        return TInputKind::EscapePress;
-    if ((id >= WM_KEYFIRST && id <= WM_KEYLAST) || (id >= WM_IME_STARTCOMPOSITION &&
-                                                    id <= WM_IME_KEYLAST) ||
-        (id >= WM_IME_SETCONTEXT && id <= WM_IME_KEYUP) || id == WM_HOTKEY || id == WM_APPCOMMAND)
-        return TInputKind::Key;
-    // The frame's own clicks (moving, sizing, closing) keep the window alive and go through.
-    if (id >= WM_MOUSEFIRST && id <= WM_MOUSELAST)
-        return TInputKind::Pointer;
-    if (id == WM_MOUSEHOVER || id == WM_MOUSELEAVE || id == WM_CONTEXTMENU)
-        return TInputKind::Pointer;
-    if ((id >= WM_POINTERUPDATE && id <= WM_POINTERWHEEL) || id == WM_TOUCH || id == WM_GESTURE)
-        return TInputKind::Touch;
-    if (id == WM_DROPFILES)
-        return TInputKind::Drag;
-    return TInputKind::Other;
-}
-
-std::wstring WindowText(HWND window)
-{
-    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-    return text;
-}
 
 } // namespace
 
@@ -118,42 +60,25 @@ TForm1::TForm1()
         return RegisterClassExW(&windowClass) != 0;
     }();
     (void)registered;
-    CreateWindowExW(0, kClassName, kCaption, kStyle, kLeft, kTop, kClientWidth, kClientHeight,
-                    nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    const pelmora::TFormRect& form = pelmora::kForm1;
+    CreateWindowExW(0, kClassName, Wide(pelmora::kForm1Caption).c_str(), kStyle, form.Left,
+                    form.Top, form.Width, form.Height, nullptr, nullptr,
+                    GetModuleHandleW(nullptr), this);
     if (!FHandle)
         throw pelmora::Exception("Okno nelze vytvořit.");
     FDpi = GetDpiForWindow(FHandle);
     // The form's place and client size, in the monitor's pixels.
-    RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
+    RECT frame{0, 0, Scaled(form.Width), Scaled(form.Height)};
     AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, FDpi);
-    SetWindowPos(FHandle, nullptr, Scaled(kLeft), Scaled(kTop), frame.right - frame.left,
+    SetWindowPos(FHandle, nullptr, Scaled(form.Left), Scaled(form.Top), frame.right - frame.left,
                  frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    KeepInsideWorkArea();
+    pelmora::KeepInsideWorkArea(FHandle);
     CreateControls();
     // The timer counts from here: its first tick comes a second after the window's creation.
-    SetTimer(FHandle, kTimer1, kTimerIntervalMs, nullptr);
+    SetTimer(FHandle, kTimer1, UINT(pelmora::kTimer1Interval), nullptr);
     if (!Form1)
         Form1 = this;
     FormCreate();
-}
-
-void TForm1::KeepInsideWorkArea()
-{
-    RECT frame{};
-    GetWindowRect(FHandle, &frame);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    if (!GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor))
-        return;
-    const RECT& work = monitor.rcWork;
-    // As large as the form asks, as long as the work area holds it.
-    const int width = std::min<int>(frame.right - frame.left, work.right - work.left);
-    const int height = std::min<int>(frame.bottom - frame.top, work.bottom - work.top);
-    const int left = std::max<int>(work.left, std::min<int>(frame.left, work.right - width));
-    const int top = std::max<int>(work.top, std::min<int>(frame.top, work.bottom - height));
-    if (left != frame.left || top != frame.top || width != frame.right - frame.left ||
-        height != frame.bottom - frame.top)
-        SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TForm1::~TForm1()
@@ -179,26 +104,26 @@ void TForm1::CreateControls()
     };
     // In the form's order.
     Bevel1 = child(0, L"STATIC", L"", SS_SUNKEN, 0);
-    Label1 = child(0, L"STATIC", L"URL adresa RRS kanálu:", SS_CENTER | SS_NOPREFIX, 0);
+    Label1 = child(0, L"STATIC", Wide(pelmora::kLabel1Caption).c_str(), SS_CENTER | SS_NOPREFIX,
+                   0);
     Label2 = child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0);
     Label3 = child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0);
-    // A virtual list: the rows stay in the window once, the list asks for the cells it draws.
-    ListView1 = child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA,
-                      kListView1Id);
+    FList.Create(FHandle, kListView1Id, FDpi, ListEvents());
+    ListView1 = FList.Handle();
     StatusBar1 = child(0, STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, kStatusBar1Id);
     ComboBox1 = child(0, WC_COMBOBOXW, L"",
                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, kComboBox1Id);
-    Button1 = child(0, WC_BUTTONW, L"OK", WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
-    FindLabel1 = CreateWindowExW(0, WC_STATICW, L"Najít:", WS_CHILD | SS_LEFT | SS_CENTERIMAGE,
-                                 0, 0, 0, 0, FHandle, nullptr, GetModuleHandleW(nullptr),
-                                 nullptr);
+    Button1 = child(0, WC_BUTTONW, Wide(pelmora::kButton1Caption).c_str(),
+                    WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
+    FindLabel1 = CreateWindowExW(0, WC_STATICW, Wide(pelmora::kFindLabelCaption).c_str(),
+                                 WS_CHILD | SS_LEFT | SS_CENTERIMAGE, 0, 0, 0, 0, FHandle,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
     FindEdit1 = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"",
                                 WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0, FHandle,
                                 reinterpret_cast<HMENU>(INT_PTR(kFindEdit1Id)),
                                 GetModuleHandleW(nullptr), nullptr);
-    FindClose1 = CreateWindowExW(0, WC_BUTTONW, L"\u00D7", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON,
-                                 0, 0, 0, 0, FHandle,
+    FindClose1 = CreateWindowExW(0, WC_BUTTONW, Wide(pelmora::kFindCloseCaption).c_str(),
+                                 WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, FHandle,
                                  reinterpret_cast<HMENU>(INT_PTR(kFindClose1Id)),
                                  GetModuleHandleW(nullptr), nullptr);
     // The z-order is the focus order: address, OK, list, each label just before what it
@@ -213,18 +138,7 @@ void TForm1::CreateControls()
     // One part across the whole width, its text read back as it was set.
     const int parts[] = {-1};
     SendMessageW(StatusBar1, SB_SETPARTS, 1, LPARAM(parts));
-    // The cells' tooltips are the window's own, for every column.
-    ListView_SetExtendedListViewStyle(ListView1, LVS_EX_FULLROWSELECT);
-    for (int column = 0; column < int(std::size(kColumnCaptions)); ++column) {
-        LVCOLUMNW item{};
-        item.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        item.pszText = const_cast<wchar_t*>(kColumnCaptions[column]);
-        item.cx = Scaled(pelmora::kFormColumnWidths[size_t(column)]);
-        item.iSubItem = column;
-        SendMessageW(ListView1, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&item));
-    }
     NameControls();
-    CreateToolTip();
     ApplyFont();
     Layout();
 }
@@ -245,98 +159,31 @@ void TForm1::NameControls()
     FAccessible.Name(StatusBar1, {"", pelmora::kStatusBar1Accessible.Description});
 }
 
-void TForm1::CreateToolTip()
+pelmora::TListView::TEvents TForm1::ListEvents()
 {
-    FToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                               WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-    // One tool over the whole list; its text asked for as the mouse comes to each cell.
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = FHandle;
-    tool.uId = reinterpret_cast<UINT_PTR>(ListView1);
-    tool.lpszText = LPSTR_TEXTCALLBACKW;
-    SendMessageW(FToolTip, TTM_ADDTOOLW, 0, LPARAM(&tool));
-    SendMessageW(FToolTip, TTM_SETMAXTIPWIDTH, 0, Scaled(kToolTipWidth));
-}
-
-std::pair<int, int> TForm1::CellAt(POINT point) const
-{
-    LVHITTESTINFO hit{};
-    hit.pt = point;
-    if (SendMessageW(ListView1, LVM_SUBITEMHITTEST, 0, LPARAM(&hit)) < 0 ||
-        !(hit.flags & LVHT_ONITEM) || ListedRow(hit.iItem) < 0)
-        return {-1, -1};
-    return {hit.iItem, hit.iSubItem};
-}
-
-int TForm1::ListedRow(int row) const
-{
-    // The order may have moved on since it was shown: it is read only as it is now.
-    if (!FOrder || row < 0 || row >= FRowCount || size_t(row) >= FOrder->Shown().size())
-        return -1;
-    return FOrder->Shown()[size_t(row)];
-}
-
-std::string TForm1::ShownToolTip() const
-{
-    return Utf8(FTipText);
-}
-
-std::string TForm1::CellToolTipAt(POINT point) const
-{
-    const auto [row, column] = CellAt(point);
-    if (row < 0 || column < 0 || column >= pelmora::kColumnCount)
-        return {};
-    const int listed = ListedRow(row);
-    return listed >= 0 ? pelmora::ShownToolTips(FOrder->Row(listed))[size_t(column)]
-                       : std::string();
+    pelmora::TListView::TEvents events;
+    events.DblClick = [this] { ListView1DblClick(); };
+    // The selection moved: the behaviour names the selected row's enclosures.
+    events.SelectionChanged = [this] { FReader.RowSelectionChanged(); };
+    events.ColumnClick = [this](int column) { FReader.ColumnClicked(column); };
+    events.ColumnResized = [this](int column, int width) {
+        FReader.Columns().ColumnResized(column, width);
+    };
+    events.DividerDblClick = [this](int column, int contentWidth) {
+        FReader.Columns().FitColumn(column, contentWidth);
+    };
+    return events;
 }
 
 void TForm1::ApplyFont()
 {
     const HFONT old = FFont;
-    const std::wstring caption = WindowText(Label1);
-    const HDC context = GetDC(Label1);
-    FFont = nullptr;
-    HFONT narrowest = nullptr;
-    int narrowestWidth = 0;
-    for (const wchar_t* face : kFontFaces) {
-        const HFONT font = CreateFontW(-Scaled(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                       DEFAULT_PITCH | FF_DONTCARE, face);
-        const HGDIOBJ previous = SelectObject(context, font);
-        SIZE size{};
-        GetTextExtentPoint32W(context, caption.data(), int(caption.size()), &size);
-        SelectObject(context, previous);
-        if (size.cx <= Scaled(kLabel1FormWidth)) {
-            FFont = font;
-            break;
-        }
-        if (!narrowest || size.cx < narrowestWidth) {
-            if (narrowest)
-                DeleteObject(narrowest);
-            narrowest = font;
-            narrowestWidth = size.cx;
-        } else {
-            DeleteObject(font);
-        }
-    }
-    ReleaseDC(Label1, context);
-    if (FFont) {
-        if (narrowest)
-            DeleteObject(narrowest);
-    } else {
-        FFont = narrowest;
-    }
-    for (HWND control : {Label1, Label2, Label3, ListView1, StatusBar1, ComboBox1, Button1,
-                         FindLabel1, FindEdit1, FindClose1})
+    FFont = pelmora::MakeFormFont(Label1, FDpi);
+    for (HWND control : {Label1, Label2, Label3, StatusBar1, ComboBox1, Button1, FindLabel1,
+                         FindEdit1, FindClose1})
         SendMessageW(control, WM_SETFONT, WPARAM(FFont), TRUE);
-    SendMessageW(FToolTip, WM_SETFONT, WPARAM(FFont), TRUE);
-    SendMessageW(ComboBox1, CB_SETITEMHEIGHT, 0, Scaled(kComboRowHeight));
+    FList.SetFont(FFont);
+    SendMessageW(ComboBox1, CB_SETITEMHEIGHT, 0, Scaled(pelmora::kComboBox1ItemHeight));
     if (old)
         DeleteObject(old);
 }
@@ -350,68 +197,19 @@ std::string TForm1::FontFace() const
 
 int TForm1::Scaled(int pixels) const
 {
-    return MulDiv(pixels, int(FDpi), 96);
+    return pelmora::Scaled(pixels, FDpi);
 }
 
-void TForm1::SizeLabel(HWND label, int left, int top, int maxWidth)
+pelmora::TFormControls TForm1::Controls() const
 {
-    // Sized to its text, an empty label to one blank's size.
-    std::wstring text = WindowText(label);
-    if (text.empty())
-        text = L" ";
-    const HDC context = GetDC(label);
-    const HGDIOBJ previous = SelectObject(context, FFont);
-    SIZE size{};
-    GetTextExtentPoint32W(context, text.data(), int(text.size()), &size);
-    SelectObject(context, previous);
-    ReleaseDC(label, context);
-    // Never over the control beside it, whatever the font draws.
-    const int width = maxWidth > 0 ? std::min<int>(size.cx, Scaled(maxWidth)) : size.cx;
-    SetWindowPos(label, nullptr, Scaled(left), Scaled(top), width, size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(label, nullptr, TRUE);
+    return {FHandle,    Bevel1,    Label1,  Label2,     Label3,    ListView1,
+            StatusBar1, ComboBox1, Button1, FindLabel1, FindEdit1, FindClose1};
 }
 
 void TForm1::Layout()
 {
-    RECT client{};
-    GetClientRect(FHandle, &client);
-    const int width = client.right;
-    // The bevel spans the top, the status bar the bottom and the list the space between them;
-    // the rest keep their place from the top left corner.
-    SetWindowPos(Bevel1, nullptr, 0, 0, width, Scaled(kBevelHeight),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    SizeLabel(Label1, 8, 8, kBandLeftColumnWidth);
-    SizeLabel(Label2, 8, 40, kBandLeftColumnWidth);
-    SizeLabel(Label3, 136, 40);
-    SetWindowPos(ComboBox1, nullptr, Scaled(136), Scaled(8), Scaled(449),
-                 Scaled(21 + kComboDropHeight), SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(Button1, nullptr, Scaled(592), Scaled(8), Scaled(81), Scaled(25),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(StatusBar1, WM_SIZE, 0, 0);
-    RECT status{};
-    GetWindowRect(StatusBar1, &status);
-    const int listTop = Scaled(kBevelHeight);
-    // The find line, while open, takes its height from the list's bottom.
-    const int findHeight = FFindShown ? Scaled(kFindLineHeight) : 0;
-    const int listHeight = client.bottom - listTop - (status.bottom - status.top) - findHeight;
-    SetWindowPos(ListView1, nullptr, 0, listTop, width, listHeight > 0 ? listHeight : 0,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    if (FFindShown) {
-        const int top = listTop + std::max(listHeight, 0);
-        const int margin = Scaled(2);
-        const int inner = findHeight - 2 * margin;
-        const int labelWidth = Scaled(kFindLabelWidth);
-        SetWindowPos(FindLabel1, nullptr, Scaled(4), top + margin, labelWidth, inner,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        const int editLeft = Scaled(4) + labelWidth;
-        const int editWidth = std::max(width - editLeft - inner - Scaled(8), 0);
-        SetWindowPos(FindEdit1, nullptr, editLeft, top + margin, editWidth, inner,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        SetWindowPos(FindClose1, nullptr, editLeft + editWidth + Scaled(4), top + margin, inner,
-                     inner, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    FReader.Columns().ListResized(width);
+    const int listWidth = pelmora::LayOutControls(Controls(), FFont, FDpi, FFindShown);
+    FReader.Columns().ListResized(listWidth);
 }
 
 void TForm1::Show(int command)
@@ -430,7 +228,22 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     }
     if (!form)
         return DefWindowProcW(window, message, wParam, lParam);
-    return form->Handle(message, wParam, lParam);
+    return form->LastResort(LRESULT(0), [&] { return form->Handle(message, wParam, lParam); });
+}
+
+template <typename TResult, typename THandler>
+TResult TForm1::LastResort(TResult failed, const THandler& handler)
+{
+    // A C++ exception must not unwind through the system's frames that called the window:
+    // ours is shown as the error display shows one; anything else is a fault that ends here.
+    try {
+        return handler();
+    } catch (const std::exception& error) {
+        ShowError(pelmora::ErrorDisplayText(error.what()));
+    } catch (...) {
+        std::terminate();
+    }
+    return failed;
 }
 
 LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -479,7 +292,9 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             FReader.FindChanged(Utf8(WindowText(FindEdit1)));
         return 0;
     case WM_NOTIFY:
-        return Notify(*reinterpret_cast<NMHDR*>(lParam));
+        // The list's, its header's and its tooltip's; the answer to each is 0.
+        FList.Notify(*reinterpret_cast<NMHDR*>(lParam));
+        return 0;
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wParam) == ListView1) {
             ShowRowMenu(lParam);
@@ -523,72 +338,6 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(FHandle, message, wParam, lParam);
 }
 
-LRESULT TForm1::Notify(NMHDR& header)
-{
-    if (header.hwndFrom == ListView1 && header.code == NM_DBLCLK) {
-        ListView1DblClick();
-        return 0;
-    }
-    // The selection moved: the behaviour names the selected row's enclosures.
-    if (header.hwndFrom == ListView1 && header.code == LVN_ITEMCHANGED) {
-        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-        if ((change.uChanged & LVIF_STATE)
-            && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED))
-            FReader.RowSelectionChanged();
-        return 0;
-    }
-    if (header.hwndFrom == ListView1 && header.code == LVN_GETDISPINFOW) {
-        auto& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
-        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-            item.pszText[0] = L'\0';
-            const int listed = ListedRow(item.iItem);
-            if (listed >= 0 && item.iSubItem >= 0 && item.iSubItem < pelmora::kColumnCount) {
-                const std::wstring text = Wide(FOrder->Cell(listed, item.iSubItem));
-                const size_t copied = std::min(text.size(), size_t(item.cchTextMax) - 1);
-                std::copy_n(text.data(), copied, item.pszText);
-                item.pszText[copied] = L'\0';
-            }
-        }
-        return 0;
-    }
-    if (header.hwndFrom == ListView1 && header.code == LVN_COLUMNCLICK) {
-        FReader.ColumnClicked(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
-        return 0;
-    }
-    if (header.hwndFrom == FToolTip && header.code == TTN_GETDISPINFOW) {
-        POINT cursor{};
-        GetCursorPos(&cursor);
-        ScreenToClient(ListView1, &cursor);
-        FTipText = Wide(CellToolTipAt(cursor));
-        // The control shows at most its buffer's worth; a longer text ends in an ellipsis.
-        if (FTipText.size() >= size_t(kToolTipCharacters)) {
-            FTipText.resize(size_t(kToolTipCharacters) - 2);
-            if (IS_HIGH_SURROGATE(FTipText.back()))
-                FTipText.pop_back();
-            FTipText += L'\u2026';
-        }
-        auto& info = reinterpret_cast<NMTTDISPINFOW&>(header);
-        info.lpszText = FTipText.data();
-        return 0;
-    }
-    const HWND columnHeader = ListView_GetHeader(ListView1);
-    if (header.hwndFrom != columnHeader || !columnHeader)
-        return 0;
-    const auto& item = reinterpret_cast<const NMHEADERW&>(header);
-    const bool changed = header.code == HDN_ITEMCHANGEDW || header.code == HDN_ITEMCHANGEDA;
-    if (changed && item.pitem && (item.pitem->mask & HDI_WIDTH))
-        FReader.Columns().ColumnResized(item.iItem, item.pitem->cxy);
-    if (header.code == HDN_DIVIDERDBLCLICKW || header.code == HDN_DIVIDERDBLCLICKA) {
-        // The list measures its caption and cells; the behaviour decides the width.
-        SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, WPARAM(item.iItem),
-                     LVSCW_AUTOSIZE_USEHEADER);
-        const int content =
-            int(SendMessageW(ListView1, LVM_GETCOLUMNWIDTH, WPARAM(item.iItem), 0));
-        FReader.Columns().FitColumn(item.iItem, content);
-    }
-    return 0;
-}
-
 void TForm1::ShowRowMenu(LPARAM where)
 {
     const bool keys = GET_X_LPARAM(where) == -1 && GET_Y_LPARAM(where) == -1;
@@ -596,19 +345,9 @@ void TForm1::ShowRowMenu(LPARAM where)
     int row = -1;
     if (keys) {
         row = FReader.KeyMenuRow();
-        RECT rect{};
-        rect.left = LVIR_BOUNDS;
-        const bool placed =
-            row >= 0 && SendMessageW(ListView1, LVM_GETITEMRECT, WPARAM(row), LPARAM(&rect));
-        at = placed ? POINT{rect.left, rect.bottom} : POINT{0, 0};
-        ClientToScreen(ListView1, &at);
+        at = FList.RowMenuPoint(row);
     } else {
-        LVHITTESTINFO hit{};
-        hit.pt = at;
-        ScreenToClient(ListView1, &hit.pt);
-        row = int(SendMessageW(ListView1, LVM_HITTEST, 0, LPARAM(&hit)));
-        if (!(hit.flags & LVHT_ONITEM))
-            row = -1;
+        row = FList.RowAtScreenPoint(at);
     }
     FMenuEntries = FReader.RowMenu(row);
     FMenuRow = row;
@@ -632,10 +371,16 @@ bool TForm1::IsOwnWindow(HWND window) const
 
 bool TForm1::PreTranslate(MSG& message)
 {
+    return LastResort(true, [&] { return TranslateInput(message); });
+}
+
+bool TForm1::TranslateInput(MSG& message)
+{
     if (!IsOwnWindow(message.hwnd))
         return false;
     if (FInputBlocked) {
-        const pelmora::TInputVerdict verdict = pelmora::InputDuringFetch(InputKind(message));
+        const pelmora::TInputVerdict verdict =
+            pelmora::InputDuringFetch(pelmora::InputKind(message));
         if (verdict == pelmora::TInputVerdict::CancelAndDrop)
             FReader.CancelFetch();
         if (verdict != pelmora::TInputVerdict::Deliver)
@@ -695,24 +440,8 @@ bool TForm1::PreTranslate(MSG& message)
         if (key == VK_RETURN || key == VK_ESCAPE)
             return !inAddressBox && message.hwnd != Button1;
     }
-    // The cell under the mouse changed: the tooltip asks for its text again.
-    if (message.message == WM_MOUSEMOVE && message.hwnd == ListView1) {
-        const POINT at{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
-        const std::pair<int, int> cell = CellAt(at);
-        if (cell != FTipCell) {
-            FTipCell = cell;
-            SendMessageW(FToolTip, TTM_POP, 0, 0);
-        }
-    }
+    FList.TrackMouse(message);
     return IsDialogMessageW(FHandle, &message) != FALSE;
-}
-
-void TForm1::Dispatch(MSG& message)
-{
-    if (PreTranslate(message))
-        return;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
 }
 
 void TForm1::SetClock(TClock clock)
@@ -777,143 +506,57 @@ void TForm1::FocusAddressBox()
 
 void TForm1::ClearRows()
 {
-    FOrder = nullptr;
-    FRowCount = 0;
-    FAppendedRows.Clear();
-    FTipCell = {-1, -1};
-    FRowsChanged = true;
-    FlushRows();
+    FList.ClearRows();
 }
 
-void TForm1::FlushRows()
+void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips& tips)
 {
-    if (!std::exchange(FRowsChanged, false))
-        return;
-    if (int(SendMessageW(ListView1, LVM_GETITEMCOUNT, 0, 0)) != FRowCount)
-        ListView_SetItemCountEx(ListView1, FRowCount, LVSICF_NOINVALIDATEALL);
-    InvalidateRect(ListView1, nullptr, TRUE);
-}
-
-void TForm1::AppendRow(const pelmora::TFeedRow& cells, const pelmora::TRowToolTips&)
-{
-    // The list makes each cell's tip from the row as it shows it.
-    FAppendedRows.Append(cells);
-    FAppendedRows.Update();
-    FOrder = &FAppendedRows;
-    FRowCount = int(FAppendedRows.Shown().size());
-    FRowsChanged = true;
+    FList.AppendRow(cells, tips);
 }
 
 void TForm1::ShowRows(const pelmora::TRowOrder& order)
 {
-    // The list learns of the rows at once when they are all there (FlushRows).
-    FAppendedRows.Clear();
-    FOrder = &order;
-    FRowCount = int(order.Shown().size());
-    FTipCell = {-1, -1};
-    FRowsChanged = true;
+    FList.ShowRows(order);
 }
 
 int TForm1::RowCount() const
 {
-    return FRowCount;
+    return FList.RowCount();
 }
 
 int TForm1::SelectedRow() const
 {
-    return int(SendMessageW(ListView1, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    return FList.SelectedRow();
 }
 
 int TForm1::FocusedRow() const
 {
-    return int(SendMessageW(ListView1, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
-}
-
-std::string TForm1::CellText(int row, int column) const
-{
-    // The list says how much it copied, not how long the text is: grow until it fits.
-    std::wstring text(256, L'\0');
-    for (;;) {
-        LVITEMW cell{};
-        cell.iSubItem = column;
-        cell.pszText = text.data();
-        cell.cchTextMax = int(text.size());
-        const int copied = int(SendMessageW(ListView1, LVM_GETITEMTEXTW, WPARAM(row),
-                                            LPARAM(&cell)));
-        if (copied < int(text.size()) - 1) {
-            text.resize(size_t(copied));
-            return Utf8(text);
-        }
-        text.resize(text.size() * 2);
-    }
+    return FList.FocusedRow();
 }
 
 std::string TForm1::RowLink(int row) const
 {
-    return CellText(row, kLinkColumn);
+    return FList.RowLink(row);
 }
 
 pelmora::TFeedRow TForm1::ShownRow(int row) const
 {
-    pelmora::TFeedRow shown{CellText(row, 0), CellText(row, 1), CellText(row, 2),
-                            CellText(row, 3)};
-    if (const int listed = ListedRow(row); listed >= 0)
-        shown.Enclosures = FOrder->Row(listed).Enclosures;
-    return shown;
+    return FList.ShownRow(row);
 }
 
 void TForm1::SelectLastRowOnly()
 {
-    FlushRows();
-    const int count = RowCount();
-    if (count == 0)
-        return;
-    LVITEMW none{};
-    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(ListView1, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&none));
-    LVITEMW last{};
-    last.state = LVIS_SELECTED;
-    last.stateMask = LVIS_SELECTED;
-    SendMessageW(ListView1, LVM_SETITEMSTATE, WPARAM(count - 1), LPARAM(&last));
+    FList.SelectLastRowOnly();
 }
 
 void TForm1::SetColumnWidths(const pelmora::TColumnWidths& widths)
 {
-    for (int column = 0; column < pelmora::kColumnCount; ++column)
-        SendMessageW(ListView1, LVM_SETCOLUMNWIDTH, WPARAM(column), widths[size_t(column)]);
+    FList.SetColumnWidths(widths);
 }
 
 void TForm1::SetSortIndicator(int column, pelmora::TSortDirection direction)
 {
-    // The behaviour sets the indicator once the rows are all appended.
-    FlushRows();
-    const HWND header = ListView_GetHeader(ListView1);
-    for (int index = 0; index < pelmora::kColumnCount; ++index) {
-        HDITEMW item{};
-        item.mask = HDI_FORMAT;
-        Header_GetItem(header, index, &item);
-        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-        if (index == column && direction == pelmora::TSortDirection::Ascending)
-            item.fmt |= HDF_SORTUP;
-        if (index == column && direction == pelmora::TSortDirection::Descending)
-            item.fmt |= HDF_SORTDOWN;
-        Header_SetItem(header, index, &item);
-    }
-}
-
-std::pair<int, pelmora::TSortDirection> TForm1::SortIndicator() const
-{
-    const HWND header = ListView_GetHeader(ListView1);
-    for (int index = 0; index < pelmora::kColumnCount; ++index) {
-        HDITEMW item{};
-        item.mask = HDI_FORMAT;
-        Header_GetItem(header, index, &item);
-        if (item.fmt & HDF_SORTUP)
-            return {index, pelmora::TSortDirection::Ascending};
-        if (item.fmt & HDF_SORTDOWN)
-            return {index, pelmora::TSortDirection::Descending};
-    }
-    return {-1, pelmora::TSortDirection::None};
+    FList.SetSortIndicator(column, direction);
 }
 
 void TForm1::ShowFindLine(bool shown)
@@ -958,9 +601,8 @@ std::string TForm1::StatusText() const
 void TForm1::SetClockLines(const pelmora::TClockLines& lines)
 {
     SetWindowTextW(Label2, Wide(lines.Date).c_str());
-    SizeLabel(Label2, 8, 40, kBandLeftColumnWidth);
     SetWindowTextW(Label3, Wide(lines.Clock).c_str());
-    SizeLabel(Label3, 136, 40);
+    pelmora::SizeClockLabels(Controls(), FFont, FDpi);
 }
 
 void TForm1::SetBusy(bool busy)
@@ -997,16 +639,8 @@ void TForm1::CopyToClipboard(const std::string& text)
 
 void TForm1::PumpEvents()
 {
-    FlushRows();
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        // The main loop ends on it, once the running handler has unwound.
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(int(message.wParam));
-            return;
-        }
-        Dispatch(message);
-    }
+    FList.FlushRows();
+    pelmora::PumpWaitingMessages([this](MSG& message) { return PreTranslate(message); });
 }
 
 void TForm1::Post(std::function<void()> task)

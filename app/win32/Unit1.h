@@ -1,10 +1,13 @@
-// The main window in Win32 and the common controls: the form's controls at 96 dpi scaled for
-// the monitor's, over the behaviour every window shares.
+// The main window in Win32 and the common controls: the form's controls (the list in ListView,
+// their places in FormLayout), over the behaviour every window shares.
 #pragma once
 
 #include "app/behaviour/FeedReader.h"
+#include "app/behaviour/FormDescription.h"
 #include "app/behaviour/ReaderWindow.h"
 #include "app/win32/Accessibility.h"
+#include "app/win32/FormLayout.h"
+#include "app/win32/ListView.h"
 
 #include <windows.h>
 
@@ -29,7 +32,7 @@ public:
     bool Destroyed() const { return FHandle == nullptr; }
     // Every message the window's thread takes from its queue goes through here first: true when
     // it was handled (dropped while a fetch runs, Enter in the address box or on the list,
-    // Ctrl+L and F6, the focus keys).
+    // Ctrl+L and F6, the focus keys, or an exception that left the handling, shown).
     bool PreTranslate(MSG& message);
 
     void SetClock(TClock clock);
@@ -79,16 +82,19 @@ public:
     void Close() override;
 
     // A cell's text as the list holds it.
-    std::string CellText(int row, int column) const;
+    std::string CellText(int row, int column) const { return FList.CellText(row, column); }
     std::string StatusText() const;
     // The tooltip of the cell under a point of the list's client area; empty off the cells.
-    std::string CellToolTipAt(POINT point) const;
+    std::string CellToolTipAt(POINT point) const { return FList.CellToolTipAt(point); }
     // The tooltip control the cells' tips show in, and the last text it was given (a text too
     // long for it cut short with an ellipsis).
-    HWND ToolTip() const { return FToolTip; }
-    std::string ShownToolTip() const;
+    HWND ToolTip() const { return FList.ToolTip(); }
+    std::string ShownToolTip() const { return FList.ShownToolTip(); }
     // The column whose header shows the sort indicator, and which way; -1 and None for none.
-    std::pair<int, pelmora::TSortDirection> SortIndicator() const;
+    std::pair<int, pelmora::TSortDirection> SortIndicator() const
+    {
+        return FList.SortIndicator();
+    }
     // The face of the font the controls are drawn in.
     std::string FontFace() const;
     // Whether the controls' annotated names and descriptions took.
@@ -105,54 +111,38 @@ private:
     void Button1Click();
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The handler's result; when an exception leaves it, the exception shown and failed.
+    template <typename TResult, typename THandler>
+    TResult LastResort(TResult failed, const THandler& handler);
+    // PreTranslate's work: the input block and the window's own keys.
+    bool TranslateInput(MSG& message);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-    // The controls' notifications: the list's double-click, its header's resizes and divider
-    // double-clicks, the tooltip's request for a cell's text.
-    LRESULT Notify(NMHDR& header);
     void CreateControls();
-    void CreateToolTip();
+    // The list's events, handed to the behaviour.
+    pelmora::TListView::TEvents ListEvents();
     // Gives the controls their accessible names and descriptions.
     void NameControls();
-    // Tells the virtual list how many rows there are now, and redraws it.
-    void FlushRows();
-    // Puts the window inside the work area of the monitor it opens on.
-    void KeepInsideWorkArea();
+    // Draws the controls in the form's font at the window's dpi.
     void ApplyFont();
     // Places the controls for the client area's size at the window's dpi.
     void Layout();
-    // Sized to its text, at most maxWidth (at 96 dpi) wide when that is above 0.
-    void SizeLabel(HWND label, int left, int top, int maxWidth = 0);
     int Scaled(int pixels) const;
+    // The window and its controls, as the layout places them.
+    pelmora::TFormControls Controls() const;
     bool IsOwnWindow(HWND window) const;
-    // Handles one message taken from the queue.
-    void Dispatch(MSG& message);
 
     // The list's WM_CONTEXTMENU: at a point of the screen (the row under it), or from the
     // keys (-1, -1: the row Enter opens, the menu at its bottom left).
     void ShowRowMenu(LPARAM where);
 
-    // The cell the mouse was last over, as row and column; -1 off the cells.
-    std::pair<int, int> CellAt(POINT point) const;
-    // The place in the document's order of the row at row of the list; -1 when none.
-    int ListedRow(int row) const;
-
     HWND FHandle = nullptr;
-    HWND FToolTip = nullptr;
     HFONT FFont = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND FFocus = nullptr;
-    // The order whose shown rows the virtual list shows, read where they lie (null: none),
-    // and how many the list was told of: the order may change before it is shown again.
-    const pelmora::TRowOrder* FOrder = nullptr;
-    int FRowCount = 0;
-    // The rows given one at a time rather than as the behaviour's order.
-    pelmora::TRowOrder FAppendedRows;
-    // Rows were shown or cleared since the list was last told.
-    bool FRowsChanged = false;
+    // ListView1's rows, columns and cell tooltips.
+    pelmora::TListView FList;
     std::vector<pelmora::TRowMenuEntry> FMenuEntries;
     int FMenuRow = -1;
-    std::pair<int, int> FTipCell{-1, -1};
-    std::wstring FTipText;
     UINT FDpi = 96;
     bool FBusy = false;
     bool FFindShown = false;

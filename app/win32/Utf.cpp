@@ -21,4 +21,11 @@ std::string Utf8(std::wstring_view text)
     return windows::Utf8FromWide(text);
 }
 
+std::wstring WindowText(HWND window)
+{
+    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
 } // namespace pelmora

@@ -2,6 +2,7 @@
 // opens it. --help and --version print and end before the window is made.
 #include "app/behaviour/FeedReader.h"
 #include "app/behaviour/ProgramInfo.h"
+#include "app/win32/MessageLoop.h"
 #include "app/win32/Unit1.h"
 #include "app/win32/Utf.h"
 #include "feed/WorkFile.h"
@@ -72,12 +73,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
     window.Show(show);
     if (address)
         window.OpenAtStart(*address);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (window.PreTranslate(message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return int(message.wParam);
+    return pelmora::RunMessageLoop(
+        [&window](MSG& message) { return window.PreTranslate(message); });
 }

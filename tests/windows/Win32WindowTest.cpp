@@ -7,6 +7,7 @@
 #include "app/win32/Unit1.h"
 #include "app/win32/Utf.h"
 #include "feed/StartLink.h"
+#include "platform/Exceptions.h"
 #include "tests/support/SampleFeeds.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -814,6 +815,24 @@ TEST_F(Win32WindowTest, AFailedFetchShowsTheErrorBoxAndWhyInTheStatus)
     EXPECT_TRUE(PumpUntil(form, [&] { return !form.FetchRunning(); }));
     EXPECT_EQ(form.StatusText(), "Soubor nenalezen");
     EXPECT_EQ(form.RowCount(), 1);
+}
+
+// An exception that leaves a handler without the behaviour's guard is shown as the error
+// display shows one, under the program's title, and never reaches the system's code that
+// called the window: the window goes on with the next message.
+TEST_F(Win32WindowTest, AnExceptionLeavingAHandlerIsShownAndTheWindowGoesOn)
+{
+    TForm1 form;
+    bool nextRan = false;
+    form.Post([] { throw pelmora::Exception("Escaped the handler"); });
+    form.Post([&] { nextRan = true; });
+    ASSERT_TRUE(PumpUntil(form, [&] { return FBoxes.Count() > 0; }));
+    const std::vector<TMessageBox> boxes = FBoxes.Take();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Pelmora");
+    EXPECT_EQ(boxes[0].Text, "Escaped the handler.");
+    EXPECT_TRUE(PumpUntil(form, [&] { return nextRan; }, 3s));
+    EXPECT_FALSE(form.Destroyed());
 }
 
 // The links a double-click hands to the shell: exactly those the link rule allows. The shell
