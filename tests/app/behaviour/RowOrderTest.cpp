@@ -200,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCutCase{"ShorterFirstWhateverItsAccent", kStart + "é", kStart + "ea"},
         TCutCase{"CaronLetterAfterPlain", kStart + "cz", kStart + "č"},
         TCutCase{"AccentAfterTheHeadsLength", kStart + " kun", kStart + " kůň"},
-        // A start of punctuation weighs nothing at the first level: the rest decides.
-        TCutCase{"PunctuationStart", "a", std::string(32, '.') + " zz"}));
+        // A start of hyphens weighs nothing at the first level: the rest decides.
+        TCutCase{"HyphensStart", "a", std::string(33, '-') + "zz"}));
 
 // Titles that the collation has work with: "ch" in each case, diacritics, letter case,
 // punctuation and digits; a few long ones begin alike for 31 or 33 characters.
