@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <ctime>
 #include <numeric>
@@ -141,7 +142,7 @@ void TRowOrder::MakeKeys()
         for (size_t i = 0; i < FRows.Size(); ++i) {
             if (i + kAhead < FRows.Size())
                 __builtin_prefetch(FRows.Cell(i + kAhead, FColumn).data());
-            AppendLocaleSortKey(FKeyBytes, FRows.Cell(i, FColumn));
+            AppendLocaleSortHead(FKeyBytes, FRows.Cell(i, FColumn));
             FKeyEnds.push_back(FKeyBytes.size());
         }
     }
@@ -160,6 +161,8 @@ namespace {
 struct TSortEntry {
     std::array<uint64_t, 4> Head;
     int Row;
+    // How many of Head's bytes are the key's; the rest are padding that decides nothing.
+    uint32_t HeadBytes;
 };
 
 // Up to eight bytes of key from offset, big-endian and padded with zero bytes: two heads
@@ -197,28 +200,35 @@ void TRowOrder::Sort()
         return;
     }
     const auto less = [this](int a, int b) {
-        const int order = TextKey(a).compare(TextKey(b));
+        const int order = CompareSortHeads(TextKey(a), TextKey(b));
         if (order != 0)
             return order < 0;
-        // Keys cover the texts' starts: two texts that begin alike are compared whole.
+        // The heads hold the base letters of the texts' starts: the whole keys decide the rest.
         const std::string_view x = FRows.Cell(size_t(a), FColumn);
         const std::string_view y = FRows.Cell(size_t(b), FColumn);
-        if (x == y || (x.size() <= kSortKeyCharacters && y.size() <= kSortKeyCharacters))
+        if (x == y)
             return false;
-        return LocaleSortKey(x, x.size()) < LocaleSortKey(y, y.size());
+        return LocaleSortKey(x) < LocaleSortKey(y);
     };
     std::vector<TSortEntry> entries;
     entries.reserve(size_t(FSorted.end() - first));
     for (auto row = first; row != FSorted.end(); ++row) {
         const std::string_view key = TextKey(*row);
         entries.push_back(
-            {{KeyHead(key, 0), KeyHead(key, 8), KeyHead(key, 16), KeyHead(key, 24)}, *row});
+            {{KeyHead(key, 0), KeyHead(key, 8), KeyHead(key, 16), KeyHead(key, 24)}, *row,
+             uint32_t(std::min<size_t>(key.size(), 32))});
     }
-    // Heads that differ decide as the whole keys would; equal ones leave it to the keys.
+    // Heads that differ in bytes of both keys decide as the keys would; else the keys decide.
     const auto entryLess = [&less](const TSortEntry& a, const TSortEntry& b) {
-        for (size_t i = 0; i < a.Head.size(); ++i)
-            if (a.Head[i] != b.Head[i])
+        for (size_t i = 0; i < a.Head.size(); ++i) {
+            const uint64_t differ = a.Head[i] ^ b.Head[i];
+            if (differ == 0)
+                continue;
+            const size_t at = i * 8 + size_t(std::countl_zero(differ)) / 8;
+            if (at < std::min(a.HeadBytes, b.HeadBytes))
                 return a.Head[i] < b.Head[i];
+            break;
+        }
         return less(a.Row, b.Row);
     };
     std::stable_sort(entries.begin(), entries.end(),

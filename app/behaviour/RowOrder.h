@@ -80,7 +80,7 @@ private:
     std::string FWords;
     std::vector<std::string> FWordList;
     std::vector<std::string> FFolded;
-    // The text keys of FKeyColumn one after another (row i's ends at FKeyEnds[i]), or the
+    // The sort heads of FKeyColumn one after another (row i's ends at FKeyEnds[i]), or the
     // instants of the date column.
     int FKeyColumn = -1;
     std::string FKeyBytes;

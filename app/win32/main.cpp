@@ -6,6 +6,7 @@
 #include "app/win32/Unit1.h"
 #include "app/win32/Utf.h"
 #include "feed/WorkFile.h"
+#include "platform/Exceptions.h"
 
 #include <shellapi.h>
 #include <windows.h>
@@ -28,12 +29,12 @@ std::vector<std::string> Arguments()
     return arguments;
 }
 
-// Writes text where the program's output goes: the standard output it was given (a pipe or a
-// file), else the console of the program that started it. A program of the window subsystem
-// has neither when started from the desktop: then the text goes nowhere.
-void PrintInfo(const std::string& text)
+// Writes text where the program's output (or its error output) goes: the standard stream it was
+// given (a pipe or a file), else the console of the program that started it. A program of the
+// window subsystem has neither when started from the desktop: then the text goes nowhere.
+void PrintInfo(const std::string& text, DWORD stream = STD_OUTPUT_HANDLE)
 {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE output = GetStdHandle(stream);
     HANDLE console = INVALID_HANDLE_VALUE;
     if ((!output || output == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
         console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -69,7 +70,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
         pelmora::StartAddress(arguments, pelmora::WorkingFolder());
     pelmora::RemoveLeftoverDownloads(
         pelmora::BesideProgram(pelmora::ExecutableFolder()));
-    TForm1 window;
+    // A window that cannot be made (no desktop to make it on) ends the program with its
+    // reason, not with the runtime's abort.
+    std::optional<TForm1> made;
+    try {
+        made.emplace();
+    } catch (const pelmora::Exception& error) {
+        PrintInfo(std::string("pelmora: ") + error.what() + "\n", STD_ERROR_HANDLE);
+        MessageBoxW(nullptr, pelmora::Wide(error.what()).c_str(), L"Pelmora",
+                    MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    TForm1& window = *made;
     window.Show(show);
     if (address)
         window.OpenAtStart(*address);

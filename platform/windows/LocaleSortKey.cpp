@@ -6,11 +6,9 @@
 
 namespace pelmora {
 
-void AppendLocaleSortKey(std::string& keys, std::string_view text, size_t maxCharacters)
+void AppendLocaleSortKey(std::string& keys, std::string_view text)
 {
-    std::wstring wide = windows::WideFromUtf8(text).value_or(std::wstring());
-    if (wide.size() > maxCharacters)
-        wide.resize(maxCharacters);
+    const std::wstring wide = windows::WideFromUtf8(text).value_or(std::wstring());
     if (wide.empty())
         return;
     const int length = int(wide.size());
@@ -27,13 +25,6 @@ void AppendLocaleSortKey(std::string& keys, std::string_view text, size_t maxCha
     // The key ends in a NUL byte that sorts nothing.
     if (keys.size() > start && keys.back() == '\0')
         keys.pop_back();
-}
-
-std::string LocaleSortKey(std::string_view text, size_t maxCharacters)
-{
-    std::string key;
-    AppendLocaleSortKey(key, text, maxCharacters);
-    return key;
 }
 
 } // namespace pelmora

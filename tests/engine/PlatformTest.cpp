@@ -4,6 +4,7 @@
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
 #include "platform/LocaleCompare.h"
+#include "platform/LocaleSortKey.h"
 #include "platform/Memory.h"
 #include "platform/ReplacingFile.h"
 #include "platform/Streams.h"
@@ -597,6 +598,40 @@ INSTANTIATE_TEST_SUITE_P(
         SameTextCase{"EqualUtf8", "\xC5\xBEluv", "\xC5\xBEluv", true},
         SameTextCase{"HighByteAgainstAscii", "\xE9", "e", false}),
     [](const ::testing::TestParamInfo<SameTextCase>& info) { return info.param.name; });
+
+struct SortHeadCase {
+    const char* name;
+    std::string text;
+    size_t minCharacters;
+    size_t length; // bytes of text the head covers
+    friend void PrintTo(const SortHeadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SortHeadLengthTest : public ::testing::TestWithParam<SortHeadCase> {};
+
+TEST_P(SortHeadLengthTest, EndsOnlyWhereNoLetterGroupIsCut)
+{
+    EXPECT_EQ(pelmora::SortHeadLength(GetParam().text, GetParam().minCharacters),
+              GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnyLocale, SortHeadLengthTest,
+    ::testing::Values(
+        SortHeadCase{"ShortTextWhole", "chata", 4, 5},
+        SortHeadCase{"BeforeABlank", "hrad u lesa", 4, 4},
+        SortHeadCase{"OnPastLetters", "hrady u lesa", 4, 5},
+        SortHeadCase{"ChNeverCut", "abcchx 1", 4, 6},
+        SortHeadCase{"ApostropheJoins", "abcc'h.", 4, 6},
+        SortHeadCase{"BeforeADigitOrSlash", "abcd9", 4, 4},
+        SortHeadCase{"BeforePunctuation", "example.org/x", 7, 7},
+        SortHeadCase{"CountsCharactersNotBytes", "\xC5\xBE\xC5\xBE\xC5\xBE\xC5\xBE ok", 4, 8},
+        SortHeadCase{"CombiningMarkStaysWithItsLetter", "abcd\xCC\x81 e", 4, 6},
+        SortHeadCase{"BeforeAnIdeograph", "abcd\xE4\xB8\xAD", 4, 4}, // 中
+        SortHeadCase{"BetweenIdeographs", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 2, 6},
+        SortHeadCase{"NulJoinsItsNeighbours", "abcc\0h x"s, 4, 6},
+        SortHeadCase{"NoBreakAtAll", "abcdefghij", 4, 10}),
+    [](const ::testing::TestParamInfo<SortHeadCase>& info) { return info.param.name; });
 
 // True when the user's locale, as the environment gives it, encodes in UTF-8.
 bool UserLocaleIsUtf8()

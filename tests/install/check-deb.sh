@@ -51,6 +51,8 @@ check_fields "$dev" pelmora-xml-dev libdevel
 # A feed in Chinese, Japanese or Korean needs a font that covers it.
 dpkg-deb -f "$reader" Recommends | grep -qw fonts-wqy-microhei ||
     fail "pelmora recommends no CJK font"
+# Links and enclosures open through xdg-open, which a minimal system lacks.
+dpkg-deb -f "$reader" Recommends | grep -qw xdg-utils || fail "pelmora recommends no xdg-utils"
 
 reader_files=$(package_files "$reader")
 dev_files=$(package_files "$dev")

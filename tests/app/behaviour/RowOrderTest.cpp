@@ -154,8 +154,57 @@ int CollateOrder(const std::string& a, const std::string& b)
 #endif
 }
 
+// Two titles whose order the characters just past the sort heads' length decide: the cut
+// falls in a "ch", or before a base letter that outweighs an accent or letter case before it.
+struct TCutCase {
+    const char* Name;
+    std::string Before;
+    std::string After;
+};
+
+void PrintTo(const TCutCase& cut, std::ostream* out)
+{
+    *out << cut.Name;
+}
+
+class RowOrderCzech : public testing::TestWithParam<TCutCase> {};
+
+TEST_P(RowOrderCzech, OrdersTitlesAlikeUpToTheHeadsLengthAsWholeTexts)
+{
+    const char* const locale = std::getenv("LC_ALL");
+    if (!locale || std::string(locale).rfind("cs_CZ", 0) != 0)
+        GTEST_SKIP() << "run by the test that sets LC_ALL=cs_CZ.UTF-8";
+    const TCutCase& cut = GetParam();
+    // The table itself holds the locale's own order.
+    ASSERT_LT(CollateOrder(cut.Before, cut.After), 0);
+    TRowOrder order;
+    order.Append({cut.After, "", "", ""});
+    order.Append({cut.Before, "", "", ""});
+    order.Update();
+    order.ClickColumn(0);
+    EXPECT_EQ(order.Shown(), (TOrder{1, 0}));
+    order.ClickColumn(0);
+    EXPECT_EQ(order.Shown(), (TOrder{0, 1}));
+}
+
+// 31 characters: the 32nd is the one the heads' length falls after.
+const std::string kStart = "Zpráva o stavu silnic na Moravě";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, RowOrderCzech,
+    testing::Values(
+        TCutCase{"ChAfterH", kStart + "hrad", kStart + "chata"},
+        TCutCase{"CapitalChAfterH", kStart + "Hrad", kStart + "CHATA"},
+        TCutCase{"BaseLetterOverAccent", kStart + "éa", kStart + "ez"},
+        TCutCase{"BaseLetterOverCase", kStart + "Ab", kStart + "az"},
+        TCutCase{"ShorterFirstWhateverItsAccent", kStart + "é", kStart + "ea"},
+        TCutCase{"CaronLetterAfterPlain", kStart + "cz", kStart + "č"},
+        TCutCase{"AccentAfterTheHeadsLength", kStart + " kun", kStart + " kůň"},
+        // A start of hyphens weighs nothing at the first level: the rest decides.
+        TCutCase{"HyphensStart", "a", std::string(33, '-') + "zz"}));
+
 // Titles that the collation has work with: "ch" in each case, diacritics, letter case,
-// punctuation and digits; a few long ones begin with the same 40 characters.
+// punctuation and digits; a few long ones begin alike for 31 or 33 characters.
 std::vector<std::string> GeneratedTitles()
 {
     const char* const pieces[] = {"ch", "CH", "Ch", "cH", "c", "h", "H", "i", "hr", "chata",
@@ -165,7 +214,11 @@ std::vector<std::string> GeneratedTitles()
     std::mt19937 random(4242);
     std::vector<std::string> titles;
     for (int i = 0; i < 3000; ++i) {
-        std::string title = i % 10 == 0 ? std::string("Zpráva o stavu, díl číslo jedna: ") : "";
+        // Some begin with 33 characters alike, some with 31, so that pieces cross the heads'
+        // length.
+        std::string title = i % 10 == 0   ? std::string("Zpráva o stavu, díl číslo jedna: ")
+                            : i % 10 == 5 ? std::string("Zpráva o stavu silnic na Moravě")
+                                          : "";
         const int count = 1 + int(random() % 8);
         for (int piece = 0; piece < count; ++piece)
             title += pieces[random() % std::size(pieces)];
