@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace pelmora {
@@ -18,6 +19,20 @@ inline bool SameAsciiText(std::string_view a, std::string_view b)
     return a.size() == b.size()
            && std::equal(a.begin(), a.end(), b.begin(),
                          [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// text with its ASCII letters in lower case and every other byte as it was.
+inline std::string AsciiLowered(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    return lower;
+}
+
+// Whether text starts with prefix, the ASCII letters taken without their case.
+inline bool StartsWithAsciiText(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && SameAsciiText(text.substr(0, prefix.size()), prefix);
 }
 
 inline bool IsAsciiLetter(char c)

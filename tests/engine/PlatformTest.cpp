@@ -79,6 +79,24 @@ TEST(AsciiTextTest, SameAsciiTextIgnoresOnlyTheCaseOfAsciiLetters)
     EXPECT_FALSE(pelmora::SameAsciiText("[", "{"));
 }
 
+TEST(AsciiTextTest, AsciiLoweredLowersOnlyAsciiLetters)
+{
+    EXPECT_EQ(pelmora::AsciiLowered("HTTP://Example.ORG/A?B=Č"), "http://example.org/a?b=Č");
+    EXPECT_EQ(pelmora::AsciiLowered("\xC9@[`{\0Z"s), "\xC9@[`{\0z"s);
+    EXPECT_EQ(pelmora::AsciiLowered(""), "");
+}
+
+TEST(AsciiTextTest, StartsWithAsciiTextIgnoresOnlyTheCaseOfAsciiLetters)
+{
+    EXPECT_TRUE(pelmora::StartsWithAsciiText("FILE:///tmp/a", "file:"));
+    EXPECT_TRUE(pelmora::StartsWithAsciiText("Feed:https://a", "feed:"));
+    EXPECT_TRUE(pelmora::StartsWithAsciiText("file:", "FILE:"));
+    EXPECT_TRUE(pelmora::StartsWithAsciiText("any", ""));
+    EXPECT_FALSE(pelmora::StartsWithAsciiText("fil", "file:"));
+    EXPECT_FALSE(pelmora::StartsWithAsciiText("\xC9x", "\xE9"));
+    EXPECT_FALSE(pelmora::StartsWithAsciiText("file;", "file:"));
+}
+
 TEST(StringListTest, NameIsTheBytesBeforeTheFirstEquals)
 {
     const TStringList list = ListOf({"a=1", "=x", "selected", "a=b=c", "", "Key = v"});
