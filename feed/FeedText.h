@@ -2,6 +2,8 @@
 // UTF-8.
 #pragma once
 
+#include "feed/Utf8.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -15,14 +17,6 @@ std::string DeclaredCharset(std::string_view head);
 
 // DeclaredCharset of the file's first bytes; empty when the file cannot be read.
 std::string ReadDeclaredCharset(const std::string& fileName);
-
-// How far the UTF-8 sequence at bytes[pos] runs: its length, and whether it is well-formed.
-// An ill-formed one covers its lead and the continuation bytes that fitted, as one fault.
-size_t Utf8SequenceLength(std::string_view bytes, size_t pos, bool& wellFormed);
-
-// The code point of the UTF-8 sequence at bytes[pos], and its length as Utf8SequenceLength
-// gives it; U+FFFD for an ill-formed one.
-char32_t Utf8CodePointAt(std::string_view bytes, size_t pos, size_t& length);
 
 class TCharsetConverter;
 
