@@ -42,15 +42,6 @@ bool IsBlank(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
-std::string_view WithoutBlanksAround(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The bytes a file:// path keeps as they are: unreserved ones, "/" and the sub-delimiters.
 bool KeptInPath(unsigned char c)
 {
@@ -123,7 +114,7 @@ std::string AddressFromLink(std::string_view link, const std::string& workingFol
 
 std::string AddressFromTyped(std::string_view typed, const std::string& homeFolder)
 {
-    const std::string_view address = WithoutBlanksAround(typed);
+    const std::string_view address = TrimmedBy(typed, IsBlank);
     if (address.substr(0, 2) == "~/") {
         if (homeFolder.empty())
             return std::string(address);

@@ -35,6 +35,17 @@ inline bool StartsWithAsciiText(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && SameAsciiText(text.substr(0, prefix.size()), prefix);
 }
 
+// text without the bytes at either end that isBlank takes for blanks.
+template <class IsBlank>
+std::string_view TrimmedBy(std::string_view text, IsBlank isBlank)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 inline bool IsAsciiLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -20,12 +20,9 @@ namespace pelmora {
 
 namespace {
 
-std::string LowerTrimmed(std::string text)
+std::string LowerTrimmed(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(" \t");
-    const size_t last = text.find_last_not_of(" \t");
-    return first == std::string::npos ? std::string()
-                                      : AsciiLowered(text.substr(first, last - first + 1));
+    return AsciiLowered(TrimmedBy(text, [](char c) { return c == ' ' || c == '\t'; }));
 }
 
 bool IsRedirect(long status)

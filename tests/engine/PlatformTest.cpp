@@ -86,6 +86,16 @@ TEST(AsciiTextTest, AsciiLoweredLowersOnlyAsciiLetters)
     EXPECT_EQ(pelmora::AsciiLowered(""), "");
 }
 
+TEST(AsciiTextTest, TrimmedByDropsTheBlanksAtEitherEndOnly)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    EXPECT_EQ(pelmora::TrimmedBy(" \t a b \t", space), "a b");
+    EXPECT_EQ(pelmora::TrimmedBy("a\t", space), "a");
+    EXPECT_EQ(pelmora::TrimmedBy("\na\n", space), "\na\n");
+    EXPECT_EQ(pelmora::TrimmedBy(" \t ", space), "");
+    EXPECT_EQ(pelmora::TrimmedBy("", space), "");
+}
+
 TEST(AsciiTextTest, StartsWithAsciiTextIgnoresOnlyTheCaseOfAsciiLetters)
 {
     EXPECT_TRUE(pelmora::StartsWithAsciiText("FILE:///tmp/a", "file:"));
