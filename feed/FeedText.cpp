@@ -10,9 +10,6 @@ namespace pelmora {
 
 namespace {
 
-// How much of a file is read to find its declaration.
-constexpr std::streamsize kHeadBytes = 1024;
-
 bool IsXmlBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -137,13 +134,18 @@ std::string DeclaredCharset(std::string_view head)
     return {};
 }
 
-std::string ReadDeclaredCharset(const std::string& fileName)
+std::string ReadFileHead(const std::string& fileName, size_t maxBytes)
 {
     std::ifstream file(fileName, std::ios::binary);
-    std::string head(size_t(kHeadBytes), '\0');
-    file.read(head.data(), kHeadBytes);
+    std::string head(maxBytes, '\0');
+    file.read(head.data(), std::streamsize(maxBytes));
     head.resize(size_t(file.gcount()));
-    return DeclaredCharset(head);
+    return head;
+}
+
+std::string ReadDeclaredCharset(const std::string& fileName)
+{
+    return DeclaredCharset(ReadFileHead(fileName, kDeclarationHeadBytes));
 }
 
 TFeedTextDecoder::TFeedTextDecoder(std::string_view charset)

@@ -15,7 +15,13 @@ namespace pelmora {
 // order mark); empty when head starts with no declaration or the declaration names none.
 std::string DeclaredCharset(std::string_view head);
 
-// DeclaredCharset of the file's first bytes; empty when the file cannot be read.
+// How much of a document is read to find its declaration.
+inline constexpr size_t kDeclarationHeadBytes = 1024;
+
+// The file's first maxBytes bytes, all of it when it is shorter; empty when it cannot be read.
+std::string ReadFileHead(const std::string& fileName, size_t maxBytes);
+
+// DeclaredCharset of the file's first kDeclarationHeadBytes; empty when the file cannot be read.
 std::string ReadDeclaredCharset(const std::string& fileName);
 
 class TCharsetConverter;

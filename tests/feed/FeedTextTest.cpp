@@ -83,6 +83,19 @@ TEST(ReadDeclaredCharset, ReadsTheFileStart)
     EXPECT_EQ(ReadDeclaredCharset(dir.File("missing.xml")), "");
 }
 
+TEST(ReadFileHead, ReadsAtMostTheBytesAskedFor)
+{
+    testsupport::TScratchDirectory dir;
+    const std::string path = dir.File("feed.xml");
+    std::ofstream(path, std::ios::binary) << std::string("<a>\0\r\n</a>", 10);
+
+    EXPECT_EQ(ReadFileHead(path, 4), std::string("<a>\0", 4));
+    EXPECT_EQ(ReadFileHead(path, 10), std::string("<a>\0\r\n</a>", 10));
+    EXPECT_EQ(ReadFileHead(path, 1000), std::string("<a>\0\r\n</a>", 10));
+    EXPECT_EQ(ReadFileHead(path, 0), "");
+    EXPECT_EQ(ReadFileHead(dir.File("missing.xml"), 1000), "");
+}
+
 struct TDecodeCase {
     const char* Name;
     std::string Charset;
