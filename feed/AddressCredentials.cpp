@@ -23,9 +23,7 @@ THostPort HostPort(std::string_view authority)
     const size_t close = authority.starts_with('[') ? authority.find(']') : 0;
     const size_t colon =
         authority.find(':', close == std::string_view::npos ? authority.size() : close);
-    result.Host = std::string(authority.substr(0, colon));
-    for (char& c : result.Host)
-        c = AsciiLower(c);
+    result.Host = AsciiLowered(authority.substr(0, colon));
     if (colon != std::string_view::npos)
         result.Port = std::string(authority.substr(colon + 1));
     return result;

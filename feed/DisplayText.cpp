@@ -1,6 +1,7 @@
 #include "feed/DisplayText.h"
 
 #include "feed/AsciiText.h"
+#include "feed/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -118,31 +119,6 @@ bool IsBlank(char c)
 bool IsTagBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-// The UTF-8 bytes of code into out (room for four); their number.
-size_t EncodeUtf8(char* out, uint32_t code)
-{
-    if (code < 0x80) {
-        out[0] = char(code);
-        return 1;
-    }
-    if (code < 0x800) {
-        out[0] = char(0xC0 | (code >> 6));
-        out[1] = char(0x80 | (code & 0x3F));
-        return 2;
-    }
-    if (code < 0x10000) {
-        out[0] = char(0xE0 | (code >> 12));
-        out[1] = char(0x80 | ((code >> 6) & 0x3F));
-        out[2] = char(0x80 | (code & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | (code >> 18));
-    out[1] = char(0x80 | ((code >> 12) & 0x3F));
-    out[2] = char(0x80 | ((code >> 6) & 0x3F));
-    out[3] = char(0x80 | (code & 0x3F));
-    return 4;
 }
 
 // The character a numeric reference stands for, as browsers read it.

@@ -4,8 +4,6 @@
 #include "feed/CharsetConverter.h"
 #include "feed/FeedText.h"
 
-#include <fstream>
-
 namespace pelmora {
 
 namespace {
@@ -73,9 +71,6 @@ constexpr TEncodingLabels kEncodings[] = {
 };
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-// How much of a file is read to find its declaration.
-constexpr std::streamsize kHeadBytes = 1024;
 
 // The standard's ASCII whitespace.
 constexpr std::string_view kAsciiBlanks = " \t\n\f\r";
@@ -187,11 +182,7 @@ std::string DocumentCharset(std::string_view contentType, std::string_view head)
 
 std::string ReadDocumentCharset(const std::string& fileName, std::string_view contentType)
 {
-    std::ifstream file(fileName, std::ios::binary);
-    std::string head(size_t(kHeadBytes), '\0');
-    file.read(head.data(), kHeadBytes);
-    head.resize(size_t(file.gcount()));
-    return DocumentCharset(contentType, head);
+    return DocumentCharset(contentType, ReadFileHead(fileName, kDeclarationHeadBytes));
 }
 
 } // namespace pelmora

@@ -1,5 +1,6 @@
 #include "feed/FeedDate.h"
 
+#include "feed/AsciiText.h"
 #include "feed/TextFold.h"
 
 #include <array>
@@ -10,7 +11,6 @@ namespace {
 
 using namespace std::chrono;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80; }
 
 // Each month's names, folded, in the four languages (Czech both as named and as dated).
@@ -85,7 +85,7 @@ int Digits(std::string_view text, size_t& i, size_t minDigits, size_t maxDigits)
 {
     size_t count = 0;
     int value = 0;
-    while (i < text.size() && count < maxDigits && IsDigit(text[i])) {
+    while (i < text.size() && count < maxDigits && IsAsciiDigit(text[i])) {
         value = value * 10 + (text[i] - '0');
         ++i;
         ++count;
@@ -106,7 +106,7 @@ std::optional<int> Offset(std::string_view text, size_t& i)
     int minutes = 0;
     if (i < text.size() && text[i] == ':')
         ++i;
-    if (i < text.size() && IsDigit(text[i]))
+    if (i < text.size() && IsAsciiDigit(text[i]))
         minutes = Digits(text, i, 2, 2);
     if (minutes < 0 || hours > 23 || minutes > 59)
         return std::nullopt;
@@ -139,7 +139,7 @@ bool ClockAfterHour(std::string_view text, size_t& i, TClockTime& time)
             ++i;
             int scale = 100;
             size_t start = i;
-            while (i < text.size() && IsDigit(text[i])) {
+            while (i < text.size() && IsAsciiDigit(text[i])) {
                 time.Millisecond += (text[i] - '0') * scale;
                 scale /= 10;
                 ++i;
@@ -239,7 +239,7 @@ std::optional<TFeedInstant> WordDate(std::string_view original)
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (IsDigit(c)) {
+        if (IsAsciiDigit(c)) {
             const size_t start = i;
             const int value = Digits(text, i, 1, 9);
             if (!time && i < text.size() && text[i] == ':' && i - start <= 2) {
@@ -256,7 +256,7 @@ std::optional<TFeedInstant> WordDate(std::string_view original)
             continue;
         }
         if ((c == '+' || c == '-') && time && !offset && i + 1 < text.size() &&
-            IsDigit(text[i + 1])) {
+            IsAsciiDigit(text[i + 1])) {
             offset = Offset(text, i);
             if (!offset)
                 return std::nullopt;
@@ -328,12 +328,7 @@ std::optional<TFeedInstant> WordDate(std::string_view original)
 
 std::string_view Trimmed(std::string_view text)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return TrimmedBy(text, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 } // namespace
@@ -343,7 +338,7 @@ std::optional<TFeedInstant> ParseFeedDate(std::string_view text)
     text = Trimmed(text);
     if (text.empty())
         return std::nullopt;
-    if (text.size() >= 10 && IsDigit(text[0]) && text[4] == '-')
+    if (text.size() >= 10 && IsAsciiDigit(text[0]) && text[4] == '-')
         return IsoDate(text);
     return WordDate(text);
 }

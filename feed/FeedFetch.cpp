@@ -6,7 +6,6 @@
 #include "feed/Utf16Document.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -29,7 +28,7 @@ namespace {
 }
 
 // How much of a page is read for its head: more than any head with its scripts needs.
-constexpr std::streamsize kPageHeadBytes = 1024 * 1024;
+constexpr size_t kPageHeadBytes = 1024 * 1024;
 
 } // namespace
 
@@ -72,10 +71,7 @@ TDocumentSource FetchWorkFile(const std::string& url, const TWorkFile& workFile,
 std::vector<TPageFeed> ReadPageFeeds(const std::string& fileName,
                                      const TDocumentSource& source)
 {
-    std::ifstream file(fileName, std::ios::binary);
-    std::string head(size_t(kPageHeadBytes), '\0');
-    file.read(head.data(), kPageHeadBytes);
-    head.resize(size_t(file.gcount()));
+    const std::string head = ReadFileHead(fileName, kPageHeadBytes);
     if (!IsHtmlPage(source.ContentType, head))
         return {};
     return PageFeeds(head, source.Address, source.ContentType);

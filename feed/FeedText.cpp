@@ -10,9 +10,6 @@ namespace pelmora {
 
 namespace {
 
-// How much of a file is read to find its declaration.
-constexpr std::streamsize kHeadBytes = 1024;
-
 bool IsXmlBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -137,13 +134,18 @@ std::string DeclaredCharset(std::string_view head)
     return {};
 }
 
-std::string ReadDeclaredCharset(const std::string& fileName)
+std::string ReadFileHead(const std::string& fileName, size_t maxBytes)
 {
     std::ifstream file(fileName, std::ios::binary);
-    std::string head(size_t(kHeadBytes), '\0');
-    file.read(head.data(), kHeadBytes);
+    std::string head(maxBytes, '\0');
+    file.read(head.data(), std::streamsize(maxBytes));
     head.resize(size_t(file.gcount()));
-    return DeclaredCharset(head);
+    return head;
+}
+
+std::string ReadDeclaredCharset(const std::string& fileName)
+{
+    return DeclaredCharset(ReadFileHead(fileName, kDeclarationHeadBytes));
 }
 
 TFeedTextDecoder::TFeedTextDecoder(std::string_view charset)
@@ -160,56 +162,6 @@ std::string TFeedTextDecoder::Decode(std::string_view bytes) const
     if (!FConverter)
         return ValidUtf8(bytes);
     return FConverter->ToUtf8(bytes);
-}
-
-size_t Utf8SequenceLength(std::string_view bytes, size_t pos, bool& wellFormed)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(pos);
-    wellFormed = true;
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
-    } else {
-        wellFormed = false;
-        return 1;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        const bool fits = pos + i < bytes.size() && byte(pos + i) >= (i == 1 ? low : 0x80)
-                          && byte(pos + i) <= (i == 1 ? high : 0xBF);
-        if (!fits) {
-            wellFormed = false;
-            return i;
-        }
-    }
-    return length;
-}
-
-char32_t Utf8CodePointAt(std::string_view bytes, size_t pos, size_t& length)
-{
-    bool wellFormed = true;
-    length = Utf8SequenceLength(bytes, pos, wellFormed);
-    if (!wellFormed)
-        return 0xFFFD;
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[pos + i]); };
-    if (length == 1)
-        return byte(0);
-    char32_t c = byte(0) & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i)
-        c = (c << 6) | (byte(i) & 0x3F);
-    return c;
 }
 
 } // namespace pelmora

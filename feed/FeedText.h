@@ -2,6 +2,8 @@
 // UTF-8.
 #pragma once
 
+#include "feed/Utf8.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -13,16 +15,14 @@ namespace pelmora {
 // order mark); empty when head starts with no declaration or the declaration names none.
 std::string DeclaredCharset(std::string_view head);
 
-// DeclaredCharset of the file's first bytes; empty when the file cannot be read.
+// How much of a document is read to find its declaration.
+inline constexpr size_t kDeclarationHeadBytes = 1024;
+
+// The file's first maxBytes bytes, all of it when it is shorter; empty when it cannot be read.
+std::string ReadFileHead(const std::string& fileName, size_t maxBytes);
+
+// DeclaredCharset of the file's first kDeclarationHeadBytes; empty when the file cannot be read.
 std::string ReadDeclaredCharset(const std::string& fileName);
-
-// How far the UTF-8 sequence at bytes[pos] runs: its length, and whether it is well-formed.
-// An ill-formed one covers its lead and the continuation bytes that fitted, as one fault.
-size_t Utf8SequenceLength(std::string_view bytes, size_t pos, bool& wellFormed);
-
-// The code point of the UTF-8 sequence at bytes[pos], and its length as Utf8SequenceLength
-// gives it; U+FFFD for an ill-formed one.
-char32_t Utf8CodePointAt(std::string_view bytes, size_t pos, size_t& length);
 
 class TCharsetConverter;
 

@@ -13,14 +13,6 @@ namespace pelmora {
 
 namespace {
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = AsciiLower(c);
-    return lower;
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -28,23 +20,19 @@ bool IsBlank(char c)
 
 std::string_view Trimmed(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return TrimmedBy(text, IsBlank);
 }
 
 // A media type without its parameters, in lower case.
 std::string MediaType(std::string_view contentType)
 {
-    return Lower(Trimmed(contentType.substr(0, contentType.find(';'))));
+    return AsciiLowered(Trimmed(contentType.substr(0, contentType.find(';'))));
 }
 
 // The charset parameter of a Content-Type or of a meta element's content, unquoted.
 std::string CharsetParameter(std::string_view value)
 {
-    const std::string lower = Lower(value);
+    const std::string lower = AsciiLowered(value);
     const size_t at = lower.find("charset");
     if (at == std::string::npos)
         return {};
@@ -95,7 +83,7 @@ TTag ReadTag(std::string_view html, size_t& pos)
     const size_t nameStart = pos;
     while (pos < html.size() && IsNameChar(html[pos]))
         ++pos;
-    tag.Name = Lower(html.substr(nameStart, pos - nameStart));
+    tag.Name = AsciiLowered(html.substr(nameStart, pos - nameStart));
     while (pos < html.size()) {
         while (pos < html.size() && (IsBlank(html[pos]) || html[pos] == '/'))
             ++pos;
@@ -109,7 +97,7 @@ TTag ReadTag(std::string_view html, size_t& pos)
         const size_t keyStart = pos++;
         while (pos < html.size() && IsNameChar(html[pos]))
             ++pos;
-        std::string key = Lower(html.substr(keyStart, pos - keyStart));
+        std::string key = AsciiLowered(html.substr(keyStart, pos - keyStart));
         while (pos < html.size() && IsBlank(html[pos]))
             ++pos;
         std::string value;
@@ -153,7 +141,7 @@ bool StartsTag(std::string_view html, size_t pos)
         return false;
     const char next =
         html[pos + 1] == '/' && pos + 2 < html.size() ? html[pos + 2] : html[pos + 1];
-    return (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+    return IsAsciiLetter(next);
 }
 
 // The element whose content is text to the scan: skipped to its end tag.

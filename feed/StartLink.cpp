@@ -11,16 +11,6 @@ namespace pelmora {
 
 namespace {
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (AsciiLower(text[i]) != prefix[i])
-            return false;
-    return true;
-}
-
 // A scheme (SchemeOf) of more than one letter: one letter is a Windows drive ("C:\feeds").
 bool HasScheme(std::string_view link)
 {
@@ -52,19 +42,10 @@ bool IsBlank(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
-std::string_view WithoutBlanksAround(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The bytes a file:// path keeps as they are: unreserved ones, "/" and the sub-delimiters.
 bool KeptInPath(unsigned char c)
 {
-    if (IsAsciiLetter(char(c)) || (c >= '0' && c <= '9'))
+    if (IsAsciiLetter(char(c)) || IsAsciiDigit(char(c)))
         return true;
     return std::string_view("-._~/!$&'()*+,;=:@").find(char(c)) != std::string_view::npos;
 }
@@ -116,11 +97,11 @@ std::optional<std::string> StartLink(const std::vector<std::string>& arguments)
 
 std::string AddressFromLink(std::string_view link, const std::string& workingFolder)
 {
-    if (StartsWithIgnoringCase(link, "feed:")) {
+    if (StartsWithAsciiText(link, "feed:")) {
         const std::string_view rest = link.substr(5);
         if (rest.substr(0, 2) == "//")
             return "http:" + std::string(rest);
-        if (StartsWithIgnoringCase(rest, "http://") || StartsWithIgnoringCase(rest, "https://"))
+        if (StartsWithAsciiText(rest, "http://") || StartsWithAsciiText(rest, "https://"))
             return std::string(rest);
         if (StartsWithHost(rest))
             return "http://" + std::string(rest);
@@ -133,13 +114,13 @@ std::string AddressFromLink(std::string_view link, const std::string& workingFol
 
 std::string AddressFromTyped(std::string_view typed, const std::string& homeFolder)
 {
-    const std::string_view address = WithoutBlanksAround(typed);
+    const std::string_view address = TrimmedBy(typed, IsBlank);
     if (address.substr(0, 2) == "~/") {
         if (homeFolder.empty())
             return std::string(address);
         return FileAddress(address.substr(2), homeFolder);
     }
-    if (Utf8Path(address).is_absolute() || StartsWithIgnoringCase(address, "feed:"))
+    if (Utf8Path(address).is_absolute() || StartsWithAsciiText(address, "feed:"))
         return AddressFromLink(address, homeFolder);
     return std::string(address);
 }

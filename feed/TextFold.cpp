@@ -1,5 +1,8 @@
 #include "feed/TextFold.h"
 
+#include "feed/AsciiText.h"
+#include "feed/Utf8.h"
+
 #include <cstdint>
 
 namespace pelmora {
@@ -18,53 +21,6 @@ constexpr std::string_view kLatinBase =
     "ssttttttuuuuuuuu"                  // U+0160
     "uuuuwwyyyzzzzzzs";                 // U+0170
 static_assert(kLatinBase.size() == 0x180 - 0xC0);
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
-// The length of the UTF-8 sequence starting at text[i] and its code point; 0 when invalid.
-size_t Decode(std::string_view text, size_t i, char32_t& c)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    return length;
-}
 
 void AppendFolded(std::string& out, char32_t c)
 {
@@ -100,18 +56,17 @@ void AppendFoldForFind(std::string& out, std::string_view text)
     while (i < text.size()) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
-            out.push_back(lead >= 'A' && lead <= 'Z' ? char(lead + 32) : char(lead));
+            out.push_back(AsciiLower(char(lead)));
             ++i;
             continue;
         }
-        char32_t c = 0;
-        const size_t length = Decode(text, i, c);
-        if (length == 0) {
-            out.push_back(char(lead));
-            ++i;
-            continue;
-        }
-        AppendFolded(out, c);
+        size_t length = 0;
+        const char32_t c = Utf8CodePointAt(text, i, length);
+        // An ill-formed sequence is kept as its bytes, as U+FFFD itself is.
+        if (c == 0xFFFD)
+            out.append(text.substr(i, length));
+        else
+            AppendFolded(out, c);
         i += length;
     }
 }

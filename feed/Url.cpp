@@ -10,7 +10,7 @@ namespace {
 
 bool IsSchemeCharacter(char c)
 {
-    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
 }
 
 // Where the scheme's ":" stands; npos when the reference has no scheme.
@@ -164,10 +164,7 @@ std::string UrlScheme(std::string_view url)
     const size_t colon = SchemeColon(url);
     if (colon == std::string_view::npos)
         return {};
-    std::string scheme(url.substr(0, colon));
-    for (char& c : scheme)
-        c = AsciiLower(c);
-    return scheme;
+    return AsciiLowered(url.substr(0, colon));
 }
 
 std::string PercentDecoded(std::string_view text)
@@ -188,15 +185,7 @@ std::string PercentDecoded(std::string_view text)
 
 bool IsFileAddress(std::string_view url)
 {
-    constexpr std::string_view scheme = "file:";
-    if (url.size() < scheme.size())
-        return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-        const char c = url[i];
-        if (AsciiLower(c) != scheme[i])
-            return false;
-    }
-    return true;
+    return StartsWithAsciiText(url, "file:");
 }
 
 std::optional<std::string> FileAddressPath(std::string_view url)

@@ -1,5 +1,6 @@
 #include "feed/Utf16Document.h"
 
+#include "feed/Utf8.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
 #include "platform/Streams.h"
@@ -27,25 +28,6 @@ bool IsXmlBlank(unsigned char c)
 bool MayOpenDocument(unsigned char c)
 {
     return c == '<' || IsXmlBlank(c);
-}
-
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
 }
 
 // The declaration at the start of text, when it names an encoding, names UTF-8 instead: the

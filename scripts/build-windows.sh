@@ -13,5 +13,5 @@ options=()
 [[ -z "${PELMORA_WERROR:-}" ]] || options+=("-DPELMORA_WERROR=$PELMORA_WERROR")
 
 cmake -S . -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DPELMORA_GUI=OFF "${options[@]}"
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" "${options[@]}"
 cmake --build "$windows_build" -j "$jobs"

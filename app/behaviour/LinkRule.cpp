@@ -29,13 +29,6 @@ bool InRanges(const TRange (&ranges)[N], char32_t c)
     return after != std::begin(ranges) && c <= std::prev(after)->Last;
 }
 
-bool EqualsAsciiCaseless(std::string_view text, std::string_view lower)
-{
-    return text.size() == lower.size()
-           && std::equal(text.begin(), text.end(), lower.begin(),
-                         [](char a, char b) { return AsciiLower(a) == b; });
-}
-
 bool HasControlOrBlank(std::string_view link)
 {
     for (size_t at = 0, length = 0; at < link.size(); at += length) {
@@ -163,13 +156,11 @@ TLinkVerdict JudgeLink(std::string_view link)
     const std::optional<std::string_view> scheme = SchemeOf(link);
     if (!scheme)
         return {TLinkRefusal::Relative, {}};
-    if (EqualsAsciiCaseless(*scheme, "mailto"))
+    if (SameAsciiText(*scheme, "mailto"))
         return {NamesAttachment(link) ? TLinkRefusal::MailAttachment : TLinkRefusal::None, {}};
-    if (EqualsAsciiCaseless(*scheme, "http") || EqualsAsciiCaseless(*scheme, "https"))
+    if (SameAsciiText(*scheme, "http") || SameAsciiText(*scheme, "https"))
         return {};
-    std::string lower(*scheme);
-    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
-    return {TLinkRefusal::Scheme, std::move(lower)};
+    return {TLinkRefusal::Scheme, AsciiLowered(*scheme)};
 }
 
 bool IsOpenableLink(std::string_view link)

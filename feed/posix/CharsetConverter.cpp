@@ -1,6 +1,7 @@
 #include "feed/CharsetConverter.h"
 
-#include <cctype>
+#include "feed/AsciiText.h"
+
 #include <cerrno>
 #include <string_view>
 #include <iconv.h>
@@ -22,11 +23,11 @@ namespace {
 // subset EUC-KR decodes the same Korean text otherwise, and the rest as U+FFFD.
 std::string SafeIconvName(const std::string& charset)
 {
-    static constexpr std::string_view kUhcNames[] = {"UHC", "CP949", "MSCP949", "OSF100203B5"};
+    static constexpr std::string_view kUhcNames[] = {"uhc", "cp949", "mscp949", "osf100203b5"};
     std::string key;
     for (const char c : std::string_view(charset).substr(0, charset.find('/'))) {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            key += char(std::toupper(static_cast<unsigned char>(c)));
+        if (IsAsciiLetter(c) || IsAsciiDigit(c))
+            key += AsciiLower(c);
     }
     for (const std::string_view uhc : kUhcNames) {
         if (key == uhc)

@@ -86,12 +86,9 @@ size_t NoteHeader(char* data, size_t size, size_t count, void* userData)
         if (line.starts_with("HTTP/")) {
             sink->ContentLocation.clear();
         } else if (SameAsciiText(line.substr(0, kName.size()), kName)) {
-            const std::string_view value = line.substr(kName.size());
-            const size_t first = value.find_first_not_of(" \t");
-            const size_t last = value.find_last_not_of(" \t\r\n");
-            sink->ContentLocation = first == std::string_view::npos
-                                        ? std::string()
-                                        : std::string(value.substr(first, last + 1 - first));
+            sink->ContentLocation = std::string(TrimmedBy(line.substr(kName.size()), [](char c) {
+                return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            }));
         }
     } catch (...) {
         return 0; // out of memory: the transfer fails rather than the callback throwing

@@ -1,9 +1,9 @@
 #include "feed/CharsetConverter.h"
 
+#include "feed/AsciiText.h"
 #include "platform/windows/WideText.h"
 
 #include <array>
-#include <cctype>
 #include <optional>
 
 #include <windows.h>
@@ -84,9 +84,7 @@ constexpr TCharsetName kCharsetNames[] = {
 
 std::optional<TCharsetSource> FindCharset(const std::string& charset)
 {
-    std::string lower;
-    for (const char c : charset)
-        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    const std::string lower = AsciiLowered(charset);
     for (const TCharsetName& name : kCharsetNames)
         if (lower == name.Name)
             return name.Source;

@@ -44,8 +44,7 @@ bool NamesADevice(const std::string& path)
     std::string base = path.substr(start, path.find('.', start) - start);
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
-    for (char& c : base)
-        c = AsciiLower(c);
+    base = AsciiLowered(base);
     for (const char* name : {"con", "prn", "aux", "nul", "conin$", "conout$"})
         if (base == name)
             return true;

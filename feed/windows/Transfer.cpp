@@ -20,13 +20,9 @@ namespace pelmora {
 
 namespace {
 
-std::string LowerTrimmed(std::string text)
+std::string LowerTrimmed(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(" \t");
-    const size_t last = text.find_last_not_of(" \t");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return AsciiLower(c); });
-    return text;
+    return AsciiLowered(TrimmedBy(text, [](char c) { return c == ' ' || c == '\t'; }));
 }
 
 bool IsRedirect(long status)

@@ -80,6 +80,34 @@ TEST(AsciiTextTest, SameAsciiTextIgnoresOnlyTheCaseOfAsciiLetters)
     EXPECT_FALSE(pelmora::SameAsciiText("[", "{"));
 }
 
+TEST(AsciiTextTest, AsciiLoweredLowersOnlyAsciiLetters)
+{
+    EXPECT_EQ(pelmora::AsciiLowered("HTTP://Example.ORG/A?B=Č"), "http://example.org/a?b=Č");
+    EXPECT_EQ(pelmora::AsciiLowered("\xC9@[`{\0Z"s), "\xC9@[`{\0z"s);
+    EXPECT_EQ(pelmora::AsciiLowered(""), "");
+}
+
+TEST(AsciiTextTest, TrimmedByDropsTheBlanksAtEitherEndOnly)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    EXPECT_EQ(pelmora::TrimmedBy(" \t a b \t", space), "a b");
+    EXPECT_EQ(pelmora::TrimmedBy("a\t", space), "a");
+    EXPECT_EQ(pelmora::TrimmedBy("\na\n", space), "\na\n");
+    EXPECT_EQ(pelmora::TrimmedBy(" \t ", space), "");
+    EXPECT_EQ(pelmora::TrimmedBy("", space), "");
+}
+
+TEST(AsciiTextTest, StartsWithAsciiTextIgnoresOnlyTheCaseOfAsciiLetters)
+{
+    EXPECT_TRUE(pelmora::StartsWithAsciiText("FILE:///tmp/a", "file:"));
+    EXPECT_TRUE(pelmora::StartsWithAsciiText("Feed:https://a", "feed:"));
+    EXPECT_TRUE(pelmora::StartsWithAsciiText("file:", "FILE:"));
+    EXPECT_TRUE(pelmora::StartsWithAsciiText("any", ""));
+    EXPECT_FALSE(pelmora::StartsWithAsciiText("fil", "file:"));
+    EXPECT_FALSE(pelmora::StartsWithAsciiText("\xC9x", "\xE9"));
+    EXPECT_FALSE(pelmora::StartsWithAsciiText("file;", "file:"));
+}
+
 TEST(StringListTest, NameIsTheBytesBeforeTheFirstEquals)
 {
     const TStringList list = ListOf({"a=1", "=x", "selected", "a=b=c", "", "Key = v"});

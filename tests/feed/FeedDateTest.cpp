@@ -142,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TFoldCase{"Łódź Ślęża Őrség", "lodz sleza orseg"},
                     TFoldCase{"ПРИВЕТ Ёж ΑΒΓ", "привет ёж αβγ"},
                     TFoldCase{"2×3÷4 € 日本", "2×3÷4 € 日本"},
-                    TFoldCase{"bad \xff\xc3 byte", "bad \xff\xc3 byte"}));
+                    TFoldCase{"bad \xff\xc3 byte", "bad \xff\xc3 byte"},
+                    // Ill-formed sequences stay as they are, whatever they would decode to.
+                    TFoldCase{"overlong \xE0\x80\x80 surrogate \xED\xA0\x80 cut \xE2\x82",
+                              "overlong \xE0\x80\x80 surrogate \xED\xA0\x80 cut \xE2\x82"},
+                    TFoldCase{"\xEF\xBF\xBD \xF0\x9F\x98\x80 A", "\xEF\xBF\xBD \xF0\x9F\x98\x80 a"}));
 
 } // namespace
 } // namespace pelmora

@@ -83,6 +83,19 @@ TEST(ReadDeclaredCharset, ReadsTheFileStart)
     EXPECT_EQ(ReadDeclaredCharset(dir.File("missing.xml")), "");
 }
 
+TEST(ReadFileHead, ReadsAtMostTheBytesAskedFor)
+{
+    testsupport::TScratchDirectory dir;
+    const std::string path = dir.File("feed.xml");
+    std::ofstream(path, std::ios::binary) << std::string("<a>\0\r\n</a>", 10);
+
+    EXPECT_EQ(ReadFileHead(path, 4), std::string("<a>\0", 4));
+    EXPECT_EQ(ReadFileHead(path, 10), std::string("<a>\0\r\n</a>", 10));
+    EXPECT_EQ(ReadFileHead(path, 1000), std::string("<a>\0\r\n</a>", 10));
+    EXPECT_EQ(ReadFileHead(path, 0), "");
+    EXPECT_EQ(ReadFileHead(dir.File("missing.xml"), 1000), "");
+}
+
 struct TDecodeCase {
     const char* Name;
     std::string Charset;
@@ -197,12 +210,32 @@ TEST_P(Utf8CodePoints, AreReadWithTheirLength)
     EXPECT_EQ(length, GetParam().Length);
 }
 
+// The code point read is written as the sequence it was read from; an ill-formed one's U+FFFD
+// as U+FFFD's own bytes.
+TEST_P(Utf8CodePoints, AreWrittenBackAsTheyWereRead)
+{
+    bool wellFormed = false;
+    Utf8SequenceLength(GetParam().Bytes, 0, wellFormed);
+    std::string written = "x";
+    AppendUtf8(written, GetParam().CodePoint);
+
+    EXPECT_EQ(written, "x" + (wellFormed ? std::string(GetParam().Bytes, GetParam().Length)
+                                         : std::string("\xEF\xBF\xBD")));
+}
+
 const TCodePointCase kCodePointCases[] = {
     {"Ascii", "Ab", U'A', 1},
     {"TwoBytes", "\xC3\xA9!", 0xE9, 2},
     {"ThreeBytes", "\xE2\x82\xAC", 0x20AC, 3},
     {"FourBytes", "\xF0\x9F\x98\x80", 0x1F600, 4},
     {"LastCodePoint", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+    {"LastOneByte", "\x7F", 0x7F, 1},
+    {"FirstTwoBytes", "\xC2\x80", 0x80, 2},
+    {"LastTwoBytes", "\xDF\xBF", 0x7FF, 2},
+    {"FirstThreeBytes", "\xE0\xA0\x80", 0x800, 3},
+    {"LastThreeBytes", "\xEF\xBF\xBF", 0xFFFF, 3},
+    {"TheReplacementItself", "\xEF\xBF\xBD", 0xFFFD, 3},
+    {"FirstFourBytes", "\xF0\x90\x80\x80", 0x10000, 4},
     {"CutShort", "\xE2\x82" "A", 0xFFFD, 2},
     {"EndsEarly", "\xE2\x82", 0xFFFD, 2},
     {"Overlong", "\xC0\x80", 0xFFFD, 1},

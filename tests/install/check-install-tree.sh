@@ -4,7 +4,7 @@
 # programs, and a program of someone else's built against the engine through CMake and through
 # pkg-config, after the whole prefix has been moved (both packages must find their files
 # wherever they lie).
-# Environment: PELMORA_SOURCE_DIR, PELMORA_BUILD_DIR, PELMORA_GUI, PELMORA_VERSION,
+# Environment: PELMORA_SOURCE_DIR, PELMORA_BUILD_DIR, PELMORA_QT_WINDOW, PELMORA_VERSION,
 # PELMORA_CXX (the build's compiler).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"

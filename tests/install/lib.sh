@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Checks shared by the installed-tree and the Debian-package tests (sourced, not run).
-# The caller sets PELMORA_SOURCE_DIR, PELMORA_BUILD_DIR and PELMORA_GUI (ON or OFF).
+# The caller sets PELMORA_SOURCE_DIR, PELMORA_BUILD_DIR and PELMORA_QT_WINDOW (ON or OFF).
 
 failures=0
 
@@ -20,7 +20,7 @@ finish() {
 
 # The programs the build makes: the window only when it is built.
 programs() {
-    [[ "$PELMORA_GUI" == ON ]] && echo pelmora
+    [[ "$PELMORA_QT_WINDOW" == ON ]] && echo pelmora
     echo pelmora-feed lumxml
 }
 
@@ -46,7 +46,7 @@ check_programs_run() {
         [[ -n "$installed" && "$installed" == "$built" ]] ||
             fail "installed $command differs from the build's on $sample"
     done
-    [[ "$PELMORA_GUI" == ON ]] || return 0
+    [[ "$PELMORA_QT_WINDOW" == ON ]] || return 0
     local status=0 cache
     # A cache folder of its own: the window's start clears the work folder, which for root (who
     # owns the installed folder too) is the cache folder, not the user's real one here.
