@@ -7,6 +7,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
+#include "platform/Streams.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,34 +26,29 @@ constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8
 constexpr std::string_view kStyleSheetOpen = "<?xml-stylesheet type=\"text/xsl\" href=\"";
 constexpr std::string_view kStyleSheetClose = "\"?>\r\n";
 
-// Writes into a string of its own through a pointer, so appending needs no size updates; the
-// string is filled a step ahead of the writing, so reserved room never written is never touched.
+// Writes into a buffer of its own through a pointer, so appending needs no size updates; the
+// buffer's room is never filled, so each byte of the output is written once.
 class TSaveWriter {
 public:
-    explicit TSaveWriter(size_t capacity = 0) { FData.reserve(capacity); }
+    explicit TSaveWriter(size_t capacity = 0) : FData(capacity) {}
     TSaveWriter(const TSaveWriter&) = delete;
     TSaveWriter& operator=(const TSaveWriter&) = delete;
 
-    std::string_view Bytes() const { return {FData.data(), FUsed}; }
+    std::string_view Bytes() const { return FData.View(); }
     // The bytes written, handed over uncopied; the writer is left empty.
-    std::string Take()
-    {
-        FData.resize(FUsed);
-        FUsed = 0;
-        return std::move(FData);
-    }
+    TByteBuffer Take() { return std::move(FData); }
 
     void Append(std::string_view bytes)
     {
         if (bytes.empty())
             return;  // an empty view may have no data pointer at all
-        std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
-        FUsed += bytes.size();
+        std::memcpy(FData.Room(bytes.size()), bytes.data(), bytes.size());
+        FData.SetSize(FData.Size() + bytes.size());
     }
     void Append(char c)
     {
-        *Room(1) = c;
-        ++FUsed;
+        *FData.Room(1) = c;
+        FData.SetSize(FData.Size() + 1);
     }
     // Indent blanks, then the parts, through one room and one size update.
     void Indented(int indent, std::initializer_list<std::string_view> parts)
@@ -61,24 +57,24 @@ public:
         size_t room = blanks + 16;
         for (const std::string_view part : parts)
             room += part.size();
-        char* d = PutBlanks(Room(room), blanks);
+        char* d = PutBlanks(FData.Room(room), blanks);
         for (const std::string_view part : parts)
             d = Put(d, part);
-        FUsed = size_t(d - FData.data());
+        FData.SetSize(size_t(d - FData.Data()));
     }
     // Indent blanks, the encoded text, then end. The text is written into room made for its
-    // worst case (no replacement adds more than five bytes), or, where the room filled so far
-    // is too small for that, for its exact need.
+    // worst case (no replacement adds more than five bytes), or, where the room reserved so
+    // far is too small for that, for its exact need.
     void Encoded(std::string_view text, int indent = 0, std::string_view end = {})
     {
         const size_t blanks = size_t(std::max(indent, 0));
         const size_t fixed = blanks + 16 + end.size() + 16;
         size_t room = fixed + 6 * text.size();
-        if (FData.size() - FUsed < room)
+        if (FData.Capacity() - FData.Size() < room)
             room = fixed + text.size() + 5 * CountEncodable(text);
-        char* d = PutBlanks(Room(room), blanks);
+        char* d = PutBlanks(FData.Room(room), blanks);
         d = Put(EncodeInto(d, text), end);
-        FUsed = size_t(d - FData.data());
+        FData.SetSize(size_t(d - FData.Data()));
     }
 
 private:
@@ -99,19 +95,8 @@ private:
             std::memcpy(d, bytes.data(), bytes.size());
         return d + bytes.size();
     }
-    char* Room(size_t count)
-    {
-        // The filled room doubles up to steps of 64 KiB: a short text stays cheap, and a
-        // step's filler is still in the cache when it is written over.
-        if (FData.size() - FUsed < count) {
-            const size_t step = std::clamp(FData.size(), size_t(256), size_t(64 * 1024));
-            FData.resize(FUsed + std::max(count, step));
-        }
-        return FData.data() + FUsed;
-    }
 
-    std::string FData;  // its first FUsed bytes are written, the rest filler
-    size_t FUsed = 0;
+    TByteBuffer FData;
 };
 
 // What the extension test of SaveToFile sees: from the last "." on, unless a backslash or a
@@ -218,7 +203,7 @@ std::string TXMLItem::AsString(int indent)
 {
     TSaveWriter out;
     TTreeWriter::Write(*this, indent, out);
-    return out.Take();
+    return std::string(out.Bytes());
 }
 
 void TXMLItem::WriteTo(std::string& text, int indent)
@@ -299,7 +284,7 @@ void TLumXMLParser::WriteDocument(TStream& stream, bool isStyleSheet)
     }
     const size_t head = out.Bytes().size();
     TTreeWriter::Write(*FRoot, 2, out);
-    // One string for head and tree, which an empty memory stream takes over uncopied.
+    // One buffer for head and tree, which an empty memory stream takes over uncopied.
     stream.WriteBuffer(out.Take(), head);
 }
 

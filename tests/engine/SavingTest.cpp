@@ -48,7 +48,7 @@ std::string SaveToString(TLumXMLParser& parser, bool isStyleSheet = false)
 {
     TMemoryStream stream;
     parser.SaveToStream(stream, isStyleSheet);
-    return stream.Bytes();
+    return std::string(stream.Bytes());
 }
 
 // A small document: attributes, texts with markup characters, an empty element; view.xsl.
