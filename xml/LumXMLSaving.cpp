@@ -76,8 +76,10 @@ public:
         d = Put(EncodeInto(d, text), end);
         FData.SetSize(size_t(d - FData.Data()));
     }
+    // At least count bytes to write into, then Written with the end of what was written.
+    char* Room(size_t count) { return FData.Room(count); }
+    void Written(const char* end) { FData.SetSize(size_t(end - FData.Data())); }
 
-private:
     // Indents are short: sixteen blanks stored at once, reaching into the room's end.
     static char* PutBlanks(char* d, size_t count)
     {
@@ -95,7 +97,29 @@ private:
             std::memcpy(d, bytes.data(), bytes.size());
         return d + bytes.size();
     }
+    // The count bytes at s, in a few fixed-size moves instead of a call: reads only those
+    // bytes, and writes only [d, d + count).
+    static char* PutBytes(char* d, const char* s, size_t count)
+    {
+        if (count >= 16) {
+            for (size_t i = 0; i + 16 < count; i += 16)
+                std::memcpy(d + i, s + i, 16);
+            std::memcpy(d + count - 16, s + count - 16, 16);
+        } else if (count >= 8) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + count - 8, s + count - 8, 8);
+        } else if (count >= 4) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + count - 4, s + count - 4, 4);
+        } else if (count > 0) {
+            d[0] = s[0];
+            d[count / 2] = s[count / 2];
+            d[count - 1] = s[count - 1];
+        }
+        return d + count;
+    }
 
+private:
     TByteBuffer FData;
 };
 
@@ -137,6 +161,13 @@ public:
     }
 
 private:
+    // The item's text as saving writes it: the one place where a save fetches a text.
+    static std::string_view SavedText(const TXMLItem& item) { return item.Text(); }
+    // True when the text trimmed is empty; most texts start with a byte that decides it.
+    static bool IsBlank(std::string_view text)
+    {
+        return text.empty() || (static_cast<unsigned char>(text[0]) <= 32 && IsTrimmedEmpty(text));
+    }
     static bool HasAttributes(const TXMLItem& item)
     {
         // Asking for the list parses a loaded tag's waiting attribute bytes.
@@ -144,7 +175,65 @@ private:
     }
     // ` name="value"` for each attribute line.
     static void WriteAttributes(const TXMLItem& item, TSaveWriter& out);
+    // Indent blanks, then "<" (or "</" for an end tag) and the name; room as PutTagRoom gives.
+    static char* PutTagStart(char* d, const TXMLItem& item, size_t blanks, bool end)
+    {
+        d = TSaveWriter::PutBlanks(d, blanks);
+        d[0] = '<';
+        d[1] = '/';
+        d += end ? 2 : 1;
+        // A short name is its slot's eight bytes stored whole, reaching into the room's end.
+        if (item.FNameLength <= TXMLItem::kShortName) {
+            std::memcpy(d, item.FNameSlot, TXMLItem::kShortName);
+            return d + item.FNameLength;
+        }
+        return TSaveWriter::PutBytes(d, item.NameBytes(), item.FNameLength);
+    }
+    // The room a tag start, its end (four bytes at most) and what is stored past them need.
+    static size_t PutTagRoom(const TXMLItem& item, size_t blanks)
+    {
+        return blanks + item.FNameLength + 40;
+    }
+    // The first length bytes of end, four of them stored whole; room as PutTagRoom gives.
+    static char* PutEnd(char* d, const char* end, size_t length)
+    {
+        std::memcpy(d, end, 4);
+        return d + length;
+    }
+    // Writes the opening of item at indent (its whole element when it is empty, with its
+    // text); false when it was written whole.
+    static bool Open(TXMLItem& item, int indent, TSaveWriter& out);
+    // Writes the end tag of item at indent.
+    static void Close(const TXMLItem& item, int indent, TSaveWriter& out)
+    {
+        const size_t blanks = size_t(std::max(indent, 0));
+        char* d = PutTagStart(out.Room(PutTagRoom(item, blanks)), item, blanks, true);
+        out.Written(PutEnd(d, ">\r\n", item.FCrLfInAsString ? 3 : 1));
+    }
 };
+
+inline bool TTreeWriter::Open(TXMLItem& item, int indent, TSaveWriter& out)
+{
+    const bool crlf = item.FCrLfInAsString;
+    const std::string_view text = SavedText(item);
+    const bool noText = IsBlank(text);
+    const bool empty = noText && item.FCount == 0;
+    const size_t blanks = size_t(std::max(indent, 0));
+    char* d = PutTagStart(out.Room(PutTagRoom(item, blanks)), item, blanks, false);
+    if (HasAttributes(item)) {
+        out.Written(d);
+        WriteAttributes(item, out);
+        d = out.Room(8);
+    }
+    if (empty) {
+        out.Written(PutEnd(d, "/>\r\n", crlf ? 4 : 2));
+        return false;
+    }
+    out.Written(PutEnd(d, ">\r\n", crlf ? 3 : 1));
+    if (!noText)
+        out.Encoded(text, indent + (crlf ? 2 : 0), crlf ? "\r\n"sv : ""sv);
+    return true;
+}
 
 void TTreeWriter::WriteAttributes(const TXMLItem& item, TSaveWriter& out)
 {
@@ -215,25 +304,6 @@ void TXMLItem::WriteTo(std::string& text, int indent)
 
 void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
 {
-    // Writes the opening of item; false when it was written whole as an empty tag.
-    const auto open = [&out](TXMLItem* item, int n) {
-        const bool crlf = item->FCrLfInAsString;
-        const bool noText = IsTrimmedEmpty(item->Text());
-        const bool empty = noText && item->FCount == 0;
-        const std::string_view end =
-            empty ? (crlf ? "/>\r\n"sv : "/>"sv) : (crlf ? ">\r\n"sv : ">"sv);
-        if (HasAttributes(*item)) {
-            out.Indented(n, {"<", item->Name()});
-            WriteAttributes(*item, out);
-            out.Append(end);
-        } else {
-            out.Indented(n, {"<", item->Name(), end});
-        }
-        if (!noText)
-            out.Encoded(item->Text(), n + (crlf ? 2 : 0), crlf ? "\r\n"sv : ""sv);
-        return !empty;
-    };
-
     // An explicit stack instead of recursion, so that any depth can be written.
     struct Frame {
         TXMLItem* item;
@@ -241,7 +311,7 @@ void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
         size_t next;
     };
     std::vector<Frame> stack;
-    if (open(&root, indent))
+    if (Open(root, indent, out))
         stack.push_back({&root, indent, 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -252,12 +322,11 @@ void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
             if (child->FCrLfInAsString != item->FCrLfInAsString)
                 child->SetCrLfInAsString(item->FCrLfInAsString);
             const int childIndent = frame.indent + (item->FCrLfInAsString ? 2 : 0);
-            if (open(child, childIndent))
+            if (Open(*child, childIndent, out))
                 stack.push_back({child, childIndent, 0});
             continue;
         }
-        out.Indented(frame.indent,
-                     {"</", item->Name(), item->FCrLfInAsString ? ">\r\n"sv : ">"sv});
+        Close(*item, frame.indent, out);
         stack.pop_back();
     }
 }
