@@ -2,6 +2,7 @@
 #include "ParserComponent.h"
 
 #include "xml/AttributeIndex.h"
+#include "xml/ByteScan.h"
 #include "xml/Entities.h"
 #include "xml/TextRules.h"
 
@@ -68,7 +69,7 @@ public:
     void Encoded(std::string_view text, int indent = 0, std::string_view end = {})
     {
         const size_t blanks = size_t(std::max(indent, 0));
-        const size_t fixed = blanks + 16 + end.size() + 16;
+        const size_t fixed = blanks + 16 + end.size() + kEncodeScratch;
         size_t room = fixed + 6 * text.size();
         if (FData.Capacity() - FData.Size() < room)
             room = fixed + text.size() + 5 * CountEncodable(text);
@@ -97,28 +98,6 @@ public:
             std::memcpy(d, bytes.data(), bytes.size());
         return d + bytes.size();
     }
-    // The count bytes at s, in a few fixed-size moves instead of a call: reads only those
-    // bytes, and writes only [d, d + count).
-    static char* PutBytes(char* d, const char* s, size_t count)
-    {
-        if (count >= 16) {
-            for (size_t i = 0; i + 16 < count; i += 16)
-                std::memcpy(d + i, s + i, 16);
-            std::memcpy(d + count - 16, s + count - 16, 16);
-        } else if (count >= 8) {
-            std::memcpy(d, s, 8);
-            std::memcpy(d + count - 8, s + count - 8, 8);
-        } else if (count >= 4) {
-            std::memcpy(d, s, 4);
-            std::memcpy(d + count - 4, s + count - 4, 4);
-        } else if (count > 0) {
-            d[0] = s[0];
-            d[count / 2] = s[count / 2];
-            d[count - 1] = s[count - 1];
-        }
-        return d + count;
-    }
-
 private:
     TByteBuffer FData;
 };
@@ -187,7 +166,7 @@ private:
             std::memcpy(d, item.FNameSlot, TXMLItem::kShortName);
             return d + item.FNameLength;
         }
-        return TSaveWriter::PutBytes(d, item.NameBytes(), item.FNameLength);
+        return bytescan::CopyFew(d, item.NameBytes(), item.FNameLength);
     }
     // The room a tag start, its end (four bytes at most) and what is stored past them need.
     static size_t PutTagRoom(const TXMLItem& item, size_t blanks)
