@@ -465,7 +465,8 @@ TEST(MemoryStreamTest, TwoPartWriteIsTwoWritesWhereItCannotBeTakenOver)
     }
 }
 
-// Growing a buffer keeps its bytes, wherever its block moves; Resize fills with zeros only.
+// Growing a buffer keeps its bytes, wherever its block moves, small or large; Resize fills
+// with zeros only.
 struct ByteBufferCase {
     size_t reserved;  // capacity made first
     size_t pieces;    // appended pieces of 37 bytes each
@@ -489,8 +490,11 @@ TEST_P(ByteBufferTest, GrowsKeepingItsBytes)
             buffer.SetSize(buffer.Size() + piece.size());
         }
         expected += piece;
-        ASSERT_EQ(buffer.View(), expected);
+        if (i % 1000 == 0) {
+            ASSERT_EQ(buffer.View(), expected);
+        }
     }
+    ASSERT_EQ(buffer.View(), expected);
     buffer.Resize(expected.size() + 5);
     EXPECT_EQ(buffer.View(), expected + std::string(5, '\0'));
     buffer.Resize(3);
@@ -504,7 +508,9 @@ TEST_P(ByteBufferTest, GrowsKeepingItsBytes)
 INSTANTIATE_TEST_SUITE_P(Sizes, ByteBufferTest,
                          ::testing::Values(ByteBufferCase{0, 1}, ByteBufferCase{0, 300},
                                            ByteBufferCase{37, 2}, ByteBufferCase{1 << 20, 40},
-                                           ByteBufferCase{5, 3000}));
+                                           ByteBufferCase{5, 3000},
+                                           // Large enough to ask for huge pages as it grows.
+                                           ByteBufferCase{size_t(3) << 20, 200000}));
 
 // --- Components --------------------------------------------------------------------------
 
