@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,31 +50,25 @@ public:
         *FData.Room(1) = c;
         FData.SetSize(FData.Size() + 1);
     }
-    // Indent blanks, then the parts, through one room and one size update.
-    void Indented(int indent, std::initializer_list<std::string_view> parts)
+    // Indent blanks, the encoded text, then CR LF when lineEnd is true.
+    void Encoded(std::string_view text, int indent, bool lineEnd)
     {
         const size_t blanks = size_t(std::max(indent, 0));
-        size_t room = blanks + 16;
-        for (const std::string_view part : parts)
-            room += part.size();
-        char* d = PutBlanks(FData.Room(room), blanks);
-        for (const std::string_view part : parts)
-            d = Put(d, part);
-        FData.SetSize(size_t(d - FData.Data()));
+        char* d = PutBlanks(EncodedRoom(text, blanks + 16 + 2), blanks);
+        d = EncodeInto(d, text);
+        std::memcpy(d, "\r\n", 2);
+        Written(d + (lineEnd ? 2 : 0));
     }
-    // Indent blanks, the encoded text, then end. The text is written into room made for its
-    // worst case (no replacement adds more than five bytes), or, where the room reserved so
-    // far is too small for that, for its exact need.
-    void Encoded(std::string_view text, int indent = 0, std::string_view end = {})
+    // ` name="value"` with the value encoded.
+    void Attribute(std::string_view name, std::string_view value)
     {
-        const size_t blanks = size_t(std::max(indent, 0));
-        const size_t fixed = blanks + 16 + end.size() + kEncodeScratch;
-        size_t room = fixed + 6 * text.size();
-        if (FData.Capacity() - FData.Size() < room)
-            room = fixed + text.size() + 5 * CountEncodable(text);
-        char* d = PutBlanks(FData.Room(room), blanks);
-        d = Put(EncodeInto(d, text), end);
-        FData.SetSize(size_t(d - FData.Data()));
+        char* d = EncodedRoom(value, name.size() + 4);
+        *d = ' ';
+        d = bytescan::CopyFew(d + 1, name.data(), name.size());
+        std::memcpy(d, "=\"", 2);
+        d = EncodeInto(d + 2, value);
+        *d = '"';
+        Written(d + 1);
     }
     // At least count bytes to write into, then Written with the end of what was written.
     char* Room(size_t count) { return FData.Room(count); }
@@ -92,13 +85,20 @@ public:
             std::memset(d, ' ', count);
         return d + count;
     }
-    static char* Put(char* d, std::string_view bytes)
-    {
-        if (!bytes.empty())  // an empty view may have no data pointer at all
-            std::memcpy(d, bytes.data(), bytes.size());
-        return d + bytes.size();
-    }
+
 private:
+    // Room for fixed bytes and text encoded: made for its worst case (no replacement adds more
+    // than five bytes), or, where the room reserved so far is too small for that, for its
+    // exact need.
+    char* EncodedRoom(std::string_view text, size_t fixed)
+    {
+        fixed += kEncodeScratch;
+        size_t room = fixed + 6 * text.size();
+        if (FData.Capacity() - FData.Size() < room)
+            room = fixed + text.size() + 5 * CountEncodable(text);
+        return FData.Room(room);
+    }
+
     TByteBuffer FData;
 };
 
@@ -210,7 +210,7 @@ inline bool TTreeWriter::Open(TXMLItem& item, int indent, TSaveWriter& out)
     }
     out.Written(PutEnd(d, ">\r\n", crlf ? 3 : 1));
     if (!noText)
-        out.Encoded(text, indent + (crlf ? 2 : 0), crlf ? "\r\n"sv : ""sv);
+        out.Encoded(text, indent + (crlf ? 2 : 0), crlf);
     return true;
 }
 
@@ -232,10 +232,10 @@ void TTreeWriter::WriteAttributes(const TXMLItem& item, TSaveWriter& out)
             found = eq == std::string::npos ? index->FindUnnamed() : index->FirstOfName(int(i));
         else if (eq == std::string::npos || i > 0)
             found = attributes.IndexOfName(name);
-        out.Indented(0, {" ", name, "=\""});
+        std::string_view value;
         if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
-            out.Encoded(std::string_view(lines[size_t(found)]).substr(name.size() + 1));
-        out.Append('"');
+            value = std::string_view(lines[size_t(found)]).substr(name.size() + 1);
+        out.Attribute(name, value);
     }
 }
 
