@@ -20,8 +20,6 @@
 namespace pelmora {
 namespace {
 
-using namespace std::string_view_literals;
-
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
 constexpr std::string_view kStyleSheetOpen = "<?xml-stylesheet type=\"text/xsl\" href=\"";
 constexpr std::string_view kStyleSheetClose = "\"?>\r\n";
