@@ -1,13 +1,94 @@
 #include "platform/Streams.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Memory.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace pelmora {
+
+TByteBuffer& TByteBuffer::operator=(TByteBuffer&& other) noexcept
+{
+    if (this != &other) {
+        Free();
+        FData = std::exchange(other.FData, nullptr);
+        FSize = std::exchange(other.FSize, 0);
+        FCapacity = std::exchange(other.FCapacity, 0);
+    }
+    return *this;
+}
+
+TByteBuffer::~TByteBuffer() { Free(); }
+
+void TByteBuffer::AdviseHugePages([[maybe_unused]] bool huge) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // The whole huge pages inside the block; the hint ends with the block, so that what the heap
+    // puts there later is not changed by it.
+    if (FCapacity < kHugePagesFrom)
+        return;
+    const uintptr_t page = uintptr_t(2) << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(FData) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(FData) + FCapacity) & ~(page - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first,
+                  huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#endif
+}
+
+void TByteBuffer::Free() noexcept
+{
+    AdviseHugePages(false);
+    std::free(FData);
+}
+
+void TByteBuffer::Reserve(size_t capacity)
+{
+    if (capacity <= FCapacity)
+        return;
+    // realloc may move the pages of a large block instead of its bytes, and fills nothing.
+    AdviseHugePages(false);
+    void* const block = std::realloc(FData, capacity);
+    if (block == nullptr) {
+        AdviseHugePages(true);
+        throw std::bad_alloc();
+    }
+    FData = static_cast<char*>(block);
+    FCapacity = capacity;
+    // A large buffer's first writes fault in a few huge pages instead of a small page each.
+    AdviseHugePages(true);
+}
+
+void TByteBuffer::Grow(size_t count)
+{
+    if (count > SIZE_MAX - FSize)
+        throw std::bad_alloc();
+    Reserve(std::max({FSize + count, 2 * FCapacity, size_t(64)}));
+}
+
+void TByteBuffer::Resize(size_t size)
+{
+    if (size > FSize)
+        std::memset(Room(size - FSize), 0, size - FSize);
+    FSize = size;
+}
+
+void TByteBuffer::Append(const void* bytes, size_t count)
+{
+    if (count == 0)
+        return;  // bytes may be null then
+    std::memcpy(Room(count), bytes, count);
+    FSize += count;
+}
 
 int64_t TStream::Size()
 {
@@ -115,10 +196,10 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count)
 {
-    const int64_t available = std::max<int64_t>(0, int64_t(FData.size()) - FPosition);
+    const int64_t available = std::max<int64_t>(0, int64_t(FData.Size()) - FPosition);
     const int64_t n = std::min(count, available);
     if (n > 0) {
-        std::memcpy(buffer, FData.data() + FPosition, size_t(n));
+        std::memcpy(buffer, FData.Data() + FPosition, size_t(n));
         FPosition += n;
     }
     return std::max<int64_t>(n, 0);
@@ -129,47 +210,34 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
     if (count <= 0)
         return 0;
     const size_t end = size_t(FPosition + count);
-    if (size_t(FPosition) >= FData.size()) {
-        // Writing at or past the end, the usual case: append without filling first.
-        FData.resize(size_t(FPosition));
-        FData.append(static_cast<const char*>(buffer), size_t(count));
-    } else {
-        if (end > FData.size())
-            FData.resize(end);
-        std::memcpy(FData.data() + FPosition, buffer, size_t(count));
-    }
+    // Writing past the end fills the gap with zeros first.
+    if (size_t(FPosition) > FData.Size())
+        FData.Resize(size_t(FPosition));
+    if (end > FData.Size())
+        FData.Room(end - FData.Size());
+    std::memcpy(FData.Data() + FPosition, buffer, size_t(count));
+    FData.SetSize(std::max(FData.Size(), end));
     FPosition = int64_t(end);
     return count;
 }
 
-bool TMemoryStream::Adopt(std::string& bytes)
+void TMemoryStream::WriteBuffer(TByteBuffer&& bytes, size_t head)
 {
-    // Only a plain memory stream: a derived one may write in its own way.
-    if (typeid(*this) != typeid(TMemoryStream) || !FData.empty() || FPosition != 0)
-        return false;
-    FData = std::move(bytes);
-    FPosition = int64_t(FData.size());
-    return true;
-}
-
-void TMemoryStream::WriteBuffer(std::string&& bytes)
-{
-    if (!Adopt(bytes))
-        TStream::WriteBuffer(bytes.data(), int64_t(bytes.size()));
-}
-
-void TMemoryStream::WriteBuffer(std::string&& bytes, size_t head)
-{
-    // Two writes into an empty stream leave it as taking the bytes over at once does.
-    if (!Adopt(bytes))
+    // Only an empty plain memory stream: a derived one may write in its own way. Two writes
+    // into an empty stream leave it as taking the block over does.
+    if (typeid(*this) != typeid(TMemoryStream) || FData.Size() != 0 || FPosition != 0) {
         TStream::WriteBuffer(std::move(bytes), head);
+        return;
+    }
+    FData = std::move(bytes);
+    FPosition = int64_t(FData.Size());
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     const int64_t base = origin == TSeekOrigin::soBeginning ? 0
                        : origin == TSeekOrigin::soCurrent   ? FPosition
-                                                            : int64_t(FData.size());
+                                                            : int64_t(FData.Size());
     const int64_t target = base + offset;
     if (target < 0)
         throw EStreamError("Stream seek error");

@@ -4,12 +4,62 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmora {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// Bytes in a block of their own whose room past the size is never filled: a writer puts bytes
+// straight into Room and then moves the size on, so nothing is written twice.
+class TByteBuffer {
+public:
+    TByteBuffer() = default;
+    explicit TByteBuffer(size_t capacity) { Reserve(capacity); }
+    TByteBuffer(TByteBuffer&& other) noexcept
+        : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+          FCapacity(std::exchange(other.FCapacity, 0)) {}
+    TByteBuffer& operator=(TByteBuffer&& other) noexcept;
+    TByteBuffer(const TByteBuffer&) = delete;
+    TByteBuffer& operator=(const TByteBuffer&) = delete;
+    ~TByteBuffer();
+
+    char* Data() { return FData; }
+    const char* Data() const { return FData; }
+    size_t Size() const { return FSize; }
+    size_t Capacity() const { return FCapacity; }
+    std::string_view View() const { return {FData, FSize}; }
+
+    // At least count writable bytes after the size, their contents unspecified; the size stays.
+    char* Room(size_t count)
+    {
+        if (FCapacity - FSize < count)
+            Grow(count);
+        return FData + FSize;
+    }
+    // Moves the size to size bytes, which must be within the capacity and written.
+    void SetSize(size_t size) { FSize = size; }
+    // Makes the capacity at least capacity bytes.
+    void Reserve(size_t capacity);
+    // Sets the size; the bytes added are zeros.
+    void Resize(size_t size);
+    void Append(const void* bytes, size_t count);
+    void Clear() { FSize = 0; }
+
+private:
+    // Makes room for count more bytes, at least doubling the capacity.
+    void Grow(size_t count);
+    // Where the system has them, asks for huge pages under a large block, or stops asking.
+    void AdviseHugePages(bool huge) noexcept;
+    void Free() noexcept;
+
+    char* FData = nullptr;  // from malloc, so that growing may move no bytes at all
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
 
 // A readable and writable sequence of bytes with a position.
 class TStream {
@@ -44,6 +94,12 @@ public:
     {
         WriteBuffer(bytes.data(), int64_t(head));
         WriteBuffer(bytes.data() + head, int64_t(bytes.size() - head));
+    }
+    // The same for a buffer the caller no longer needs: a stream may take its block over.
+    virtual void WriteBuffer(TByteBuffer&& bytes, size_t head)
+    {
+        WriteBuffer(bytes.Data(), int64_t(head));
+        WriteBuffer(bytes.Data() + head, int64_t(bytes.Size() - head));
     }
 };
 
@@ -105,25 +161,21 @@ private:
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::string bytes) : FData(std::move(bytes)) {}
+    explicit TMemoryStream(std::string_view bytes) { FData.Append(bytes.data(), bytes.size()); }
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() override { return int64_t(FData.size()); }
+    int64_t Size() override { return int64_t(FData.Size()); }
     using TStream::WriteBuffer;
-    // An empty plain memory stream adopts the bytes instead of copying them.
-    void WriteBuffer(std::string&& bytes) override;
-    void WriteBuffer(std::string&& bytes, size_t head) override;
+    // An empty plain memory stream adopts the buffer's block instead of copying its bytes.
+    void WriteBuffer(TByteBuffer&& bytes, size_t head) override;
 
-    const std::string& Bytes() const { return FData; }
-    void Clear() { FData.clear(); FPosition = 0; }
+    std::string_view Bytes() const { return FData.View(); }
+    void Clear() { FData.Clear(); FPosition = 0; }
 
 private:
-    // Takes the bytes over if this is an empty plain memory stream; false if they must be copied.
-    bool Adopt(std::string& bytes);
-
-    std::string FData;
+    TByteBuffer FData;
     int64_t FPosition = 0;
 };
 

@@ -162,4 +162,26 @@ inline const char* FindLast(const char* p, size_t length, char c)
 #endif
 }
 
+// Copies the count bytes at s to d in a few fixed-size moves instead of a library call,
+// reading only [s, s + count) and writing only [d, d + count); gives d + count.
+inline char* CopyFew(char* d, const char* s, size_t count)
+{
+    if (count >= 16) {
+        for (size_t i = 0; i + 16 < count; i += 16)
+            std::memcpy(d + i, s + i, 16);
+        std::memcpy(d + count - 16, s + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + count - 8, s + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + count - 4, s + count - 4, 4);
+    } else if (count > 0) {
+        d[0] = s[0];
+        d[count / 2] = s[count / 2];
+        d[count - 1] = s[count - 1];
+    }
+    return d + count;
+}
+
 } // namespace pelmora::bytescan

@@ -276,7 +276,8 @@ inline bool IsSpecial(char c)
 }
 
 // Each byte's encoded form, eight bytes to a row so that a row is copied whole: the bytes
-// past its length are written over by what follows.
+// past its length are written over by what follows. A CR is its own row; before an LF it is
+// replaced with the pair.
 struct TEncoded {
     char bytes[7];
     uint8_t length;
@@ -295,55 +296,71 @@ struct TEncodedTable {
 };
 constexpr TEncodedTable kEncoded;
 
-// Writes the replacement of the special byte at p (end - p bytes left) to d, with room for
-// eight bytes; gives how many bytes of text it replaced (a lone CR is copied as it is).
-inline size_t EncodeOne(const char* p, const char* end, char*& d)
+// The bytes encoding may replace among the sixteen at p, bit i for byte i.
+inline uint64_t EncodableMarks16(const char* p)
 {
-    if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
-        std::memcpy(d, "<br/>", 5);
-        d += 5;
-        return 2;
-    }
-    const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*p)];
-    std::memcpy(d, &row, 8);
-    d += row.length;
-    return 1;
+    const TVector v = Load16(p);
+    return Bits(TVector(TVector(v | 2) == '>') | TVector(TVector(v | 4) == '&') |
+                TVector(v == '\r'));
 }
 
-// Each byte of [p, end) through the table, with no branch on the bytes but the one for CR, which
-// texts seldom hold; d has room as for EncodeInto.
-inline char* EncodeEach(const char* p, const char* end, char* d)
+// The same for the 64 bytes at p.
+inline uint64_t EncodableMarks64(const char* p)
 {
-    while (p < end) {
-        if (*p == '\r') {
-            p += EncodeOne(p, end, d);
-            continue;
+    uint64_t marks = 0;
+#pragma GCC unroll 4
+    for (size_t i = 0; i < 64; i += 16)
+        marks |= EncodableMarks16(p + i) << i;
+    return marks;
+}
+
+// Encodes the text [p, end) to d a chunk of 64 bytes a step while p is before stop; p and d
+// move on by what was encoded. 128 bytes are readable from where any chunk starts and at least
+// kEncodeScratch bytes of room follow what is written, as EncodeInto's room gives. Every mark of
+// a chunk comes from its one mask and each gap goes as one 64-byte store, so the only branches
+// on the text are the loop's and the one for a CR, which texts seldom hold.
+inline void EncodeChunks(const char*& from, const char* stop, const char* end, char*& to)
+{
+    // In locals: stores through d could otherwise alias the references.
+    const char* p = from;
+    char* d = to;
+    while (p < stop) {
+        const char* const chunk = p;
+        const char* const next = end - chunk < 64 ? end : chunk + 64;
+        uint64_t marks;
+        if (next == chunk + 64) {
+            marks = EncodableMarks64(chunk);
+        } else {
+            // A text's last bytes: only the blocks that hold them.
+            marks = 0;
+            for (size_t i = 0; i < size_t(next - chunk); i += 16)
+                marks |= EncodableMarks16(chunk + i) << i;
+            marks &= (uint64_t(1) << (next - chunk)) - 1;
         }
-        const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*p++)];
-        std::memcpy(d, &row, 8);
-        d += row.length;
+        for (; marks != 0; marks &= marks - 1) {
+            const char* const at = chunk + __builtin_ctzll(marks);
+            std::memcpy(d, p, 64);
+            d += at - p;
+            if (*at == '\r' && at + 1 < end && at[1] == '\n') [[unlikely]] {
+                std::memcpy(d, "<br/>\0\0", 8);
+                d += 5;
+                p = at + 2;  // an LF is no mark, so no later mark of the chunk is passed
+                continue;
+            }
+            const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*at)];
+            std::memcpy(d, &row, 8);
+            d += row.length;
+            p = at + 1;
+        }
+        // The rest of the chunk, unless a CR LF ran past it.
+        if (p < next) {
+            std::memcpy(d, p, 64);
+            d += next - p;
+            p = next;
+        }
     }
-    return d;
-}
-
-// Writes the sixteen-byte block at p to d with its marked bytes replaced, none of them a CR, and
-// moves p and d past it. Gaps go as sixteen-byte stores read from the text, which must hold
-// sixteen more bytes after the block; d has room as for EncodeInto.
-inline void EncodeMarked(const char*& p, char*& d, uint32_t marked)
-{
-    const char* const block = p;
-    for (; marked != 0; marked &= marked - 1) {
-        const char* const at = block + FirstBit(marked);
-        std::memcpy(d, p, 16);
-        d += at - p;
-        const TEncoded& row = kEncoded.rows[static_cast<unsigned char>(*at)];
-        std::memcpy(d, &row, 8);
-        d += row.length;
-        p = at + 1;
-    }
-    std::memcpy(d, p, 16);
-    d += block + 16 - p;
-    p = block + 16;
+    from = p;
+    to = d;
 }
 
 } // namespace
@@ -513,41 +530,29 @@ size_t CountEncodable(std::string_view text)
 char* EncodeInto(char* out, std::string_view text)
 {
     // The five replacements in their order give the same result as one pass: none of them
-    // inserts text that a later one would match. Each block stored whole stays inside the room:
-    // d is at most five bytes per special byte passed ahead of where p stands in the text, and
-    // the room has sixteen bytes to spare.
+    // inserts text that a later one would match. d is at most five bytes per special byte
+    // passed ahead of where p stands in the text, so a store of 64 bytes at d stays in the room.
     char* d = out;
     const char* p = text.data();
     const char* const end = p + text.size();
-    const auto special = [](TVector v) {
-        return TVector(TVector(v | 2) == '>') | TVector(TVector(v | 4) == '&') |
-               TVector(v == '\r');
-    };
-    while (end - p >= 16) {
-        const TVector v = Load16(p);
-        const uint32_t marked = Bits(special(v));
-        if (marked == 0) {
-            std::memcpy(d, &v, 16);
-            p += 16;
-            d += 16;
-        } else if (end - p >= 32 && Bits(TVector(v == '\r')) == 0) {
-            // Every replacement of the block from its flags, without a search for each; with
-            // no CR in it, no CR LF pair is cut at its end.
-            EncodeMarked(p, d, marked);
-        } else {
-            std::memcpy(d, &v, 16);
-            const size_t at = FirstBit(marked);
-            p += at;
-            d += at;
-            p += EncodeOne(p, end, d);
-        }
+    if (end - p >= 128)
+        EncodeChunks(p, end - 127, end, d);
+    // The last bytes (fewer than 128) from a copy with room to read past them; only the block
+    // that holds their end needs its bytes past them set.
+    if (p < end) {
+        alignas(16) char rest[192];
+        const size_t count = size_t(end - p);
+        std::memset(rest + (count & ~size_t(15)), 0, 16);
+        const char* const restEnd = CopyFew(rest, p, count);
+        const char* q = rest;
+        EncodeChunks(q, restEnd, restEnd, d);
     }
-    return EncodeEach(p, end, d);
+    return d;
 }
 
 std::string EncodeEntities(std::string_view text)
 {
-    std::string out(text.size() + 5 * CountEncodable(text) + 16, '\0');
+    std::string out(text.size() + 5 * CountEncodable(text) + kEncodeScratch, '\0');
     out.resize(size_t(EncodeInto(out.data(), text) - out.data()));
     return out;
 }

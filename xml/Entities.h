@@ -35,8 +35,10 @@ char* DecodeRepeatedInto(char* out, std::string_view text, uint64_t passes);
 
 // How many bytes of text encoding may replace; each takes at most six bytes.
 size_t CountEncodable(std::string_view text);
-// EncodeEntities into out, which has room for text.size() + 5 * CountEncodable(text) + 16
-// bytes (the last 16 are written over as scratch); gives the end of what was written.
+// The room EncodeInto may write over past what it writes.
+inline constexpr size_t kEncodeScratch = 64;
+// EncodeEntities into out, which has room for text.size() + 5 * CountEncodable(text) +
+// kEncodeScratch bytes (the last ones written over as scratch); gives the end of what was written.
 char* EncodeInto(char* out, std::string_view text);
 
 } // namespace pelmora

@@ -2,16 +2,17 @@
 #include "ParserComponent.h"
 
 #include "xml/AttributeIndex.h"
+#include "xml/ByteScan.h"
 #include "xml/Entities.h"
 #include "xml/TextRules.h"
 
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
+#include "platform/Streams.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,69 +20,58 @@
 namespace pelmora {
 namespace {
 
-using namespace std::string_view_literals;
-
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
 constexpr std::string_view kStyleSheetOpen = "<?xml-stylesheet type=\"text/xsl\" href=\"";
 constexpr std::string_view kStyleSheetClose = "\"?>\r\n";
 
-// Writes into a string of its own through a pointer, so appending needs no size updates; the
-// string is filled a step ahead of the writing, so reserved room never written is never touched.
+// Writes into a buffer of its own through a pointer, so appending needs no size updates; the
+// buffer's room is never filled, so each byte of the output is written once.
 class TSaveWriter {
 public:
-    explicit TSaveWriter(size_t capacity = 0) { FData.reserve(capacity); }
+    explicit TSaveWriter(size_t capacity = 0) : FData(capacity) {}
     TSaveWriter(const TSaveWriter&) = delete;
     TSaveWriter& operator=(const TSaveWriter&) = delete;
 
-    std::string_view Bytes() const { return {FData.data(), FUsed}; }
+    std::string_view Bytes() const { return FData.View(); }
     // The bytes written, handed over uncopied; the writer is left empty.
-    std::string Take()
-    {
-        FData.resize(FUsed);
-        FUsed = 0;
-        return std::move(FData);
-    }
+    TByteBuffer Take() { return std::move(FData); }
 
     void Append(std::string_view bytes)
     {
         if (bytes.empty())
             return;  // an empty view may have no data pointer at all
-        std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
-        FUsed += bytes.size();
+        std::memcpy(FData.Room(bytes.size()), bytes.data(), bytes.size());
+        FData.SetSize(FData.Size() + bytes.size());
     }
     void Append(char c)
     {
-        *Room(1) = c;
-        ++FUsed;
+        *FData.Room(1) = c;
+        FData.SetSize(FData.Size() + 1);
     }
-    // Indent blanks, then the parts, through one room and one size update.
-    void Indented(int indent, std::initializer_list<std::string_view> parts)
+    // Indent blanks, the encoded text, then CR LF when lineEnd is true.
+    void Encoded(std::string_view text, int indent, bool lineEnd)
     {
         const size_t blanks = size_t(std::max(indent, 0));
-        size_t room = blanks + 16;
-        for (const std::string_view part : parts)
-            room += part.size();
-        char* d = PutBlanks(Room(room), blanks);
-        for (const std::string_view part : parts)
-            d = Put(d, part);
-        FUsed = size_t(d - FData.data());
+        char* d = PutBlanks(EncodedRoom(text, blanks + 16 + 2), blanks);
+        d = EncodeInto(d, text);
+        std::memcpy(d, "\r\n", 2);
+        Written(d + (lineEnd ? 2 : 0));
     }
-    // Indent blanks, the encoded text, then end. The text is written into room made for its
-    // worst case (no replacement adds more than five bytes), or, where the room filled so far
-    // is too small for that, for its exact need.
-    void Encoded(std::string_view text, int indent = 0, std::string_view end = {})
+    // ` name="value"` with the value encoded.
+    void Attribute(std::string_view name, std::string_view value)
     {
-        const size_t blanks = size_t(std::max(indent, 0));
-        const size_t fixed = blanks + 16 + end.size() + 16;
-        size_t room = fixed + 6 * text.size();
-        if (FData.size() - FUsed < room)
-            room = fixed + text.size() + 5 * CountEncodable(text);
-        char* d = PutBlanks(Room(room), blanks);
-        d = Put(EncodeInto(d, text), end);
-        FUsed = size_t(d - FData.data());
+        char* d = EncodedRoom(value, name.size() + 4);
+        *d = ' ';
+        d = bytescan::CopyFew(d + 1, name.data(), name.size());
+        std::memcpy(d, "=\"", 2);
+        d = EncodeInto(d + 2, value);
+        *d = '"';
+        Written(d + 1);
     }
+    // At least count bytes to write into, then Written with the end of what was written.
+    char* Room(size_t count) { return FData.Room(count); }
+    void Written(const char* end) { FData.SetSize(size_t(end - FData.Data())); }
 
-private:
     // Indents are short: sixteen blanks stored at once, reaching into the room's end.
     static char* PutBlanks(char* d, size_t count)
     {
@@ -93,25 +83,21 @@ private:
             std::memset(d, ' ', count);
         return d + count;
     }
-    static char* Put(char* d, std::string_view bytes)
+
+private:
+    // Room for fixed bytes and text encoded: made for its worst case (no replacement adds more
+    // than five bytes), or, where the room reserved so far is too small for that, for its
+    // exact need.
+    char* EncodedRoom(std::string_view text, size_t fixed)
     {
-        if (!bytes.empty())  // an empty view may have no data pointer at all
-            std::memcpy(d, bytes.data(), bytes.size());
-        return d + bytes.size();
-    }
-    char* Room(size_t count)
-    {
-        // The filled room doubles up to steps of 64 KiB: a short text stays cheap, and a
-        // step's filler is still in the cache when it is written over.
-        if (FData.size() - FUsed < count) {
-            const size_t step = std::clamp(FData.size(), size_t(256), size_t(64 * 1024));
-            FData.resize(FUsed + std::max(count, step));
-        }
-        return FData.data() + FUsed;
+        fixed += kEncodeScratch;
+        size_t room = fixed + 6 * text.size();
+        if (FData.Capacity() - FData.Size() < room)
+            room = fixed + text.size() + 5 * CountEncodable(text);
+        return FData.Room(room);
     }
 
-    std::string FData;  // its first FUsed bytes are written, the rest filler
-    size_t FUsed = 0;
+    TByteBuffer FData;
 };
 
 // What the extension test of SaveToFile sees: from the last "." on, unless a backslash or a
@@ -152,6 +138,13 @@ public:
     }
 
 private:
+    // The item's text as saving writes it: the one place where a save fetches a text.
+    static std::string_view SavedText(const TXMLItem& item) { return item.Text(); }
+    // True when the text trimmed is empty; most texts start with a byte that decides it.
+    static bool IsBlank(std::string_view text)
+    {
+        return text.empty() || (static_cast<unsigned char>(text[0]) <= 32 && IsTrimmedEmpty(text));
+    }
     static bool HasAttributes(const TXMLItem& item)
     {
         // Asking for the list parses a loaded tag's waiting attribute bytes.
@@ -159,7 +152,65 @@ private:
     }
     // ` name="value"` for each attribute line.
     static void WriteAttributes(const TXMLItem& item, TSaveWriter& out);
+    // Indent blanks, then "<" (or "</" for an end tag) and the name; room as PutTagRoom gives.
+    static char* PutTagStart(char* d, const TXMLItem& item, size_t blanks, bool end)
+    {
+        d = TSaveWriter::PutBlanks(d, blanks);
+        d[0] = '<';
+        d[1] = '/';
+        d += end ? 2 : 1;
+        // A short name is its slot's eight bytes stored whole, reaching into the room's end.
+        if (item.FNameLength <= TXMLItem::kShortName) {
+            std::memcpy(d, item.FNameSlot, TXMLItem::kShortName);
+            return d + item.FNameLength;
+        }
+        return bytescan::CopyFew(d, item.NameBytes(), item.FNameLength);
+    }
+    // The room a tag start, its end (four bytes at most) and what is stored past them need.
+    static size_t PutTagRoom(const TXMLItem& item, size_t blanks)
+    {
+        return blanks + item.FNameLength + 40;
+    }
+    // The first length bytes of end, four of them stored whole; room as PutTagRoom gives.
+    static char* PutEnd(char* d, const char* end, size_t length)
+    {
+        std::memcpy(d, end, 4);
+        return d + length;
+    }
+    // Writes the opening of item at indent (its whole element when it is empty, with its
+    // text); false when it was written whole.
+    static bool Open(TXMLItem& item, int indent, TSaveWriter& out);
+    // Writes the end tag of item at indent.
+    static void Close(const TXMLItem& item, int indent, TSaveWriter& out)
+    {
+        const size_t blanks = size_t(std::max(indent, 0));
+        char* d = PutTagStart(out.Room(PutTagRoom(item, blanks)), item, blanks, true);
+        out.Written(PutEnd(d, ">\r\n", item.FCrLfInAsString ? 3 : 1));
+    }
 };
+
+inline bool TTreeWriter::Open(TXMLItem& item, int indent, TSaveWriter& out)
+{
+    const bool crlf = item.FCrLfInAsString;
+    const std::string_view text = SavedText(item);
+    const bool noText = IsBlank(text);
+    const bool empty = noText && item.FCount == 0;
+    const size_t blanks = size_t(std::max(indent, 0));
+    char* d = PutTagStart(out.Room(PutTagRoom(item, blanks)), item, blanks, false);
+    if (HasAttributes(item)) {
+        out.Written(d);
+        WriteAttributes(item, out);
+        d = out.Room(8);
+    }
+    if (empty) {
+        out.Written(PutEnd(d, "/>\r\n", crlf ? 4 : 2));
+        return false;
+    }
+    out.Written(PutEnd(d, ">\r\n", crlf ? 3 : 1));
+    if (!noText)
+        out.Encoded(text, indent + (crlf ? 2 : 0), crlf);
+    return true;
+}
 
 void TTreeWriter::WriteAttributes(const TXMLItem& item, TSaveWriter& out)
 {
@@ -179,10 +230,10 @@ void TTreeWriter::WriteAttributes(const TXMLItem& item, TSaveWriter& out)
             found = eq == std::string::npos ? index->FindUnnamed() : index->FirstOfName(int(i));
         else if (eq == std::string::npos || i > 0)
             found = attributes.IndexOfName(name);
-        out.Indented(0, {" ", name, "=\""});
+        std::string_view value;
         if (found >= 0 && name.size() + 1 < lines[size_t(found)].size())
-            out.Encoded(std::string_view(lines[size_t(found)]).substr(name.size() + 1));
-        out.Append('"');
+            value = std::string_view(lines[size_t(found)]).substr(name.size() + 1);
+        out.Attribute(name, value);
     }
 }
 
@@ -218,7 +269,7 @@ std::string TXMLItem::AsString(int indent)
 {
     TSaveWriter out;
     TTreeWriter::Write(*this, indent, out);
-    return out.Take();
+    return std::string(out.Bytes());
 }
 
 void TXMLItem::WriteTo(std::string& text, int indent)
@@ -230,25 +281,6 @@ void TXMLItem::WriteTo(std::string& text, int indent)
 
 void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
 {
-    // Writes the opening of item; false when it was written whole as an empty tag.
-    const auto open = [&out](TXMLItem* item, int n) {
-        const bool crlf = item->FCrLfInAsString;
-        const bool noText = IsTrimmedEmpty(item->Text());
-        const bool empty = noText && item->FCount == 0;
-        const std::string_view end =
-            empty ? (crlf ? "/>\r\n"sv : "/>"sv) : (crlf ? ">\r\n"sv : ">"sv);
-        if (HasAttributes(*item)) {
-            out.Indented(n, {"<", item->Name()});
-            WriteAttributes(*item, out);
-            out.Append(end);
-        } else {
-            out.Indented(n, {"<", item->Name(), end});
-        }
-        if (!noText)
-            out.Encoded(item->Text(), n + (crlf ? 2 : 0), crlf ? "\r\n"sv : ""sv);
-        return !empty;
-    };
-
     // An explicit stack instead of recursion, so that any depth can be written.
     struct Frame {
         TXMLItem* item;
@@ -256,7 +288,7 @@ void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
         size_t next;
     };
     std::vector<Frame> stack;
-    if (open(&root, indent))
+    if (Open(root, indent, out))
         stack.push_back({&root, indent, 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -267,12 +299,11 @@ void TTreeWriter::Write(TXMLItem& root, int indent, TSaveWriter& out)
             if (child->FCrLfInAsString != item->FCrLfInAsString)
                 child->SetCrLfInAsString(item->FCrLfInAsString);
             const int childIndent = frame.indent + (item->FCrLfInAsString ? 2 : 0);
-            if (open(child, childIndent))
+            if (Open(*child, childIndent, out))
                 stack.push_back({child, childIndent, 0});
             continue;
         }
-        out.Indented(frame.indent,
-                     {"</", item->Name(), item->FCrLfInAsString ? ">\r\n"sv : ">"sv});
+        Close(*item, frame.indent, out);
         stack.pop_back();
     }
 }
@@ -299,7 +330,7 @@ void TLumXMLParser::WriteDocument(TStream& stream, bool isStyleSheet)
     }
     const size_t head = out.Bytes().size();
     TTreeWriter::Write(*FRoot, 2, out);
-    // One string for head and tree, which an empty memory stream takes over uncopied.
+    // One buffer for head and tree, which an empty memory stream takes over uncopied.
     stream.WriteBuffer(out.Take(), head);
 }
 

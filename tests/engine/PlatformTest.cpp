@@ -438,35 +438,108 @@ TEST(MemoryStreamTest, DerivedStreamSeesEveryWrite)
     EXPECT_EQ(stream.Bytes(), "moved bytescopied");
 }
 
+// A buffer holding bytes, as a writer fills one: through its room, then the size moved on.
+pelmora::TByteBuffer BufferOf(std::string_view bytes)
+{
+    pelmora::TByteBuffer buffer;
+    std::memcpy(buffer.Room(bytes.size()), bytes.data(), bytes.size());
+    buffer.SetSize(bytes.size());
+    return buffer;
+}
+
 TEST(MemoryStreamTest, EmptyStreamTakesATwoPartWriteOver)
 {
-    std::string bytes = "head" + std::string(100, 'x');  // long enough to own a heap buffer
-    const std::string expected = bytes;
-    const char* const buffer = bytes.data();
+    const std::string expected = "head" + std::string(100, 'x');
+    pelmora::TByteBuffer bytes = BufferOf(expected);
+    const char* const buffer = bytes.Data();
     pelmora::TMemoryStream stream;
     stream.WriteBuffer(std::move(bytes), 4);
     EXPECT_EQ(stream.Bytes(), expected);
     EXPECT_EQ(stream.Bytes().data(), buffer);
     EXPECT_EQ(stream.Position(), int64_t(expected.size()));
+    EXPECT_EQ(bytes.Size(), 0u);
+    // The stream goes on from there like any other.
+    stream.WriteBuffer("!"s);
+    EXPECT_EQ(stream.Bytes(), expected + "!");
 }
 
 TEST(MemoryStreamTest, TwoPartWriteIsTwoWritesWhereItCannotBeTakenOver)
 {
-    // A derived stream and a stream that already holds bytes.
-    CountingMemoryStream derived;
-    derived.WriteBuffer("head+rest"s, 5);
-    EXPECT_EQ(derived.asked, 9);
-    EXPECT_EQ(derived.Bytes(), "head+rest");
-    pelmora::TMemoryStream filled("0123456789"s);
-    filled.SetPosition(2);
-    filled.WriteBuffer("ab+cd"s, 3);
-    EXPECT_EQ(filled.Bytes(), "01ab+cd789");
-    EXPECT_EQ(filled.Position(), 7);
-    enginetest::LimitedStream limited(1 << 10);
-    limited.WriteBuffer("head+rest"s, 5);
-    EXPECT_EQ(limited.writes, (std::vector<int64_t>{5, 4}));
-    EXPECT_EQ(limited.Bytes(), "head+rest");
+    // A derived stream and a stream that already holds bytes, handed strings and buffers.
+    for (const bool buffer : {false, true}) {
+        SCOPED_TRACE(buffer ? "buffer" : "string");
+        const auto write = [buffer](pelmora::TStream& stream, std::string bytes, size_t head) {
+            if (buffer)
+                stream.WriteBuffer(BufferOf(bytes), head);
+            else
+                stream.WriteBuffer(std::move(bytes), head);
+        };
+        CountingMemoryStream derived;
+        write(derived, "head+rest", 5);
+        EXPECT_EQ(derived.asked, 9);
+        EXPECT_EQ(derived.Bytes(), "head+rest");
+        pelmora::TMemoryStream filled("0123456789"s);
+        filled.SetPosition(2);
+        write(filled, "ab+cd", 3);
+        EXPECT_EQ(filled.Bytes(), "01ab+cd789");
+        EXPECT_EQ(filled.Position(), 7);
+        pelmora::TMemoryStream moved;
+        moved.SetPosition(3);
+        write(moved, "ab", 1);
+        EXPECT_EQ(moved.Bytes(), "\0\0\0ab"s);
+        enginetest::LimitedStream limited(1 << 10);
+        write(limited, "head+rest", 5);
+        EXPECT_EQ(limited.writes, (std::vector<int64_t>{5, 4}));
+        EXPECT_EQ(limited.Bytes(), "head+rest");
+    }
 }
+
+// Growing a buffer keeps its bytes, wherever its block moves, small or large; Resize fills
+// with zeros only.
+struct ByteBufferCase {
+    size_t reserved;  // capacity made first
+    size_t pieces;    // appended pieces of 37 bytes each
+};
+
+class ByteBufferTest : public ::testing::TestWithParam<ByteBufferCase> {};
+
+TEST_P(ByteBufferTest, GrowsKeepingItsBytes)
+{
+    pelmora::TByteBuffer buffer(GetParam().reserved);
+    EXPECT_GE(buffer.Capacity(), GetParam().reserved);
+    std::string expected;
+    for (size_t i = 0; i < GetParam().pieces; ++i) {
+        const std::string piece(37, char('a' + i % 26));
+        if (i % 2 == 0) {
+            buffer.Append(piece.data(), piece.size());
+        } else {
+            char* room = buffer.Room(piece.size());
+            ASSERT_GE(buffer.Capacity() - buffer.Size(), piece.size());
+            std::memcpy(room, piece.data(), piece.size());
+            buffer.SetSize(buffer.Size() + piece.size());
+        }
+        expected += piece;
+        if (i % 1000 == 0) {
+            ASSERT_EQ(buffer.View(), expected);
+        }
+    }
+    ASSERT_EQ(buffer.View(), expected);
+    buffer.Resize(expected.size() + 5);
+    EXPECT_EQ(buffer.View(), expected + std::string(5, '\0'));
+    buffer.Resize(3);
+    EXPECT_EQ(buffer.View(), expected.substr(0, 3));
+    pelmora::TByteBuffer moved = std::move(buffer);
+    EXPECT_EQ(moved.View(), expected.substr(0, 3));
+    EXPECT_EQ(buffer.Size(), 0u);
+    EXPECT_EQ(buffer.Data(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ByteBufferTest,
+                         ::testing::Values(ByteBufferCase{0, 1}, ByteBufferCase{0, 300},
+                                           ByteBufferCase{37, 2}, ByteBufferCase{1 << 20, 40},
+                                           ByteBufferCase{5, 3000},
+                                           // Large enough to ask for huge pages as it grows.
+                                           ByteBufferCase{size_t(3) << 20, 200000}));
 
 // --- Components --------------------------------------------------------------------------
 

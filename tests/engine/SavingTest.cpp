@@ -48,7 +48,7 @@ std::string SaveToString(TLumXMLParser& parser, bool isStyleSheet = false)
 {
     TMemoryStream stream;
     parser.SaveToStream(stream, isStyleSheet);
-    return stream.Bytes();
+    return std::string(stream.Bytes());
 }
 
 // A small document: attributes, texts with markup characters, an empty element; view.xsl.
@@ -102,6 +102,53 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"CrBeforeCrLf", "\r\r\n", "\r<br/>"},
                       TextCase{"LfAfterCrLf", "\r\n\n", "<br/>\n"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+// The five replacements as written down: each over the whole result of the one before.
+std::string EncodeStepByStep(std::string text)
+{
+    const std::pair<std::string, std::string> steps[] = {
+        {"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}, {"\r\n", "<br/>"}};
+    for (const auto& [from, to] : steps) {
+        for (size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// Each special byte (and CR LF, and a lone CR) at every offset around the 16-, 64- and 128-byte
+// steps the encoder takes, in texts ending just after it, a little later, or well past it.
+class EncodeBoundaryTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EncodeBoundaryTest, EveryOffsetAsStepByStep)
+{
+    const std::string special = GetParam();
+    for (size_t at = 0; at < 200; ++at) {
+        for (const size_t tail : {size_t(0), size_t(1), size_t(15), size_t(70)}) {
+            std::string text(at, 'x');
+            text += special;
+            text += std::string(tail, 'y');
+            // A second special further on, so that a chunk holds two marks with a gap.
+            if (tail == 70)
+                text[at + special.size() + 40] = '&';
+            ASSERT_EQ(EncodeEntities(text), EncodeStepByStep(text)) << at << ", " << tail;
+        }
+    }
+    // Texts made only of it, of every length up to past two chunks.
+    std::string dense;
+    while (dense.size() < 300) {
+        ASSERT_EQ(EncodeEntities(dense), EncodeStepByStep(dense)) << dense.size();
+        dense += special;
+    }
+}
+
+const char* const kSpecialNames[] = {"Amp", "Lt", "Gt", "Quot", "CrLf", "LoneCr", "CrCrLf", "Lf"};
+
+INSTANTIATE_TEST_SUITE_P(Specials, EncodeBoundaryTest,
+                         ::testing::Values("&", "<", ">", "\"", "\r\n", "\r", "\r\r\n", "\n"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return std::string(kSpecialNames[info.index]);
+                         });
 
 // --- The element writer ------------------------------------------------------------------
 
