@@ -73,6 +73,7 @@ void TXMLItem::ReleaseOwn() noexcept
     FItems.release(FCount, *FStore);
     FText = nullptr;
     FTextLength = 0;
+    FRawText = 0;
 }
 
 void TXMLItem::DestroyChildren() noexcept
@@ -127,6 +128,7 @@ void TXMLItem::ClearKeepingMemory()
         FItems.forget(FCount);
         FText = nullptr;
         FNameLength = FTextLength = 0;
+        FRawText = 0;
         FAttributes = 0;
     } else {
         DestroyChildren();

@@ -72,6 +72,9 @@ private:
     // mayDecode is false when the piece holds no "&" (a text token never holds a "<") or is
     // decoded already.
     void Text(TXMLItem& item, std::string_view piece, bool mayDecode);
+    // The first text of item, which has none: its raw bytes, cleaned and decoded when first
+    // read; as Text with the token's cleaned bytes would make it then.
+    void FirstText(TXMLItem& item, const TXMLTokenizer& tokenizer);
     // A CDATA section's bytes as a piece of item's text.
     void CDataText(TXMLItem& item, std::string_view piece);
     // settled: the piece is a CDATA section, which later pieces do not decode either.
@@ -95,6 +98,12 @@ private:
 
 void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
 {
+    // Texts are kept raw and decoded when first read, so the scan need not decode them.
+    struct TDecodingRestore {
+        TXMLTokenizer& tokenizer;
+        ~TDecodingRestore() { tokenizer.SetDecodesTexts(true); }
+    } restore{tokenizer};
+    tokenizer.SetDecodesTexts(false);
     FItem.ClearKeepingMemory();
     FItem.SetName({});
     TXMLItem* current = &FItem;
@@ -114,6 +123,8 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
                     Text(*current, tokenizer.DecodedText(), false);
                 else if (tokenizer.TokenIsCData()) [[unlikely]]
                     CDataText(*current, tokenizer.TokenTextView());
+                else if (current->FText == nullptr && current->FTextLength == 0)
+                    FirstText(*current, tokenizer);
                 else
                     Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
             } else if (token == xtEndTag) {
@@ -210,6 +221,52 @@ void TTreeBuilder::Text(TXMLItem& item, std::string_view piece, bool mayDecode)
         DecodeAsText(item, piece);
     }
     item.Changed();
+}
+
+void TTreeBuilder::FirstText(TXMLItem& item, const TXMLTokenizer& tokenizer)
+{
+    const std::string_view raw = tokenizer.TokenRawView();
+    if (raw.empty()) {
+        Text(item, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
+        return;
+    }
+    if (raw.size() > UINT32_MAX)
+        throw std::length_error("a text of 4 GiB or more");
+    auto* const block = static_cast<char*>(item.Store().Allocate(raw.size()));
+    CopyBytes(block, raw);
+    item.FText = block;
+    item.FTextLength = uint32_t(raw.size());
+    // A text token holds no "<", so only a "&" can make decoding change it.
+    item.FRawText = uint8_t((tokenizer.TokenNeedsCleaning() ? TXMLItem::kRawClean : 0) |
+                            (tokenizer.TokenHasAmpersand() ? TXMLItem::kRawDecode : 0));
+    item.Changed();
+}
+
+void TXMLItem::SettleRawText() const
+{
+    // Nothing changes until the text's new block is made, so a failure leaves the raw bytes.
+    TItemStore& store = *FStore;
+    const std::string_view raw(FText, FTextLength);
+    std::string_view from = raw;
+    char* cleaned = nullptr;
+    if (FRawText & kRawClean) {
+        cleaned = static_cast<char*>(store.Allocate(raw.size()));
+        from = std::string_view(cleaned, size_t(CleanInto(cleaned, raw) - cleaned));
+    }
+    char* block = cleaned;
+    size_t length = from.size();
+    if (FRawText & kRawDecode) {
+        block = static_cast<char*>(store.Allocate(raw.size()));
+        length = size_t(DecodeInto(block, from) - block);
+        if (cleaned != nullptr)
+            store.Release(cleaned, raw.size());
+    }
+    // Cleaning and decoding keep a byte above 32, so the text is never emptied.
+    block = static_cast<char*>(store.Shrink(block, raw.size(), length));
+    store.Release(const_cast<char*>(FText), FTextLength);
+    FText = block;
+    FTextLength = uint32_t(length);
+    FRawText = 0;
 }
 
 void TTreeBuilder::CDataText(TXMLItem& item, std::string_view piece)
