@@ -168,6 +168,7 @@ private:
     bool FNotify = true;
     bool FCrLfInAsString = true;
     mutable uint8_t FRawText = 0;  // kRawClean and kRawDecode: what the text's bytes still need
+    bool FItemsExact = false;      // the child list's block holds just its count
 };
 
 inline void TXMLItem::Assign(const char*& field, uint32_t& length, std::string_view bytes)
@@ -214,7 +215,7 @@ inline TXMLItem* TXMLItem::AddChild()
     child->FParser = FParser;
     child->FStore = &store;
     try {
-        FItems.push_back(child, FCount, store);
+        FItems.push_back(child, FCount, store, FItemsExact);
     } catch (...) {
         store.Release(block, sizeof(TXMLItem));
         throw;

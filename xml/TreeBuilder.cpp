@@ -134,6 +134,10 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
                         FPending.erase(it);
                     }
                 }
+                // A closed element's child list has all it will get from the load.
+                if (current->FCount > 2)
+                    current->FItems.make_exact(current->FCount, *current->FStore,
+                                               current->FItemsExact);
                 // Climbing never leaves the item being loaded.
                 current = current == &FItem ? nullptr : current->FParent;
             } else if (token == xtEmptyTag) {
