@@ -8,6 +8,7 @@
 #include "xml/TextRules.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -248,28 +249,38 @@ void TTreeBuilder::FirstText(TXMLItem& item, const TXMLTokenizer& tokenizer)
 
 void TXMLItem::SettleRawText() const
 {
-    // Nothing changes until the text's new block is made, so a failure leaves the raw bytes.
-    TItemStore& store = *FStore;
+    // Worked on aside, on the stack for the usual short text, so that nothing changes until the
+    // result is in; it goes back into the text's own block when its size class still fits.
+    constexpr size_t kOnStack = 2048;
+    char stack[2 * kOnStack];
     const std::string_view raw(FText, FTextLength);
-    std::string_view from = raw;
-    char* cleaned = nullptr;
-    if (FRawText & kRawClean) {
-        cleaned = static_cast<char*>(store.Allocate(raw.size()));
-        from = std::string_view(cleaned, size_t(CleanInto(cleaned, raw) - cleaned));
+    std::unique_ptr<char[]> heap;
+    char* first = stack;
+    char* second = stack + kOnStack;
+    if (raw.size() > kOnStack) {
+        heap.reset(new char[2 * raw.size()]);
+        first = heap.get();
+        second = first + raw.size();
     }
-    char* block = cleaned;
-    size_t length = from.size();
+    std::string_view text = raw;
+    if (FRawText & kRawClean)
+        text = std::string_view(first, size_t(CleanInto(first, text) - first));
     if (FRawText & kRawDecode) {
-        block = static_cast<char*>(store.Allocate(raw.size()));
-        length = size_t(DecodeInto(block, from) - block);
-        if (cleaned != nullptr)
-            store.Release(cleaned, raw.size());
+        char* const out = text.data() == first ? second : first;
+        text = std::string_view(out, size_t(DecodeInto(out, text) - out));
     }
-    // Cleaning and decoding keep a byte above 32, so the text is never emptied.
-    block = static_cast<char*>(store.Shrink(block, raw.size(), length));
-    store.Release(const_cast<char*>(FText), FTextLength);
+    TItemStore& store = *FStore;
+    char* block = const_cast<char*>(FText);
+    if (text.empty() || TItemStore::Capacity(text.size()) != TItemStore::Capacity(raw.size())) {
+        char* const moved =
+            text.empty() ? nullptr : static_cast<char*>(store.Allocate(text.size()));
+        store.Release(block, raw.size());
+        block = moved;
+    }
+    if (block != nullptr)
+        std::memcpy(block, text.data(), text.size());
     FText = block;
-    FTextLength = uint32_t(length);
+    FTextLength = uint32_t(text.size());
     FRawText = 0;
 }
 
