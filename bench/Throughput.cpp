@@ -460,7 +460,8 @@ void RegisterLoadUse(const std::string& dataDir, int repetitions, const TLoadUse
             row.Mode = kReused;
             row.IsReference = reference;
             row.Bytes = FileBytes(path);
-            row.Key = std::string(use.Prefix) + "/" + name + "/" + (reference ? "pugixml" : "ours");
+            row.Key = std::string(use.Prefix) + "/" + name + "/" +
+                      (reference ? "pugixml" : "ours");
             auto parser = std::make_shared<std::unique_ptr<TLumXMLParser>>();
             auto document = std::make_shared<std::unique_ptr<pugi::xml_document>>();
             auto* benchmark = Register(

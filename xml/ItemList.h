@@ -77,7 +77,8 @@ public:
             return;
         const size_t capacity = Capacity(size, false);
         if (!SameBlock(size, capacity))
-            FMany = static_cast<T**>(store.Shrink(FMany, capacity * sizeof(T*), size * sizeof(T*)));
+            FMany = static_cast<T**>(
+                store.Shrink(FMany, capacity * sizeof(T*), size * sizeof(T*)));
         exact = true;
     }
     // Gives the array back to the store.

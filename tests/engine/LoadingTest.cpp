@@ -805,7 +805,9 @@ INSTANTIATE_TEST_SUITE_P(
         FirstUseCase{"AsStringOfOne", false,
                      [](TLumXMLParser& p) { return p.Root()->Items(3)->AsString(0); }},
         FirstUseCase{"ItemByNameText", false,
-                     [](TLumXMLParser& p) { return std::string(p.Root()->ItemByName("D")->Text()); }},
+                     [](TLumXMLParser& p) {
+                         return std::string(p.Root()->ItemByName("D")->Text());
+                     }},
         FirstUseCase{"SetTextFirst", false,
                      [](TLumXMLParser& p) {
                          p.Root()->Items(1)->SetText("set &amp;");
