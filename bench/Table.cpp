@@ -386,6 +386,16 @@ void PrintTable(const TResults& results, const TChildMeasurements& children)
     PrintHeading("Saving to memory (MB/s of the loaded file's bytes)");
     PrintRateSection(results, TSection::Save, {{kReused, "reused memory"}, {kFresh, "fresh pages"}},
                      false, true);
+    PrintHeading("Loading, then reading every text, in one timed pass: our Text() of each item,"
+                 " pugixml's child_value() of each\n element (MB/s of file bytes; one reloaded"
+                 " document each)");
+    PrintRateSection(results, TSection::LoadRead, {{kReused, "reloaded into one document"}},
+                     false, false);
+    PrintHeading("Loading, then listing the feed, in one timed pass: ListFeed, and pugixml"
+                 " reading the same names of the\n same entries (MB/s of file bytes; one reloaded"
+                 " document each)");
+    PrintRateSection(results, TSection::LoadList, {{kReused, "reloaded into one document"}},
+                     false, false);
     PrintListing(results);
     PrintWindow(results);
     PrintMemory(children.Memory);

@@ -72,6 +72,28 @@ void AddLoadingTargets(const TResults& results, std::vector<TTarget>& targets)
     }
 }
 
+void AddLoadReadTargets(const TResults& results, std::vector<TTarget>& targets)
+{
+    const std::pair<const char*, const char*> files[] = {
+        {"rss2-10MB-crlf-indented.xml", "10 MB CR LF feed"},
+        {"rss2-10MB-lf-indented.xml", "10 MB LF feed"},
+        {"rss1-10MB-crlf-indented.xml", "RSS 1.0 feed"},
+        {"rss2-10MB-oneline.xml", "one-line 10 MB feed"},
+    };
+    constexpr double minimum = 1.6;
+    for (const auto& [file, description] : files) {
+        const TThroughputRow* row = results.Find(TSection::LoadRead, file,
+                                                 "pelmora, each Text()",
+                                                 kReused);
+        const TRatioSpread ratio = row ? results.Ratio(*row) : TRatioSpread{};
+        TTarget target{"loading the " + std::string(description) + ", then every text",
+                       SpreadText(ratio) + " reloaded", ">= " + Fixed(minimum, 1) + " x"};
+        if (ratio.Measured())
+            target.State = ratio.AtLeast(minimum) ? TState::Met : TState::Missed;
+        targets.push_back(std::move(target));
+    }
+}
+
 void AddSavingTargets(const TResults& results, std::vector<TTarget>& targets)
 {
     targets.push_back(BothModesAtLeast(results, TSection::Save, kSaveFile, kSaveCrLfOnLabel,
@@ -175,6 +197,7 @@ void PrintTargets(const TResults& results, const TChildMeasurements& children)
 {
     std::vector<TTarget> targets;
     AddLoadingTargets(results, targets);
+    AddLoadReadTargets(results, targets);
     AddSavingTargets(results, targets);
     AddMemoryTargets(children.Memory, targets);
     targets.push_back(WindowTarget(children));

@@ -21,11 +21,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace pelmora::bench {
 
@@ -388,7 +391,169 @@ void RegisterSaves(const std::string& dataDir, int repetitions, TResults& result
     }
 }
 
+// The 10 MB feeds of the rows that load and then use the tree in the same timed pass, so that
+// work a load leaves for later is counted.
+constexpr const char* kLoadUseFiles[] = {
+    "rss2-10MB-crlf-indented.xml",
+    "rss2-10MB-lf-indented.xml",
+    "rss2-10MB-oneline.xml",
+    "rss1-10MB-crlf-indented.xml",
+};
+
+// Every item's Text(), the tree walked without recursion; gives the bytes read.
+uint64_t ReadEveryText(const TXMLItem& root)
+{
+    uint64_t bytes = 0;
+    std::vector<const TXMLItem*> work{&root};
+    while (!work.empty()) {
+        const TXMLItem* item = work.back();
+        work.pop_back();
+        bytes += item->Text().size();
+        for (int i = item->Count() - 1; i >= 0; --i)
+            work.push_back(item->Items(i));
+    }
+    return bytes;
+}
+
+// Every element's child_value(), in document order; gives the bytes read.
+uint64_t ReadEveryValue(const pugi::xml_document& document)
+{
+    uint64_t bytes = 0;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element)
+            bytes += std::strlen(node.child_value());
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        while (node && !node.next_sibling())
+            node = node.parent();
+        if (node)
+            node = node.next_sibling();
+    }
+    return bytes;
+}
+
+// One row of a load followed by a use of the tree, into one long-lived document of each
+// library, as the reader reloads.
+struct TLoadUse {
+    const char* Prefix;     // of the row's key
+    TSection Section;
+    const char* OursLabel;
+    const char* ReferenceLabel;
+    // Loads path and uses the tree: ours (parser) or pugixml's (document); gives a count to keep.
+    std::function<int64_t(TLumXMLParser&, const std::string&)> Ours;
+    std::function<int64_t(pugi::xml_document&, const std::string&)> Reference;
+};
+
+void RegisterLoadUse(const std::string& dataDir, int repetitions, const TLoadUse& use,
+                     TResults& results)
+{
+    for (const char* name : kLoadUseFiles) {
+        const std::string path = dataDir + "/" + name;
+        for (const bool reference : {false, true}) {
+            TThroughputRow row;
+            row.Section = use.Section;
+            row.Subject = name;
+            row.Label = reference ? use.ReferenceLabel : use.OursLabel;
+            row.Mode = kReused;
+            row.IsReference = reference;
+            row.Bytes = FileBytes(path);
+            row.Key = std::string(use.Prefix) + "/" + name + "/" +
+                      (reference ? "pugixml" : "ours");
+            auto parser = std::make_shared<std::unique_ptr<TLumXMLParser>>();
+            auto document = std::make_shared<std::unique_ptr<pugi::xml_document>>();
+            auto* benchmark = Register(
+                results, row, [=](benchmark::State& state, TThroughputRow& stored) {
+                    if (!reference && !*parser)
+                        *parser = std::make_unique<TLumXMLParser>(nullptr);
+                    if (reference && !*document)
+                        *document = std::make_unique<pugi::xml_document>();
+                    RunIterations(state, stored, false, [&] {
+                        const int64_t count = reference ? use.Reference(**document, path)
+                                                        : use.Ours(**parser, path);
+                        stored.Rows = count;
+                        benchmark::DoNotOptimize(count);
+                    });
+                });
+            Shape(benchmark, false, false, repetitions);
+        }
+    }
+}
+
+void LoadPugixml(pugi::xml_document& document, const std::string& path)
+{
+    const pugi::xml_parse_result result = document.load_file(path.c_str());
+    if (!result)
+        throw std::runtime_error(std::string("pugixml: ") + result.description());
+}
+
+void RegisterLoadReads(const std::string& dataDir, int repetitions, TResults& results)
+{
+    TLoadUse use{"loadread", TSection::LoadRead, "pelmora, each Text()",
+                 "pugixml, each child_value",
+                 [](TLumXMLParser& parser, const std::string& path) {
+                     parser.LoadFromFile(path);
+                     return int64_t(ReadEveryText(*parser.Root()));
+                 },
+                 [](pugi::xml_document& document, const std::string& path) {
+                     LoadPugixml(document, path);
+                     return int64_t(ReadEveryValue(document));
+                 }};
+    RegisterLoadUse(dataDir, repetitions, use, results);
+}
+
 #ifdef PELMORA_BENCH_LISTING
+// The cells ListFeed reads of an entry, from pugixml's tree: link, title, description, date.
+struct TPugiRow {
+    std::string Link, Title, Description, Date;
+};
+
+TPugiRow PugiEntry(pugi::xml_node entry, bool dated)
+{
+    TPugiRow row;
+    row.Link = entry.child("link").child_value();
+    row.Title = entry.child("title").child_value();
+    row.Description = entry.child("description").child_value();
+    if (dated)
+        row.Date = entry.child("pubDate").child_value();
+    return row;
+}
+
+// ListFeed's two passes over an RSS document, walking the same names in pugixml's tree: every
+// child of the top element, then every "item" of its channel.
+int64_t ListPugixml(const pugi::xml_document& document)
+{
+    std::vector<TPugiRow> rows;
+    const pugi::xml_node element = document.document_element();
+    const bool dated = std::string_view(element.name()) == "rss";
+    for (pugi::xml_node child : element.children())
+        if (child.type() == pugi::node_element)
+            rows.push_back(PugiEntry(child, dated));
+    pugi::xml_node channel = element.child("channel");
+    if (!channel)
+        channel = element.first_child();
+    for (pugi::xml_node entry : channel.children("item"))
+        rows.push_back(PugiEntry(entry, true));
+    return int64_t(rows.size());
+}
+
+void RegisterLoadLists(const std::string& dataDir, int repetitions, TResults& results)
+{
+    TLoadUse use{"loadlist", TSection::LoadList, "pelmora, ListFeed",
+                 "pugixml, the same names",
+                 [](TLumXMLParser& parser, const std::string& path) {
+                     parser.LoadFromFile(path);
+                     return int64_t(ListFeed(*parser.Root()).size());
+                 },
+                 [](pugi::xml_document& document, const std::string& path) {
+                     LoadPugixml(document, path);
+                     return ListPugixml(document);
+                 }};
+    RegisterLoadUse(dataDir, repetitions, use, results);
+}
+
 void RegisterListings(const std::string& dataDir, TResults& results)
 {
     for (const char* name : {"rss2-100000-items.xml", "rss1-100000-items.xml"}) {
@@ -427,7 +592,9 @@ void RegisterThroughputBenchmarks(const std::string& dataDir, int repetitions,
     RegisterReads(dataDir, repetitions, results);
     RegisterLoads(dataDir, repetitions, results);
     RegisterSaves(dataDir, repetitions, results);
+    RegisterLoadReads(dataDir, repetitions, results);
 #ifdef PELMORA_BENCH_LISTING
+    RegisterLoadLists(dataDir, repetitions, results);
     RegisterListings(dataDir, results);
 #endif
 #ifdef PELMORA_BENCH_WINDOW

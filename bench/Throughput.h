@@ -12,7 +12,8 @@
 
 namespace pelmora::bench {
 
-enum class TSection { Load, Save, List, Window, Read };
+// LoadRead: a load, then every item's text read; LoadList: a load, then the feed listed.
+enum class TSection { Load, Save, List, Window, Read, LoadRead, LoadList };
 
 // The memory modes of the rate rows. Reused: a reload into one long-lived document, the
 // allocator keeping freed memory (what the reader does); fresh: a new document on pages handed

@@ -1,5 +1,6 @@
 // Load, save, load again: the second tree must be the first one as the writer and the loader
-// between them shape it.
+// between them shape it. The first tree's save must also be the save of the same load made
+// before any text was read.
 //
 // The first load reads the bytes through LoadFromStream (a line too long for the window retries
 // with the whole stream; any other failure skips the input). The tree is saved to memory with
@@ -29,6 +30,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -198,15 +200,42 @@ void CompareTrees(const TXMLItem& first, const TXMLItem& second)
 
 } // namespace
 
+// Reads every item's text, parents before children.
+void ReadEveryText(const TXMLItem& root)
+{
+    std::vector<const TXMLItem*> work{&root};
+    while (!work.empty()) {
+        const TXMLItem* item = work.back();
+        work.pop_back();
+        static_cast<void>(item->Text());
+        for (int i = item->Count() - 1; i >= 0; --i)
+            work.push_back(item->Items(i));
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TLumXMLParser first(nullptr);
-    if (!fuzz::LoadLikeFile(first, fuzz::BytesOf(data, size)) || !Comparable(*first.Root()))
+    if (!fuzz::LoadLikeFile(first, fuzz::BytesOf(data, size)))
         return 0;
-
+    ReadEveryText(*first.Root());
     first.SetCrLfInAsString(size == 0 || (data[0] & 1) == 0);
     TMemoryStream saved;
     first.SaveToStream(saved, first.StyleSheet().find('>') != std::string::npos);
+
+    // The same bytes loaded again and saved before any text is read: a loaded text waiting to be
+    // cleaned or decoded must come out as it does once read.
+    TLumXMLParser unread(nullptr);
+    if (!fuzz::LoadLikeFile(unread, fuzz::BytesOf(data, size)))
+        fuzz::Fail("the same bytes did not load again");
+    unread.SetCrLfInAsString(first.CrLfInAsString());
+    TMemoryStream unreadSaved;
+    unread.SaveToStream(unreadSaved, unread.StyleSheet().find('>') != std::string::npos);
+    if (unreadSaved.Bytes() != saved.Bytes())
+        fuzz::Fail("a tree saved before its texts were read came out otherwise");
+
+    if (!Comparable(*first.Root()))
+        return 0;
 
     TLumXMLParser second(nullptr);
     saved.SetPosition(0);

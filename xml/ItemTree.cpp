@@ -70,9 +70,11 @@ void TXMLItem::ReleaseOwn() noexcept
         return;
     FStore->Release(const_cast<char*>(FText), FTextLength);
     ReleaseAttributes();
-    FItems.release(FCount, *FStore);
+    FItems.release(FCount, *FStore, FItemsExact);
+    FItemsExact = false;
     FText = nullptr;
     FTextLength = 0;
+    FRawText = 0;
 }
 
 void TXMLItem::DestroyChildren() noexcept
@@ -99,7 +101,8 @@ void TXMLItem::DestroyChildren() noexcept
             continue;
         }
         uint32_t count = item->FNameLength;
-        item->FItems.release(count, store);
+        item->FItems.release(count, store, item->FItemsExact);
+        item->FItemsExact = false;
         item->FNameLength = 0;
         if (item == this)
             break;
@@ -125,8 +128,10 @@ void TXMLItem::ClearKeepingMemory()
         // to wait for the tree built next.
         FStore->ResetKeepingPages();
         FItems.forget(FCount);
+        FItemsExact = false;
         FText = nullptr;
         FNameLength = FTextLength = 0;
+        FRawText = 0;
         FAttributes = 0;
     } else {
         DestroyChildren();
@@ -152,7 +157,7 @@ TXMLItem* TXMLItem::Items(int index) const
 void TXMLItem::Delete(int index)
 {
     TXMLItem* child = Items(index);
-    FItems.erase(size_t(index), FCount, *FStore);
+    FItems.erase(size_t(index), FCount, *FStore, FItemsExact);
     delete child;
     Changed();
 }
@@ -329,9 +334,9 @@ void TXMLItem::SetParent(TXMLItem* item)
     TXMLItem* const old = FParent;
     const int index = old->IndexOf(this);
     if (index >= 0)
-        old->FItems.erase(size_t(index), old->FCount, *FStore);
+        old->FItems.erase(size_t(index), old->FCount, *FStore, old->FItemsExact);
     FParent = item;
-    item->FItems.push_back(this, item->FCount, *FStore);
+    item->FItems.push_back(this, item->FCount, *FStore, item->FItemsExact);
 }
 
 void TXMLItem::SetParser(TLumXMLParser* parser)

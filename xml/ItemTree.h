@@ -38,7 +38,15 @@ public:
 
     // Valid until the name or text is set again, or the item is destroyed.
     std::string_view Name() const { return {NameBytes(), FNameLength}; }
-    std::string_view Text() const { return {FText, FTextLength}; }
+    // A loaded text that needs cleaning or decoding waits as its raw bytes and is turned into
+    // its text here, when first read: so reading a tree, like changing it, is for one thread at a
+    // time. Valid as Name is.
+    std::string_view Text() const
+    {
+        if (FRawText != 0) [[unlikely]]
+            SettleRawText();
+        return {FText, FTextLength};
+    }
     TXMLItem* Parent() const { return FParent; }
     TLumXMLParser* Parser() const { return FParser; }
     bool CrLfInAsString() const { return FCrLfInAsString; }
@@ -105,6 +113,11 @@ private:
     void ClearKeepingMemory();
     bool OwnsStore() const { return FStore != nullptr && FParent == nullptr; }
     TXMLItem* const* Children() const { return FItems.begin(FCount); }
+    // What a waiting raw text still needs, in the order it gets it.
+    static constexpr uint8_t kRawClean = 1;   // CR LF and LF CR pairs out, blank runs collapsed
+    static constexpr uint8_t kRawDecode = 2;  // DecodeEntities
+    // Turns the waiting raw bytes into the text, in a block cut to its size.
+    [[gnu::noinline]] void SettleRawText() const;
     // Copies bytes into the text's block: the same one while its size class fits.
     void Assign(const char*& field, uint32_t& length, std::string_view bytes);
     // Names of up to eight bytes, most of them, are kept in the item itself; longer ones in a
@@ -139,7 +152,8 @@ private:
     [[gnu::noinline]] void Notify();
 
     alignas(8) char FNameSlot[kShortName] = {};
-    const char* FText = nullptr;
+    // Both change when a raw text is first read (see Text).
+    mutable const char* FText = nullptr;
     // The attribute list, made when first needed: most elements have none. A loaded tag's
     // attribute bytes wait in a store block (the low bit set) until first asked for, so a load
     // makes no list; see SetPendingAttributes.
@@ -150,15 +164,19 @@ private:
     TItemStore* FStore = nullptr;        // owned by the root of the tree, which has no parent
     uint32_t FCount = 0;
     uint32_t FNameLength = 0;
-    uint32_t FTextLength = 0;
+    mutable uint32_t FTextLength = 0;
     bool FNotify = true;
     bool FCrLfInAsString = true;
+    mutable uint8_t FRawText = 0;  // kRawClean and kRawDecode: what the text's bytes still need
+    bool FItemsExact = false;      // the child list's block holds just its count
 };
 
 inline void TXMLItem::Assign(const char*& field, uint32_t& length, std::string_view bytes)
 {
     if (bytes.size() > UINT32_MAX)
         throw std::length_error("a text of 4 GiB or more");
+    // Whatever the old bytes still needed, the new ones are the text as it stands.
+    FRawText = 0;
     if (!bytes.empty() && length > 0 &&
         TItemStore::Capacity(bytes.size()) == TItemStore::Capacity(length)) {
         std::memmove(const_cast<char*>(field), bytes.data(), bytes.size());  // the block fits
@@ -197,7 +215,7 @@ inline TXMLItem* TXMLItem::AddChild()
     child->FParser = FParser;
     child->FStore = &store;
     try {
-        FItems.push_back(child, FCount, store);
+        FItems.push_back(child, FCount, store, FItemsExact);
     } catch (...) {
         store.Release(block, sizeof(TXMLItem));
         throw;

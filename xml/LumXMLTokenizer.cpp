@@ -4,6 +4,7 @@
 #include "platform/Memory.h"
 #include "xml/ByteScan.h"
 #include "xml/Entities.h"
+#include "xml/TextRules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -624,7 +625,7 @@ void TXMLTokenizer::ScanText()
     const char* const mark = FirstTextMark(start, end);
     TScanNotes notes{end, end};
     const char* stop = mark;
-    if (*mark == '&' && size_t(mark - start) <= kDecodedRoom) {
+    if (*mark == '&' && FDecodesTexts && size_t(mark - start) <= kDecodedRoom) {
         // The text holds a "&": the scan goes on decoding, which it ends where the text ends or
         // may need cleaning.
         char* const out = FDecoded.get();
@@ -744,37 +745,9 @@ std::string_view TXMLTokenizer::Cleaned(std::string_view raw) const
     // A section's bytes stand as written: no pair is removed and no blank run collapsed.
     if (FIsCData)
         return raw.substr(9, raw.size() - 12);
-    // The three steps in one pass, each taking the bytes of the one before as they come: CR LF
-    // pairs go; then LF CR pairs of what is left, a LF waiting to see what follows it; then each
-    // run of blanks becomes one.
     FCleaned.resize(raw.size());
     char* const out = FCleaned.data();
-    char* d = out;
-    bool heldLineFeed = false;
-    const auto collapse = [out, &d](char c) {
-        if (c != ' ' || d == out || d[-1] != ' ')
-            *d++ = c;
-    };
-    const auto dropLineFeedReturn = [&heldLineFeed, &collapse](char c) {
-        if (heldLineFeed) {
-            heldLineFeed = false;
-            if (c == '\r')
-                return;
-            collapse('\n');
-        }
-        if (c == '\n')
-            heldLineFeed = true;
-        else
-            collapse(c);
-    };
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
-            ++i;
-        else
-            dropLineFeedReturn(raw[i]);
-    }
-    if (heldLineFeed)
-        collapse('\n');
+    char* const d = CleanInto(out, raw);
     FCleaned.resize(size_t(d - out));
     return FCleaned;
 }

@@ -47,6 +47,15 @@ public:
         const std::string_view raw(FTokenStart, size_t(FScanPos - FTokenStart));
         return FNeedsCleaning ? Cleaned(raw) : raw;
     }
+    // The current token's bytes as the window holds them, before any cleaning; valid until the
+    // next NextToken.
+    std::string_view TokenRawView() const
+    {
+        return {FTokenStart, size_t(FScanPos - FTokenStart)};
+    }
+    // True when TokenTextView differs from TokenRawView: the token holds a CR, a LF or a blank
+    // pair, or it is a CDATA section.
+    bool TokenNeedsCleaning() const { return FNeedsCleaning; }
     // True when the current xtText token is a CDATA section, whose bytes are never decoded.
     bool TokenIsCData() const { return FIsCData; }
     // 64 bits, so that no document has more lines than it can count.
@@ -58,6 +67,9 @@ public:
     bool HasDecodedText() const { return FHasDecoded; }
     // That decoded text; valid until the next NextToken.
     std::string_view DecodedText() const { return {FDecoded.get(), FDecodedLength}; }
+    // Whether text scans decode as they go (on at first); off for a reader that decodes texts
+    // itself, and later, so the scan does not do it twice.
+    void SetDecodesTexts(bool value) { FDecodesTexts = value; }
 
 protected:
     // The construction with a buffer of the given capacity in bytes.
@@ -112,6 +124,7 @@ private:
     int64_t FOwedLineFeeds = 0;
     mutable std::string FCleaned;  // TokenTextView's bytes when the token needed cleaning
     bool FHasDecoded = false;
+    bool FDecodesTexts = true;
     // Room for a window's text decoded, and the chunk that decoding writes past it.
     static constexpr size_t kDecodedRoom = kWindowSize + 512;
     std::unique_ptr<char[]> FDecoded{new char[kDecodedRoom]};

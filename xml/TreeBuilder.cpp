@@ -8,6 +8,7 @@
 #include "xml/TextRules.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +73,9 @@ private:
     // mayDecode is false when the piece holds no "&" (a text token never holds a "<") or is
     // decoded already.
     void Text(TXMLItem& item, std::string_view piece, bool mayDecode);
+    // The first text of item, which has none: its raw bytes, cleaned and decoded when first
+    // read; as Text with the token's cleaned bytes would make it then.
+    void FirstText(TXMLItem& item, const TXMLTokenizer& tokenizer);
     // A CDATA section's bytes as a piece of item's text.
     void CDataText(TXMLItem& item, std::string_view piece);
     // settled: the piece is a CDATA section, which later pieces do not decode either.
@@ -95,6 +99,12 @@ private:
 
 void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
 {
+    // Texts are kept raw and decoded when first read, so the scan need not decode them.
+    struct TDecodingRestore {
+        TXMLTokenizer& tokenizer;
+        ~TDecodingRestore() { tokenizer.SetDecodesTexts(true); }
+    } restore{tokenizer};
+    tokenizer.SetDecodesTexts(false);
     FItem.ClearKeepingMemory();
     FItem.SetName({});
     TXMLItem* current = &FItem;
@@ -114,6 +124,8 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
                     Text(*current, tokenizer.DecodedText(), false);
                 else if (tokenizer.TokenIsCData()) [[unlikely]]
                     CDataText(*current, tokenizer.TokenTextView());
+                else if (current->FText == nullptr && current->FTextLength == 0)
+                    FirstText(*current, tokenizer);
                 else
                     Text(*current, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
             } else if (token == xtEndTag) {
@@ -123,6 +135,10 @@ void TTreeBuilder::Run(TXMLTokenizer& tokenizer)
                         FPending.erase(it);
                     }
                 }
+                // A closed element's child list has all it will get from the load.
+                if (current->FCount > 2)
+                    current->FItems.make_exact(current->FCount, *current->FStore,
+                                               current->FItemsExact);
                 // Climbing never leaves the item being loaded.
                 current = current == &FItem ? nullptr : current->FParent;
             } else if (token == xtEmptyTag) {
@@ -210,6 +226,62 @@ void TTreeBuilder::Text(TXMLItem& item, std::string_view piece, bool mayDecode)
         DecodeAsText(item, piece);
     }
     item.Changed();
+}
+
+void TTreeBuilder::FirstText(TXMLItem& item, const TXMLTokenizer& tokenizer)
+{
+    const std::string_view raw = tokenizer.TokenRawView();
+    if (raw.empty()) {
+        Text(item, tokenizer.TokenTextView(), tokenizer.TokenHasAmpersand());
+        return;
+    }
+    if (raw.size() > UINT32_MAX)
+        throw std::length_error("a text of 4 GiB or more");
+    auto* const block = static_cast<char*>(item.Store().Allocate(raw.size()));
+    CopyBytes(block, raw);
+    item.FText = block;
+    item.FTextLength = uint32_t(raw.size());
+    // A text token holds no "<", so only a "&" can make decoding change it.
+    item.FRawText = uint8_t((tokenizer.TokenNeedsCleaning() ? TXMLItem::kRawClean : 0) |
+                            (tokenizer.TokenHasAmpersand() ? TXMLItem::kRawDecode : 0));
+    item.Changed();
+}
+
+void TXMLItem::SettleRawText() const
+{
+    // Worked on aside, on the stack for the usual short text, so that nothing changes until the
+    // result is in; it goes back into the text's own block when its size class still fits.
+    constexpr size_t kOnStack = 2048;
+    char stack[2 * kOnStack];
+    const std::string_view raw(FText, FTextLength);
+    std::unique_ptr<char[]> heap;
+    char* first = stack;
+    char* second = stack + kOnStack;
+    if (raw.size() > kOnStack) {
+        heap.reset(new char[2 * raw.size()]);
+        first = heap.get();
+        second = first + raw.size();
+    }
+    std::string_view text = raw;
+    if (FRawText & kRawClean)
+        text = std::string_view(first, size_t(CleanInto(first, text) - first));
+    if (FRawText & kRawDecode) {
+        char* const out = text.data() == first ? second : first;
+        text = std::string_view(out, size_t(DecodeInto(out, text) - out));
+    }
+    TItemStore& store = *FStore;
+    char* block = const_cast<char*>(FText);
+    if (text.empty() || TItemStore::Capacity(text.size()) != TItemStore::Capacity(raw.size())) {
+        char* const moved =
+            text.empty() ? nullptr : static_cast<char*>(store.Allocate(text.size()));
+        store.Release(block, raw.size());
+        block = moved;
+    }
+    if (block != nullptr)
+        std::memcpy(block, text.data(), text.size());
+    FText = block;
+    FTextLength = uint32_t(text.size());
+    FRawText = 0;
 }
 
 void TTreeBuilder::CDataText(TXMLItem& item, std::string_view piece)

@@ -2,11 +2,14 @@
 #include "xml/LumXMLParser.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -544,6 +547,91 @@ TXMLItem* BuildChain(TXMLItem& top, int depth)
         item = item->New();
     return item;
 }
+
+// A loaded element's child list, cut to its count when the element closed, then changed.
+struct LoadedListCase {
+    const char* name;
+    int children;  // loaded under <r>
+    // Changes the loaded list and a model of its names the same way.
+    std::function<void(TXMLItem&, std::vector<std::string>&)> change;
+    friend void PrintTo(const LoadedListCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class LoadedListTest : public ::testing::TestWithParam<LoadedListCase> {};
+
+TEST_P(LoadedListTest, ChangesAfterTheLoadKeepEveryChildInPlace)
+{
+    const LoadedListCase& c = GetParam();
+    std::string document = "<r>";
+    std::vector<std::string> model;
+    for (int i = 0; i < c.children; ++i) {
+        model.push_back("c" + std::to_string(i));
+        document += "<" + model.back() + "/>\r\n";
+    }
+    document += "</r><!-- after -->";
+    TLumXMLParser parser(nullptr);
+    TMemoryStream stream(document);
+    parser.LoadFromStream(stream);
+    TXMLItem& root = *parser.Root();
+    ASSERT_EQ(ChildNames(root), model);
+    c.change(root, model);
+    EXPECT_EQ(ChildNames(root), model);
+    // The list goes on working after the change, and the tree goes back whole at the end.
+    root.New()->SetName("last");
+    model.push_back("last");
+    EXPECT_EQ(ChildNames(root), model);
+    while (root.Count() > 0) {
+        root.Delete(root.Count() / 2);
+        model.erase(model.begin() + std::ptrdiff_t(model.size() / 2));
+        ASSERT_EQ(ChildNames(root), model);
+    }
+}
+
+void AppendNamed(TXMLItem& root, std::vector<std::string>& model, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        model.push_back("n" + std::to_string(i));
+        root.New()->SetName(model.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, LoadedListTest,
+    ::testing::Values(
+        LoadedListCase{"ThreeAppended", 3,
+                       [](TXMLItem& r, std::vector<std::string>& m) { AppendNamed(r, m, 40); }},
+        LoadedListCase{"SeventeenAppended", 17,
+                       [](TXMLItem& r, std::vector<std::string>& m) { AppendNamed(r, m, 20); }},
+        LoadedListCase{"ThousandAndOneAppended", 1001,
+                       [](TXMLItem& r, std::vector<std::string>& m) { AppendNamed(r, m, 600); }},
+        LoadedListCase{"FiveDeletedFromTheFront", 5,
+                       [](TXMLItem& r, std::vector<std::string>& m) {
+                           r.Delete(0);
+                           m.erase(m.begin());
+                       }},
+        LoadedListCase{"TwoHundredHalved", 200,
+                       [](TXMLItem& r, std::vector<std::string>& m) {
+                           for (int i = 0; i < 100; ++i) {
+                               r.Delete(i);
+                               m.erase(m.begin() + i);
+                           }
+                       }},
+        LoadedListCase{"MovedAcrossTwoLists", 9,
+                       [](TXMLItem& r, std::vector<std::string>& m) {
+                           // Three children into the sixth, then the sixth's first back.
+                           TXMLItem* target = r.Items(5);
+                           for (int i = 0; i < 3; ++i)
+                               r.Items(0)->SetParent(target);
+                           target->Items(0)->SetParent(&r);
+                           m = {m[3], m[4], m[5], m[6], m[7], m[8], m[0]};
+                       }},
+        LoadedListCase{"ReorderedThenAppended", 6,
+                       [](TXMLItem& r, std::vector<std::string>& m) {
+                           r.Move(r.Items(0), 5);
+                           std::rotate(m.begin(), m.begin() + 1, m.end());
+                           AppendNamed(r, m, 3);
+                       }}),
+    [](const ::testing::TestParamInfo<LoadedListCase>& info) { return info.param.name; });
 
 TEST(DeepTreeTest, DestroysAMillionLevels)
 {

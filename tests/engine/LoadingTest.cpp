@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <ostream>
 #include <string>
@@ -699,6 +700,138 @@ TEST(LoadTest, ItemOutsideAnyComponentLoadsWithoutEvents)
         EXPECT_EQ(item.Items(0)->Parser(), nullptr);
     }
 }
+
+// --- Texts first read after the load -----------------------------------------------------
+
+// Texts of every kind a load keeps: plain, with references, with CR LF pairs and blank runs,
+// with both, of many pieces, from a CDATA section, and one split at the 4096-byte window's end.
+const std::string kTextKinds = "<r>\r\n"
+    "<a>plain</a>\r\n"
+    "<b>x &amp;lt; &lt;br/&gt; &quot;q&quot; &amp;amp; &am p;</b>\r\n"
+    "<c>one\r\n  two\n\rthree\r\r\n\n    four</c>\r\n"
+    "<d>&lt;p&gt;\r\nline  &amp; \r\n\r\nend&gt;</d>\r\n"
+    "<e>&amp;lt;<x/>&amp;gt;<y/>z</e>\r\n"
+    "<f><![CDATA[&amp; kept]]>&amp;lt;</f>\r\n"
+    "<g>" + std::string(1500, 'w') + "\r\n &amp; " + std::string(1500, 'v') + "</g>\r\n"
+    "<h attr=\"v\">&gt;\r\n</h>\r\n"
+    "<i>" + std::string(3000, 'w') + "\r\n &amp;  " + std::string(3000, 'v') + "</i>\r\n"
+    "</r>\r\n";
+
+// Every text read at once after the load, as the texts of a load used to be made.
+std::vector<std::string> TextsReadAtOnce(bool whole)
+{
+    TLumXMLParser parser(nullptr);
+    TMemoryStream stream(kTextKinds);
+    if (whole)
+        parser.Root()->LoadWholeStream(stream);
+    else
+        parser.LoadFromStream(stream);
+    return Dump(*parser.Root());
+}
+
+TEST(FirstReadTextTest, EachTextIsItsTokenDecoded)
+{
+    // The single-piece texts against the tokenizer's own cleaned token, decoded.
+    std::vector<std::string> tokens;
+    TMemoryStream stream(kTextKinds);
+    TXMLTokenizer tokenizer(stream);
+    for (TXMLToken token = tokenizer.Token(); token != xtEOF; token = tokenizer.NextToken())
+        if (token == xtText)
+            tokens.push_back(DecodeEntities(tokenizer.TokenText()));
+    TLumXMLParser parser(nullptr);
+    TMemoryStream again(kTextKinds);
+    parser.LoadFromStream(again);
+    const TXMLItem& root = *parser.Root();
+    ASSERT_EQ(root.Count(), 9);
+    EXPECT_EQ(root.Items(0)->Text(), tokens[0]);
+    EXPECT_EQ(root.Items(1)->Text(), tokens[1]);
+    EXPECT_EQ(root.Items(2)->Text(), tokens[2]);
+    EXPECT_EQ(root.Items(3)->Text(), tokens[3]);
+    EXPECT_EQ(root.Items(6)->Text(), tokens[9]);
+    EXPECT_EQ(root.Items(7)->Text(), tokens[10]);
+    EXPECT_EQ(root.Items(2)->Text(), "one twothree\r\n four");
+    // Read twice, the same bytes.
+    EXPECT_EQ(root.Items(3)->Text(), tokens[3]);
+}
+
+// What is done to the loaded tree before any text is read.
+struct FirstUseCase {
+    const char* name;
+    bool whole;  // through the whole-stream tokenizer
+    // Does it, and gives what it shows; the tree is dumped after it.
+    std::function<std::string(TLumXMLParser&)> use;
+    friend void PrintTo(const FirstUseCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FirstReadUseTest : public ::testing::TestWithParam<FirstUseCase> {};
+
+TEST_P(FirstReadUseTest, GivesWhatTextsReadAtOnceGive)
+{
+    const FirstUseCase& c = GetParam();
+    // The same use on a tree whose texts were all read right after its load.
+    TLumXMLParser eager(nullptr);
+    TMemoryStream eagerStream(kTextKinds);
+    if (c.whole)
+        eager.Root()->LoadWholeStream(eagerStream);
+    else
+        eager.LoadFromStream(eagerStream);
+    ASSERT_EQ(Dump(*eager.Root()), TextsReadAtOnce(c.whole));
+    const std::string expected = c.use(eager);
+
+    TLumXMLParser parser(nullptr);
+    TMemoryStream stream(kTextKinds);
+    if (c.whole)
+        parser.Root()->LoadWholeStream(stream);
+    else
+        parser.LoadFromStream(stream);
+    EXPECT_EQ(c.use(parser), expected);
+    EXPECT_EQ(Dump(*parser.Root()), Dump(*eager.Root()));
+}
+
+std::string SavedBytes(TLumXMLParser& parser)
+{
+    TMemoryStream out;
+    parser.SaveToStream(out, false);
+    return out.Bytes();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, FirstReadUseTest,
+    ::testing::Values(
+        FirstUseCase{"Save", false, SavedBytes},
+        FirstUseCase{"SaveWholeStream", true, SavedBytes},
+        FirstUseCase{"AsString", false,
+                     [](TLumXMLParser& p) { return p.Root()->AsString(2); }},
+        FirstUseCase{"AsStringOfOne", false,
+                     [](TLumXMLParser& p) { return p.Root()->Items(3)->AsString(0); }},
+        FirstUseCase{"ItemByNameText", false,
+                     [](TLumXMLParser& p) {
+                         return std::string(p.Root()->ItemByName("D")->Text());
+                     }},
+        FirstUseCase{"SetTextFirst", false,
+                     [](TLumXMLParser& p) {
+                         p.Root()->Items(1)->SetText("set &amp;");
+                         p.Root()->Items(2)->SetText(std::string(200, 'n'));
+                         return std::string(p.Root()->Items(1)->Text());
+                     }},
+        FirstUseCase{"DeleteUnread", false,
+                     [](TLumXMLParser& p) {
+                         p.Root()->Delete(6);
+                         p.Root()->Delete(3);
+                         return std::string(p.Root()->Items(4)->Text());
+                     }},
+        FirstUseCase{"ChildMovedUnread", false,
+                     [](TLumXMLParser& p) {
+                         p.Root()->Items(2)->SetParent(p.Root()->Items(0));
+                         return p.Root()->Items(0)->AsString(0);
+                     }},
+        FirstUseCase{"ReloadedUnread", false,
+                     [](TLumXMLParser& p) {
+                         TMemoryStream again(kTextKinds);
+                         p.LoadFromStream(again);
+                         return SavedBytes(p);
+                     }}),
+    [](const ::testing::TestParamInfo<FirstUseCase>& info) { return info.param.name; });
 
 // --- The style sheet ---------------------------------------------------------------------
 
