@@ -792,7 +792,7 @@ std::string SavedBytes(TLumXMLParser& parser)
 {
     TMemoryStream out;
     parser.SaveToStream(out, false);
-    return out.Bytes();
+    return std::string(out.Bytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(
