@@ -1,17 +1,13 @@
 #include "app/qt/ListView.h"
 
+#include "app/behaviour/FormDescription.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
 
 #include <algorithm>
 
 namespace pelmora {
-
-namespace {
-
-const char* const kColumnCaptions[kColumnCount] = {"Titulek", "Popis", "URL", "Datum"};
-
-} // namespace
 
 TRowModel::TRowModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -68,7 +64,7 @@ QVariant TRowModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
         || section >= kColumnCount)
         return {};
-    return QString::fromUtf8(kColumnCaptions[section]);
+    return QString::fromUtf8(kListView1Columns[size_t(section)].Caption);
 }
 
 TListView::TListView(QWidget* parent) : QTreeView(parent), FModel(new TRowModel(this))
