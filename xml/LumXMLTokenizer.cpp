@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 namespace pelmora {
 namespace {
@@ -281,6 +282,22 @@ char* NewBuffer(size_t capacity)
     return static_cast<char*>(::operator new[](capacity, kBufferAlignment));
 }
 
+// True for the streams known to deliver every byte asked for but those past their end: a
+// derived one may read in its own way.
+bool FillsEveryRead(TStream& stream, size_t capacity)
+{
+    const std::type_info& type = typeid(stream);
+    return capacity == TXMLTokenizer::kWindowSize &&
+           (type == typeid(TFileStream) || type == typeid(THandleStream) ||
+            type == typeid(TMemoryStream));
+}
+
+// The buffer holds one window, or a block read and the window's bytes carried before it.
+size_t BufferSize(bool fillsReads, size_t capacity)
+{
+    return fillsReads ? capacity + TXMLTokenizer::kReadBlockSize : capacity;
+}
+
 } // namespace
 
 void TXMLTokenizer::TBufferFree::operator()(char* block) const noexcept
@@ -292,12 +309,15 @@ void TXMLTokenizer::TBufferFree::operator()(char* block) const noexcept
 }
 
 TXMLTokenizer::TXMLTokenizer(TStream& stream, size_t capacity)
-    : FStream(stream), FBuffer(NewBuffer(capacity), TBufferFree{capacity}), FCapacity(capacity)
+    : FStream(stream), FFillsReads(FillsEveryRead(stream, capacity)),
+      FBuffer(NewBuffer(BufferSize(FFillsReads, capacity)),
+              TBufferFree{BufferSize(FFillsReads, capacity)}),
+      FCapacity(capacity)
 {
     char* start = FBuffer.get();
     start[0] = 0;
     FDataEnd = start;
-    FBufferEnd = start + capacity;
+    FBufferEnd = start + BufferSize(FFillsReads, capacity);
     FScanPos = FWindowEnd = FTokenStart = start;
     try {
         NextToken();
@@ -332,23 +352,37 @@ void TXMLTokenizer::ReadBuffer()
 {
     char* const start = FBuffer.get();
     *FWindowEnd = FSavedByte;
-    const size_t unread = size_t(FDataEnd - FScanPos);
-    if (unread > 0 && FScanPos != start)
-        std::memmove(start, FScanPos, unread);
-    FDataEnd = start + unread;
-    FScanPos = FTokenStart = start;
-    const size_t room = size_t(FBufferEnd - FDataEnd);
-    if (room > 0)
-        FDataEnd += FStream.Read(FDataEnd, int64_t(room));
-    FWindowEnd = FDataEnd;
-    if (FWindowEnd == FBufferEnd) {
-        // A full buffer: the window ends after the last line feed, never at its first or last
-        // byte.
+    // The window starts where scanning stands and spans FCapacity bytes of the data, as if
+    // the bytes before were dropped and the buffer filled up to its capacity again.
+    char* base = FScanPos;
+    if (size_t(FDataEnd - base) < FCapacity) {
+        if (size_t(FBufferEnd - base) < FCapacity) {
+            // The window would pass the buffer's end: its bytes so far go to the start, less
+            // than a window once per block read.
+            const size_t unread = size_t(FDataEnd - base);
+            if (unread > 0 && base != start)
+                std::memmove(start, base, unread);
+            FDataEnd = start + unread;
+            base = start;
+        }
+        // A stream that fills every read gets one as large as the buffer allows; another one is
+        // asked for the window's missing bytes only, so that its short reads end windows as
+        // they always have.
+        const size_t room = FFillsReads ? size_t(FBufferEnd - FDataEnd)
+                                        : FCapacity - size_t(FDataEnd - base);
+        if (room > 0)
+            FDataEnd += FStream.Read(FDataEnd, int64_t(room));
+    }
+    FScanPos = FTokenStart = base;
+    FFullWindow = size_t(FDataEnd - base) >= FCapacity;
+    FWindowEnd = FFullWindow ? base + FCapacity : FDataEnd;
+    if (FFullWindow) {
+        // A full window ends after its last line feed, never at its first or last byte.
         const char* lineFeed =
-            FCapacity >= 3 ? bytescan::FindLast(start + 1, FCapacity - 2, '\n') : nullptr;
+            FCapacity >= 3 ? bytescan::FindLast(base + 1, FCapacity - 2, '\n') : nullptr;
         if (lineFeed == nullptr) {
-            // Keep the sentinel inside the buffer so that the tokenizer stays safe to use.
-            FWindowEnd = FBufferEnd - 1;
+            // Keep the sentinel inside the window so that the tokenizer stays safe to use.
+            FWindowEnd = base + FCapacity - 1;
             FSavedByte = *FWindowEnd;
             *FWindowEnd = 0;
             Error("Line too long");
@@ -425,7 +459,7 @@ void TXMLTokenizer::ScanMarkup()
         FScanPos = FTokenStart;
         ReadBuffer();
         if (size_t(FWindowEnd - FTokenStart) <= searched) {
-            if (FDataEnd == FBufferEnd)
+            if (FFullWindow)
                 Error("Line too long");
             // The input has ended inside the markup: the token runs to the end of the data.
             FScanPos = FWindowEnd;
@@ -465,7 +499,7 @@ void TXMLTokenizer::ScanTo(std::string_view closer, size_t opening, const char* 
         FScanPos = FTokenStart;
         ReadBuffer();
         if (size_t(FWindowEnd - FTokenStart) <= searched) {
-            if (FDataEnd == FBufferEnd)
+            if (FFullWindow)
                 Error("Line too long");
             // Reported on the line where the markup began: its line feeds are not yet counted.
             Error(unterminated);
@@ -566,7 +600,7 @@ void TXMLTokenizer::ScanDoctype()
         FScanPos = FTokenStart;
         ReadBuffer();
         if (size_t(FWindowEnd - FTokenStart) <= have) {
-            if (FDataEnd == FBufferEnd)
+            if (FFullWindow)
                 Error("Line too long");
             Error("Unterminated document type declaration");
         }

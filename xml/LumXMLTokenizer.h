@@ -25,9 +25,14 @@ enum TXMLToken : uint8_t {
 
 // Reads the stream through a 4096-byte window that it refills as scanning goes on, so its
 // memory stays the same whatever the document's size; every line must fit into the window.
+// A stream that fills every read is read in blocks straight into the buffer, where the window
+// moves on without copying, ending wherever it would in a buffer of the window's size.
 class TXMLTokenizer {
 public:
     static constexpr size_t kWindowSize = 4096;
+    // The bytes a block read asks for at least: as many as make a file stream read straight
+    // into the buffer.
+    static constexpr size_t kReadBlockSize = TFileStream::kReadAheadSize;
 
     // Starts reading at the stream's current position and reads the first token.
     explicit TXMLTokenizer(TStream& stream);
@@ -104,8 +109,12 @@ private:
     };
 
     TStream& FStream;
+    // The stream delivers all it is asked for up to its end, so reads may run ahead of the window.
+    bool FFillsReads = false;
+    // The last refill found the window's FCapacity bytes: it ends after its last line feed.
+    bool FFullWindow = false;
     std::unique_ptr<char[], TBufferFree> FBuffer;
-    size_t FCapacity = 0;
+    size_t FCapacity = 0;  // the window's size
     char* FDataEnd = nullptr;
     char* FBufferEnd = nullptr;
     char* FScanPos = nullptr;

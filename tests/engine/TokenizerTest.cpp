@@ -1050,6 +1050,108 @@ TEST(WholeStreamTest, StreamPositionedPastItsStartReadsTheRest)
               (std::vector<Tok>{{xtEmptyTag, "<a/>"}, {xtText, "x" + std::string(5000, 'y')}}));
 }
 
+// --- Block reads -------------------------------------------------------------------------
+
+// A memory stream read as any stream the tokenizer does not know: a window's missing bytes at a
+// time, the way every stream was read before block reads.
+class WindowReadStream : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        return TMemoryStream::Read(buffer, count);
+    }
+};
+
+// Everything a token shows, with the error that ended the scan ("" at the end of the data).
+std::vector<std::string> RecordOf(TStream& stream)
+{
+    std::vector<std::string> record;
+    try {
+        TXMLTokenizer tokenizer(stream);
+        for (; tokenizer.Token() != xtEOF; tokenizer.NextToken()) {
+            std::string line = std::to_string(tokenizer.Token()) + " " +
+                               std::to_string(tokenizer.SourceLine()) + " " +
+                               (tokenizer.TokenIsCData() ? "c " : "- ") + tokenizer.TokenText();
+            if (tokenizer.HasDecodedText())
+                line += " => " + std::string(tokenizer.DecodedText());
+            record.push_back(std::move(line));
+        }
+    } catch (const EParserError& error) {
+        record.push_back(error.what());
+    }
+    return record;
+}
+
+// Block reads keep every window where it was: the same pieces, lines and errors.
+void ExpectWindowsAsBefore(const std::string& document)
+{
+    TMemoryStream blocks(document);
+    WindowReadStream windows(document);
+    const std::vector<std::string> read = RecordOf(blocks);
+    EXPECT_EQ(read, RecordOf(windows));
+    EXPECT_EQ(blocks.Position(), windows.Position());
+}
+
+// Bytes that change a token's text, kind or line, as a window's end may cut them.
+const std::string kMixedBody =
+    "<item a=\"1 &amp; 2\">T &amp; t\r\n  x  y</item>\n<![CDATA[ c\n<d> ]]>\n<!-- n\n -->"
+    "<?pi x?>\n\r&#233;<e/>text &lt;b&gt; and more text\n";
+
+TEST(BlockReadTest, WindowsEndWhereTheyDidAtEveryOffset)
+{
+    for (size_t first = 3980; first <= 4110; ++first) {
+        SCOPED_TRACE("first line of " + std::to_string(first) + " bytes");
+        std::string document = "<r>" + std::string(first > 4 ? first - 4 : 0, 'p') + "\n";
+        while (document.size() < 3 * TXMLTokenizer::kWindowSize)
+            document += kMixedBody;
+        ExpectWindowsAsBefore(document + "</r>\n");
+    }
+}
+
+TEST(BlockReadTest, BlocksCarryTheWindowAtEveryOffset)
+{
+    // Lines of many lengths, so that a block's end falls in every kind of place.
+    for (size_t shift = 0; shift < 40; ++shift) {
+        SCOPED_TRACE("shifted by " + std::to_string(shift));
+        std::string document = std::string(shift, ' ') + "<r>\n";
+        for (size_t i = 0; document.size() < 3 * TXMLTokenizer::kReadBlockSize; ++i) {
+            document += kMixedBody;
+            document += std::string((i * 997) % 3900, i % 3 == 0 ? 'w' : ' ') + "\n";
+        }
+        ExpectWindowsAsBefore(document + "</r>\n");
+    }
+}
+
+TEST(BlockReadTest, LongLinesFailAsBefore)
+{
+    for (const size_t length : {4093, 4094, 4095, 4096, 4097, 5000}) {
+        for (const size_t at : {size_t(0), size_t(100000), size_t(131070)}) {
+            SCOPED_TRACE(std::to_string(length) + " bytes at " + std::to_string(at));
+            std::string document = "<r>\n";
+            while (document.size() < at)
+                document += kMixedBody;
+            document += "<t>" + std::string(length, 'l') + "</t>\n" + kMixedBody;
+            ExpectWindowsAsBefore(document);
+        }
+    }
+}
+
+TEST(BlockReadTest, KnownStreamsAreReadInBlocks)
+{
+    const std::string document = "<a/>\n" + std::string(3 * TXMLTokenizer::kReadBlockSize, 'x');
+    TMemoryStream blocks(document);
+    WindowReadStream windows(document);
+    {
+        TXMLTokenizer fromBlocks(blocks);
+        TXMLTokenizer fromWindows(windows);
+        EXPECT_EQ(blocks.Position(), int64_t(TXMLTokenizer::kWindowSize +
+                                             TXMLTokenizer::kReadBlockSize));
+        EXPECT_EQ(windows.Position(), int64_t(TXMLTokenizer::kWindowSize));
+    }
+    EXPECT_EQ(blocks.Position(), 0);
+}
+
 // --- Destruction and the stream position -------------------------------------------------
 
 TEST(DestructionTest, StreamIsLeftAtTheCurrentToken)
