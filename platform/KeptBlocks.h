@@ -7,11 +7,12 @@
 
 namespace pelmora {
 
-// Two blocks of 16 MiB at most, so that what is kept stays far below what a large document held.
-class TKeptBlocks {
+// Slots blocks of Largest bytes at most, so that what is kept stays far below what a large
+// document held.
+template <size_t Slots, size_t Largest> class TKeptBlocksOf {
 public:
-    static constexpr size_t kSlots = 2;
-    static constexpr size_t kLargest = size_t(16) << 20;
+    static constexpr size_t kSlots = Slots;
+    static constexpr size_t kLargest = Largest;
 
     // Takes out a kept block of exactly this length; nullptr when none is kept.
     void* Take(size_t length) noexcept
@@ -60,11 +61,24 @@ private:
     size_t FLengths[kSlots] = {};
 };
 
+// Two blocks of 16 MiB at most: the pages of large documents.
+using TKeptBlocks = TKeptBlocksOf<2, size_t(16) << 20>;
+// Six blocks below 2 MiB: a tokenizer's buffer and the large texts and lists of a small
+// document, which a reload asks for again.
+using TKeptSmallBlocks = TKeptBlocksOf<6, size_t(2) << 20>;
+
 // The one set of kept blocks of the process; never destroyed, so that a block freed by a static
 // object at exit still finds it.
 inline TKeptBlocks& KeptBlocks()
 {
     static TKeptBlocks& kept = *new TKeptBlocks;
+    return kept;
+}
+
+// The same for the blocks below 2 MiB.
+inline TKeptSmallBlocks& KeptSmallBlocks()
+{
+    static TKeptSmallBlocks& kept = *new TKeptSmallBlocks;
     return kept;
 }
 

@@ -43,10 +43,30 @@ struct TItemStore::TPage {
     size_t size;  // with this header
 };
 
-struct TItemStore::TLargeBlock {
+// Sixteen bytes aligned, as the allocator's blocks are; its bytes tell how it is freed.
+struct alignas(16) TItemStore::TLargeBlock {
     TLargeBlock* previous;
     TLargeBlock* next;
+    size_t bytes;  // with this header
 };
+
+namespace {
+
+// A block or page a reload asks for again comes from the system and is kept for it.
+void* NewLargeBlock(size_t bytes)
+{
+    return bytes >= kSystemBlocksFrom ? AllocateLargeBlock(bytes) : ::operator new(bytes);
+}
+
+void DeleteLargeBlock(void* block, size_t bytes) noexcept
+{
+    if (bytes >= kSystemBlocksFrom)
+        FreeLargeBlock(block, bytes);
+    else
+        ::operator delete(block);
+}
+
+} // namespace
 
 struct TItemStore::TAttributeNode {
     TStringList list;  // first, so the list's address is the node's
@@ -105,8 +125,7 @@ void TItemStore::NewPage(size_t atLeast)
         FSpareBytes -= page->size;
         size = page->size;
     } else {
-        page = static_cast<TPage*>(size >= kLargePage ? AllocateLargeBlock(size)
-                                                      : ::operator new(size));
+        page = static_cast<TPage*>(NewLargeBlock(size));
     }
     page->next = FPages;
     page->size = size;
@@ -119,7 +138,9 @@ void TItemStore::NewPage(size_t atLeast)
 
 void* TItemStore::AllocateLarge(size_t capacity)
 {
-    auto* block = static_cast<TLargeBlock*>(::operator new(sizeof(TLargeBlock) + capacity));
+    const size_t bytes = sizeof(TLargeBlock) + capacity;
+    auto* block = static_cast<TLargeBlock*>(NewLargeBlock(bytes));
+    block->bytes = bytes;
     block->previous = nullptr;
     block->next = FLarge;
     if (FLarge)
@@ -156,7 +177,7 @@ void TItemStore::Release(void* block, size_t size) noexcept
         (large->previous ? large->previous->next : FLarge) = large->next;
         if (large->next)
             large->next->previous = large->previous;
-        ::operator delete(large);
+        DeleteLargeBlock(large, large->bytes);
         FLargeBytes -= capacity;
         return;
     }
@@ -186,7 +207,7 @@ void TItemStore::ResetKeepingPages() noexcept
     while (FLarge) {
         TLargeBlock* block = FLarge;
         FLarge = block->next;
-        ::operator delete(block);
+        DeleteLargeBlock(block, block->bytes);
     }
     while (FPages) {
         TPage* page = FPages;
@@ -199,7 +220,7 @@ void TItemStore::ResetKeepingPages() noexcept
             FSpareBytes += page->size;
             Poison(page + 1, page->size - sizeof(TPage));
         } else {
-            ::operator delete(page);
+            DeleteLargeBlock(page, page->size);
         }
     }
     FNext = FEnd = nullptr;

@@ -274,10 +274,10 @@ constexpr std::align_val_t kBufferAlignment{64};
 namespace {
 
 // A whole large stream is read into its buffer at once: huge pages make that first touch
-// cheaper.
+// cheaper. A block buffer or a whole stream's is kept for the next load, which asks again.
 char* NewBuffer(size_t capacity)
 {
-    if (capacity >= kHugePagesFrom)
+    if (capacity >= kSystemBlocksFrom)
         return static_cast<char*>(AllocateLargeBlock(capacity));
     return static_cast<char*>(::operator new[](capacity, kBufferAlignment));
 }
@@ -302,7 +302,7 @@ size_t BufferSize(bool fillsReads, size_t capacity)
 
 void TXMLTokenizer::TBufferFree::operator()(char* block) const noexcept
 {
-    if (capacity >= kHugePagesFrom)
+    if (capacity >= kSystemBlocksFrom)
         FreeLargeBlock(block, capacity);
     else
         ::operator delete[](block, kBufferAlignment);

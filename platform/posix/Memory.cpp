@@ -20,18 +20,32 @@ namespace pelmora {
 namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+constexpr size_t kSmallPage = 4096;
 
 size_t WholeHugePages(size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
+
+size_t WholeSmallPages(size_t size) { return (size + kSmallPage - 1) & ~(kSmallPage - 1); }
 
 void DropKeptBlocks() noexcept
 {
     KeptBlocks().Drop([](void* block, size_t length) { ::munmap(block, length); });
+    KeptSmallBlocks().Drop([](void* block, size_t length) { ::munmap(block, length); });
 }
 
 } // namespace
 
 void* AllocateLargeBlock(size_t size)
 {
+    if (size < kHugePagesFrom) {
+        const size_t length = WholeSmallPages(size);
+        if (void* const block = KeptSmallBlocks().Take(length))
+            return block;
+        void* const mapped =
+            ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        return mapped;
+    }
     const size_t length = WholeHugePages(size);
     if (length < size || length + kHugePage < length)
         throw std::bad_alloc();
@@ -56,8 +70,14 @@ void* AllocateLargeBlock(size_t size)
 
 void FreeLargeBlock(void* block, size_t size) noexcept
 {
-    if (block != nullptr && !KeptBlocks().Keep(block, WholeHugePages(size)))
+    if (block == nullptr)
+        return;
+    if (size < kHugePagesFrom) {
+        if (!KeptSmallBlocks().Keep(block, WholeSmallPages(size)))
+            ::munmap(block, WholeSmallPages(size));
+    } else if (!KeptBlocks().Keep(block, WholeHugePages(size))) {
         ::munmap(block, WholeHugePages(size));
+    }
 }
 
 #else

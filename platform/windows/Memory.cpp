@@ -14,11 +14,25 @@ namespace {
 // Blocks are measured in the same 2 MiB steps as on Linux, so that the kept ones serve alike.
 constexpr size_t kBlockStep = size_t(2) << 20;
 
-size_t WholeSteps(size_t size) { return (size + kBlockStep - 1) & ~(kBlockStep - 1); }
+// Smaller blocks in the steps of VirtualAlloc's boundaries.
+constexpr size_t kSmallStep = size_t(64) << 10;
+
+size_t WholeSteps(size_t size)
+{
+    const size_t step = size < kHugePagesFrom ? kSmallStep : kBlockStep;
+    return (size + step - 1) & ~(step - 1);
+}
+
+// The set a block of this size is kept in.
+template <class F> auto WithKept(size_t size, F use)
+{
+    return size < kHugePagesFrom ? use(KeptSmallBlocks()) : use(KeptBlocks());
+}
 
 void DropKeptBlocks() noexcept
 {
     KeptBlocks().Drop([](void* block, size_t) { ::VirtualFree(block, 0, MEM_RELEASE); });
+    KeptSmallBlocks().Drop([](void* block, size_t) { ::VirtualFree(block, 0, MEM_RELEASE); });
 }
 
 } // namespace
@@ -28,7 +42,7 @@ void* AllocateLargeBlock(size_t size)
     const size_t length = WholeSteps(size);
     if (length < size)
         throw std::bad_alloc();
-    if (void* const block = KeptBlocks().Take(length))
+    if (void* const block = WithKept(size, [length](auto& kept) { return kept.Take(length); }))
         return block;
     // Straight from the system, zeroed, on a 64 KiB boundary; large pages need a privilege
     // that users lack, so none are asked for.
@@ -40,7 +54,9 @@ void* AllocateLargeBlock(size_t size)
 
 void FreeLargeBlock(void* block, size_t size) noexcept
 {
-    if (block != nullptr && !KeptBlocks().Keep(block, WholeSteps(size)))
+    const size_t length = WholeSteps(size);
+    if (block != nullptr &&
+        !WithKept(size, [block, length](auto& kept) { return kept.Keep(block, length); }))
         ::VirtualFree(block, 0, MEM_RELEASE);
 }
 

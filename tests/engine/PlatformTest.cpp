@@ -558,26 +558,29 @@ private:
 TEST(LargeBlockTest, AFreedBlockServesTheNextOfItsLengthUntilMemoryIsReturned)
 {
     using namespace pelmora;
-    ReturnFreeMemory();  // no block kept from before
-    const size_t size = kHugePagesFrom * 3 + 1;
-    char* const first = static_cast<char*>(AllocateLargeBlock(size));
-    std::memset(first, 'a', size);
-    FreeLargeBlock(first, size);
-    char* const second = static_cast<char*>(AllocateLargeBlock(size));
+    // Small-page blocks, such as a whole one-line feed's buffer, and huge-page ones alike.
+    for (const size_t size : {kSystemBlocksFrom, size_t(390001), kHugePagesFrom * 3 + 1}) {
+        SCOPED_TRACE(size);
+        ReturnFreeMemory();  // no block kept from before
+        char* const first = static_cast<char*>(AllocateLargeBlock(size));
+        std::memset(first, 'a', size);
+        FreeLargeBlock(first, size);
+        char* const second = static_cast<char*>(AllocateLargeBlock(size));
 #if defined(__linux__) || defined(_WIN32)
-    EXPECT_EQ(second, first);
+        EXPECT_EQ(second, first);
 #endif
-    std::memset(second, 'b', size);
-    EXPECT_EQ(second[0], 'b');
-    EXPECT_EQ(second[size - 1], 'b');
-    FreeLargeBlock(second, size);
-    ReturnFreeMemory();
-    // Given back, the block is gone; a new one is whole and writable.
-    char* const third = static_cast<char*>(AllocateLargeBlock(size));
-    std::memset(third, 'c', size);
-    EXPECT_EQ(std::string(third + size - 5, 5), "ccccc");
-    FreeLargeBlock(third, size);
-    ReturnFreeMemory();
+        std::memset(second, 'b', size);
+        EXPECT_EQ(second[0], 'b');
+        EXPECT_EQ(second[size - 1], 'b');
+        FreeLargeBlock(second, size);
+        ReturnFreeMemory();
+        // Given back, the block is gone; a new one is whole and writable.
+        char* const third = static_cast<char*>(AllocateLargeBlock(size));
+        std::memset(third, 'c', size);
+        EXPECT_EQ(std::string(third + size - 5, 5), "ccccc");
+        FreeLargeBlock(third, size);
+        ReturnFreeMemory();
+    }
 }
 
 #if defined(__linux__) || defined(_WIN32)
@@ -613,6 +616,29 @@ TEST(LargeBlockTest, BlocksOver16MiBAndThoseBeyondTwoGoBackAtOnce)
     ReturnFreeMemory();
     EXPECT_FALSE(Mapped(blocks[0]));
     EXPECT_FALSE(Mapped(blocks[1]));
+}
+
+TEST(LargeBlockTest, SixBlocksBelowTheHugePageSizeAreKept)
+{
+    using namespace pelmora;
+    ReturnFreeMemory();
+    const size_t size = 390001;
+    void* blocks[7];
+    for (void*& block : blocks)
+        block = AllocateLargeBlock(size);
+    for (void* block : blocks)
+        FreeLargeBlock(block, size);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(Mapped(blocks[i])) << i;
+    EXPECT_FALSE(Mapped(blocks[6]));
+    // Kept apart from the huge-page blocks: those still find their two slots.
+    void* const huge = AllocateLargeBlock(kHugePagesFrom);
+    FreeLargeBlock(huge, kHugePagesFrom);
+    EXPECT_TRUE(Mapped(huge));
+    ReturnFreeMemory();
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_FALSE(Mapped(blocks[i])) << i;
+    EXPECT_FALSE(Mapped(huge));
 }
 #endif
 
