@@ -638,6 +638,7 @@ std::vector<TDataFile> FeedDataFiles()
         Feed("rss2-10MB-crlf-indented.xml", Rss2, true, true, 10'000'000),
         Feed("rss2-10MB-lf-indented.xml", Rss2, false, true, 10'000'000),
         Feed("rss2-10MB-oneline.xml", Rss2, false, false, 10'000'000),
+        Feed(kOneLineReloadFile, Rss2, false, false, 390'000),
         Feed("rss1-10MB-crlf-indented.xml", Rss1, true, true, 10'000'000),
         Feed("rss2-100MB-crlf-indented.xml", Rss2, true, true, 100'000'000),
         Feed("rss2-50MB-crlf-indented.xml", Rss2, true, true, 50'000'000),

@@ -80,6 +80,9 @@ struct TDataFile {
 };
 
 // The feeds the throughput, listing and memory rows use.
+// The one-line feed the bench also reloads through a relative path: with "./" its name is
+// 24 bytes.
+inline constexpr const char* kOneLineReloadFile = "rss2-390KB-oneline.xml";
 std::vector<TDataFile> FeedDataFiles();
 // The scale documents: each shape at its base size and at 16 times it.
 std::vector<TDataFile> ScaleDataFiles();

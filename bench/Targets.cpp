@@ -94,6 +94,25 @@ void AddLoadReadTargets(const TResults& results, std::vector<TTarget>& targets)
     }
 }
 
+// The one-line reload through a 24-byte relative path, against the same reload through the
+// absolute path: within 10% of its rate.
+TTarget RelativeReloadTarget(const TResults& results)
+{
+    const TThroughputRow* relative =
+        results.Find(TSection::Load, kOneLineReloadFile, kRelativePathLabel, kReused);
+    const TThroughputRow* absolute = results.Find(
+        TSection::Load, kOneLineReloadFile, std::string(LoaderName(TLoader::PelmoraLoadFromFile)),
+        kReused);
+    TRatioSpread spread;
+    if (relative && absolute && relative->Error.empty() && absolute->Error.empty())
+        spread = RatioSpread(relative->Seconds, absolute->Seconds);
+    TTarget target{"reloading the one-line 390 KB feed through a 24-byte relative path",
+                   SpreadText(spread) + " of the absolute path's rate", ">= 0.91 x"};
+    if (spread.Measured())
+        target.State = spread.AtLeast(1 / 1.1) ? TState::Met : TState::Missed;
+    return target;
+}
+
 void AddSavingTargets(const TResults& results, std::vector<TTarget>& targets)
 {
     targets.push_back(BothModesAtLeast(results, TSection::Save, kSaveFile, kSaveCrLfOnLabel,
@@ -198,6 +217,7 @@ void PrintTargets(const TResults& results, const TChildMeasurements& children)
     std::vector<TTarget> targets;
     AddLoadingTargets(results, targets);
     AddLoadReadTargets(results, targets);
+    targets.push_back(RelativeReloadTarget(results));
     AddSavingTargets(results, targets);
     AddMemoryTargets(children.Memory, targets);
     targets.push_back(WindowTarget(children));

@@ -1,5 +1,6 @@
 #include "bench/Throughput.h"
 
+#include "bench/FeedGen.h"
 #include "bench/Loaders.h"
 #include "bench/Measure.h"
 
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <map>
@@ -197,6 +199,7 @@ struct TLoadFile {
 
 constexpr TLoadFile kLoadFiles[] = {
     {"rss2-1MB-crlf-indented.xml", false, false},
+    {kOneLineReloadFile, false, false},
     {"rss2-10MB-crlf-indented.xml", true, false},
     {"rss2-10MB-lf-indented.xml", true, false},
     {"rss2-10MB-oneline.xml", true, false},
@@ -208,6 +211,35 @@ bool IsOursOrReference(TLoader loader)
 {
     return loader == TLoader::PelmoraLoadFromFile || loader == TLoader::PelmoraLoadWholeStream ||
            loader == TLoader::Pugixml;
+}
+
+// The one-line feed reloaded from the data folder through "./" and its name: a short path,
+// whose reloads once found the heap trimmed under them.
+void RegisterRelativeReload(const std::string& dataDir, int repetitions, TResults& results)
+{
+    const std::string relative = std::string("./") + kOneLineReloadFile;
+    TThroughputRow row;
+    row.Section = TSection::Load;
+    row.Subject = kOneLineReloadFile;
+    row.Label = kRelativePathLabel;
+    row.Mode = kReused;
+    row.Bytes = FileBytes(dataDir + "/" + kOneLineReloadFile);
+    row.Key = "load/" + row.Subject + "/" + row.Mode + "/pelmora-file-relative";
+    auto reloader = std::make_shared<std::unique_ptr<TReloader>>();
+    auto* benchmark =
+        Register(results, row, [=](benchmark::State& state, TThroughputRow& stored) {
+            if (!*reloader)
+                *reloader = std::make_unique<TReloader>(TLoader::PelmoraLoadFromFile);
+            char* const before = ::getcwd(nullptr, 0);
+            if (before == nullptr || ::chdir(dataDir.c_str()) != 0)
+                throw std::runtime_error("cannot change to " + dataDir);
+            RunIterations(state, stored, false, [&] { (*reloader)->Load(relative); });
+            const int back = ::chdir(before);
+            std::free(before);
+            if (back != 0)
+                throw std::runtime_error("cannot change back from " + dataDir);
+        });
+    Shape(benchmark, false, false, repetitions);
 }
 
 void RegisterLoads(const std::string& dataDir, int repetitions, TResults& results)
@@ -249,6 +281,7 @@ void RegisterLoads(const std::string& dataDir, int repetitions, TResults& result
             }
         }
     }
+    RegisterRelativeReload(dataDir, repetitions, results);
 }
 
 // Reads the whole file with read(2) into one buffer of its size, kept from run to run.

@@ -24,6 +24,9 @@ inline constexpr const char* kNewEach = "new";
 // The read(2) row of a file: the machine's own limit for getting its bytes into memory.
 inline constexpr const char* kReadMode = "read";
 
+// The label of the one-line feed's reload through "./" and its name (FeedGen.h names it).
+inline constexpr const char* kRelativePathLabel = "pelmora LoadFromFile, ./";
+
 // The saving rows: the file they save, and our two savers' labels.
 inline constexpr const char* kSaveFile = "rss2-10MB-crlf-indented.xml";
 inline constexpr const char* kSaveCrLfOnLabel = "pelmora SaveToStream, CrLfInAsString on";
