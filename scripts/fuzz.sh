@@ -38,7 +38,7 @@ export ASAN_OPTIONS=detect_leaks=1:${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}
 
 shopt -s nullglob
-regressions=("$root"/tests/engine/regression/*)
+regressions=("$root"/tests/xml/regression/*)
 shopt -u nullglob
 
 # One target: replays every input that ever crashed, then fuzzes from the seeds; prints its

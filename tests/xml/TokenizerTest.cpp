@@ -5,7 +5,7 @@
 #include "platform/Streams.h"
 #include "xml/Entities.h"
 
-#include "EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

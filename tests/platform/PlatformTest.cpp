@@ -10,7 +10,7 @@
 #include "platform/Streams.h"
 #include "platform/StringList.h"
 
-#include "EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
-#include "EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/Exceptions.h"
 #include "xml/LumXMLParser.h"
 
-#include "EngineTestSupport.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
