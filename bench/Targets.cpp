@@ -33,18 +33,20 @@ const char* StateName(TState state)
 
 std::string RatioText(double ratio) { return ratio > 0 ? Fixed(ratio, 2) : "-"; }
 
-// A rate ratio in both memory modes, each one's median at least minimum.
+// A rate ratio in both memory modes, the reloaded one's median at least reloaded and the fresh
+// one's at least fresh.
 TTarget BothModesAtLeast(const TResults& results, TSection section, const std::string& subject,
-                         const std::string& label, double minimum, std::string what)
+                         const std::string& label, double reloaded, double fresh,
+                         std::string what)
 {
     const TThroughputRow* reused = results.Find(section, subject, label, kReused);
-    const TThroughputRow* fresh = results.Find(section, subject, label, kFresh);
+    const TThroughputRow* freshRow = results.Find(section, subject, label, kFresh);
     const TRatioSpread a = reused ? results.Ratio(*reused) : TRatioSpread{};
-    const TRatioSpread b = fresh ? results.Ratio(*fresh) : TRatioSpread{};
+    const TRatioSpread b = freshRow ? results.Ratio(*freshRow) : TRatioSpread{};
     TTarget target{std::move(what), SpreadText(a) + " / " + SpreadText(b),
-                   ">= " + Fixed(minimum, 1) + " x"};
+                   ">= " + Fixed(reloaded, 1) + " x / " + Fixed(fresh, 1) + " x"};
     if (a.Measured() && b.Measured())
-        target.State = a.AtLeast(minimum) && b.AtLeast(minimum) ? TState::Met : TState::Missed;
+        target.State = a.AtLeast(reloaded) && b.AtLeast(fresh) ? TState::Met : TState::Missed;
     return target;
 }
 
@@ -65,7 +67,7 @@ void AddLoadingTargets(const TResults& results, std::vector<TTarget>& targets)
             const std::string label(LoaderName(loader));
             const std::string how =
                 loader == TLoader::PelmoraLoadFromFile ? "LoadFromFile" : "LoadWholeStream";
-            targets.push_back(BothModesAtLeast(results, TSection::Load, file, label, 1.1,
+            targets.push_back(BothModesAtLeast(results, TSection::Load, file, label, 2.0, 3.0,
                                                "loading the " + std::string(description) +
                                                    ", " + how));
         }
@@ -116,9 +118,9 @@ TTarget RelativeReloadTarget(const TResults& results)
 void AddSavingTargets(const TResults& results, std::vector<TTarget>& targets)
 {
     targets.push_back(BothModesAtLeast(results, TSection::Save, kSaveFile, kSaveCrLfOnLabel,
-                                       1.1, "saving to memory, CrLfInAsString on"));
+                                       2.0, 2.5, "saving to memory, CrLfInAsString on"));
     targets.push_back(BothModesAtLeast(results, TSection::Save, kSaveFile, kSaveCrLfOffLabel,
-                                       1.1, "saving to memory, CrLfInAsString off"));
+                                       2.0, 2.5, "saving to memory, CrLfInAsString off"));
 }
 
 void AddMemoryTargets(const std::vector<TMemoryRow>& rows, std::vector<TTarget>& targets)
@@ -126,9 +128,9 @@ void AddMemoryTargets(const std::vector<TMemoryRow>& rows, std::vector<TTarget>&
     const int64_t largeUnits = ScaleBaseUnits(TScaleShape::Siblings) * kScaleFactor;
     const std::string units = Grouped(largeUnits);
     const std::pair<std::string, std::pair<std::string, double>> files[] = {
-        {kMemoryFeed, {"the 100 MB feed", 1.0}},
-        {ScaleFileName(TScaleShape::Siblings, largeUnits), {units + " siblings", 1.25}},
-        {ScaleFileName(TScaleShape::Deep, largeUnits), {"a tree " + units + " deep", 1.25}},
+        {kMemoryFeed, {"the 100 MB feed", 0.80}},
+        {ScaleFileName(TScaleShape::Siblings, largeUnits), {units + " siblings", 0.80}},
+        {ScaleFileName(TScaleShape::Deep, largeUnits), {"a tree " + units + " deep", 1.0}},
     };
     for (const auto& [file, goal] : files) {
         const TMemoryRow* row = FindMemoryRow(rows, file, TLoader::PelmoraLoadFromFile);
