@@ -10,9 +10,6 @@
 #include <new>
 #include <typeinfo>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace pelmora {
 
@@ -29,25 +26,8 @@ TByteBuffer& TByteBuffer::operator=(TByteBuffer&& other) noexcept
 
 TByteBuffer::~TByteBuffer() { Free(); }
 
-void TByteBuffer::AdviseHugePages([[maybe_unused]] bool huge) noexcept
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // The whole huge pages inside the block; the hint ends with the block, so that what the heap
-    // puts there later is not changed by it.
-    if (FCapacity < kHugePagesFrom)
-        return;
-    const uintptr_t page = uintptr_t(2) << 20;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(FData) + page - 1) & ~(page - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(FData) + FCapacity) & ~(page - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first,
-                  huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
-#endif
-}
-
 void TByteBuffer::Free() noexcept
 {
-    AdviseHugePages(false);
     std::free(FData);
 }
 
@@ -55,17 +35,13 @@ void TByteBuffer::Reserve(size_t capacity)
 {
     if (capacity <= FCapacity)
         return;
-    // realloc may move the pages of a large block instead of its bytes, and fills nothing.
-    AdviseHugePages(false);
+    // realloc may move the pages of a large block instead of its bytes, and fills nothing. No
+    // huge-page hint: where the kernel compacts memory for it, a save ran four times slower.
     void* const block = std::realloc(FData, capacity);
-    if (block == nullptr) {
-        AdviseHugePages(true);
+    if (block == nullptr)
         throw std::bad_alloc();
-    }
     FData = static_cast<char*>(block);
     FCapacity = capacity;
-    // A large buffer's first writes fault in a few huge pages instead of a small page each.
-    AdviseHugePages(true);
 }
 
 void TByteBuffer::Grow(size_t count)

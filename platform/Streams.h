@@ -52,8 +52,6 @@ public:
 private:
     // Makes room for count more bytes, at least doubling the capacity.
     void Grow(size_t count);
-    // Where the system has them, asks for huge pages under a large block, or stops asking.
-    void AdviseHugePages(bool huge) noexcept;
     void Free() noexcept;
 
     char* FData = nullptr;  // from malloc, so that growing may move no bytes at all
