@@ -1,5 +1,7 @@
 #include "platform/LocaleCompare.h"
 
+#include "platform/posix/UserLocale.h"
+
 #include <clocale>
 #include <cstdint>
 #include <cwchar>
@@ -9,16 +11,6 @@
 
 namespace pelmora {
 namespace {
-
-// The user's locale, read once from the environment without touching the process's locale.
-locale_t UserLocale()
-{
-    static const locale_t locale = [] {
-        locale_t l = newlocale(LC_ALL_MASK, "", locale_t(nullptr));
-        return l ? l : newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    }();
-    return locale;
-}
 
 // Decodes s into case-folded code points; an undecodable byte becomes a value no character
 // has, so it only ever equals the same byte.

@@ -1,23 +1,12 @@
 #include "platform/LocaleSortKey.h"
 
+#include "platform/posix/UserLocale.h"
+
 #include <cstring>
 #include <locale.h>
 #include <string.h>
 
 namespace pelmora {
-namespace {
-
-// The user's collation, read once from the environment without touching the process's locale.
-locale_t UserCollation()
-{
-    static const locale_t locale = [] {
-        locale_t l = newlocale(LC_ALL_MASK, "", locale_t(nullptr));
-        return l ? l : newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    }();
-    return locale;
-}
-
-} // namespace
 
 void AppendLocaleSortKey(std::string& keys, std::string_view text)
 {
@@ -31,7 +20,7 @@ void AppendLocaleSortKey(std::string& keys, std::string_view text)
             if (c != '\0')
                 plain.push_back(c);
     }
-    const locale_t locale = UserCollation();
+    const locale_t locale = UserLocale();
     // Reused and large enough for most keys at once: a key made twice costs twice.
     thread_local std::string buffer;
     if (buffer.size() < plain.size() * 8 + 64)
