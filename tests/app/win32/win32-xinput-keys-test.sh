@@ -7,7 +7,7 @@
 # Usage: win32-xinput-keys-test.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
-source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "win32-xinput-keys-test: SKIPPED, no $tool"; exit 0; }
 done
