@@ -1,6 +1,7 @@
 #include "platform/ReplacingFile.h"
 
 #include "platform/Exceptions.h"
+#include "platform/windows/SharedOpen.h"
 #include "platform/windows/WideText.h"
 
 #include <atomic>
@@ -79,12 +80,7 @@ void TReplacingFile::LockTarget()
 {
     // Shared for every kind of access, as TFileStream opens it; a file that cannot be opened
     // cannot be loaded either.
-    const std::optional<std::wstring> wide = windows::WideFromUtf8(FTarget);
-    const HANDLE handle =
-        wide ? ::CreateFileW(wide->c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-             : INVALID_HANDLE_VALUE;
+    const HANDLE handle = windows::OpenSharedForReading(FTarget);
     if (handle == INVALID_HANDLE_VALUE)
         return;
     // Only files on disk take byte-range locks.

@@ -3,6 +3,7 @@
 #include "platform/Streams.h"
 
 #include "platform/Exceptions.h"
+#include "platform/windows/SharedOpen.h"
 #include "platform/windows/WideText.h"
 
 #include <algorithm>
@@ -100,12 +101,7 @@ int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin)
 TFileStream::TFileStream(const std::string& fileName) : FFileName(fileName)
 {
     // Shared for every kind of access, as a POSIX file is: the lock keeps writers out.
-    const std::optional<std::wstring> wide = windows::WideFromUtf8(fileName);
-    const HANDLE handle =
-        wide ? ::CreateFileW(wide->c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-             : INVALID_HANDLE_VALUE;
+    const HANDLE handle = windows::OpenSharedForReading(fileName);
     if (handle == INVALID_HANDLE_VALUE)
         throw EFOpenError(fileName);  // a folder too: it opens only with backup semantics
     const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
