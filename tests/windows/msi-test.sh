@@ -31,7 +31,8 @@ shortcut=$(find "$WINEPREFIX/drive_c" -iname 'Pelmora.lnk' | head -1)
 [[ -n "$shortcut" && "$shortcut" == *"Start Menu/Programs"* ]] || fail "no Start-menu shortcut"
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 entries() {
-    wine_start reg query "$uninstall" /s 2>/dev/null | tr -d '\r' | grep -c "DisplayName.*Pelmora" || true
+    wine_start reg query "$uninstall" /s 2>/dev/null | tr -d '\r' |
+        grep -c "DisplayName.*Pelmora" || true
 }
 [[ "$(entries)" -ge 1 ]] || fail "no uninstall entry"
 
