@@ -51,12 +51,12 @@ if unshare -m true 2>/dev/null; then
     served=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-msi.XXXXXX")
     cp "$sample" "$served/feed.xml"
     printf '<rss><![CDATA[x' >"$served/broken.xml"
-    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    python3 -m http.server --bind 127.0.0.1 --directory "$served" "$port" >/dev/null 2>&1 &
-    server=$!
-    trap 'kill $server 2>/dev/null; rm -rf "$served"' EXIT
+    source "$source_dir/tests/support/serve-folder.sh"
+    served_pid=
+    trap '[[ -z $served_pid ]] || kill "$served_pid" 2>/dev/null; rm -rf "$served"' EXIT
+    serve_folder "$served" /dev/null
+    port=$served_port
     export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
-    for _ in $(seq 50); do python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
     # Wine's server opens the files for its programs: it too runs inside the mount namespace,
     # started there and ended before the namespace goes.
     read_only() {

@@ -12,9 +12,9 @@ for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "win32-xinput-test: SKIPPED, no $tool"; exit 0; }
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-xinput.XXXXXX")
-server=
+served_pid=
 cleanup() {
-    [[ -z "$server" ]] || kill "$server" 2>/dev/null || true
+    [[ -z "$served_pid" ]] || kill "$served_pid" 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -29,14 +29,9 @@ link=https://example.org/typed-by-hand
 printf '<rss><channel><title>typed</title><link>%s</link><item><title>row</title><link>%s</link></item></channel></rss>\n' \
     "$link" "$link" >"$scratch/served/typed.xml"
 # Served over HTTP, so that its log says when the window has fetched what was typed.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server --bind 127.0.0.1 --directory "$scratch/served" "$port" \
-    >/dev/null 2>"$scratch/server.log" &
-server=$!
-for _ in $(seq 100); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break
-    sleep 0.1
-done
+source "$source_dir/tests/support/serve-folder.sh"
+serve_folder "$scratch/served" "$scratch/server.log"
+port=$served_port
 export PATH=$scratch/bin:$PATH
 export WINEPREFIX=$build/wine-window WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$source_dir/scripts/wine-prefix.sh"
